@@ -1,0 +1,285 @@
+#include "mirvo/protocol/SocketIo.h"
+
+namespace mirvo::protocol {
+
+const char* ToString(PacketType type) {
+    switch (type) {
+        case PacketType::Connect:
+            return "CONNECT";
+        case PacketType::Disconnect:
+            return "DISCONNECT";
+        case PacketType::Event:
+            return "EVENT";
+        case PacketType::Ack:
+            return "ACK";
+        case PacketType::Error:
+            return "ERROR";
+        case PacketType::BinaryEvent:
+            return "BINARY_EVENT";
+        case PacketType::BinaryAck:
+            return "BINARY_ACK";
+    }
+    return "UNKNOWN";
+}
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsBinary(PacketType type) {
+    return type == PacketType::BinaryEvent || type == PacketType::BinaryAck;
+}
+
+bool AllowsAckId(PacketType type) {
+    return type == PacketType::Event || type == PacketType::Ack;
+}
+
+std::optional<Error> CheckPayload(PacketType type, const std::optional<Json>& data) {
+    const auto bad = [type](const char* what) {
+        return MakeError(ErrorCode::InvalidPayload,
+                         std::string("invalid payload: ") + ToString(type) + " " + what);
+    };
+    switch (type) {
+        case PacketType::Connect:
+            if (data && !data->is_object()) return bad("must carry an object or nothing");
+            return std::nullopt;
+        case PacketType::Disconnect:
+            if (data) return bad("must carry nothing");
+            return std::nullopt;
+        case PacketType::Event:
+        case PacketType::BinaryEvent:
+            if (!data || !data->is_array() || data->empty() || !data->front().is_string()) {
+                return bad("must carry an array starting with the event name");
+            }
+            return std::nullopt;
+        case PacketType::Ack:
+        case PacketType::BinaryAck:
+            if (!data || !data->is_array()) return bad("must carry an array");
+            return std::nullopt;
+        case PacketType::Error:
+            if (!data || !(data->is_string() || data->is_object()))
+                return bad("must carry a string or an object");
+            return std::nullopt;
+    }
+    return bad("unknown");
+}
+
+std::optional<Error> CheckNamespace(const Packet& p) {
+    if (p.nsp.empty() || p.nsp.front() != '/') {
+        return MakeError(ErrorCode::BadNamespace, "namespace must start with '/'");
+    }
+    if (p.nsp.find_first_of(",?") != std::string::npos) {
+        return MakeError(ErrorCode::BadNamespace, "namespace must not contain ',' or '?'");
+    }
+    if (!p.query.empty()) {
+        if (p.type != PacketType::Connect) {
+            return MakeError(ErrorCode::BadNamespace, "only CONNECT may carry a query");
+        }
+        if (p.query.find(',') != std::string::npos) {
+            return MakeError(ErrorCode::BadNamespace, "query must not contain ','");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<Packet> DecodePacket(std::string_view text, const Limits& limits) {
+    if (text.size() > limits.maxFrameBytes) {
+        return MakeError(ErrorCode::FrameTooLarge, "packet of " + std::to_string(text.size()) +
+                                                       " bytes exceeds " +
+                                                       std::to_string(limits.maxFrameBytes));
+    }
+    if (text.empty()) return MakeError(ErrorCode::EmptyFrame, "empty message");
+    const char t = text.front();
+    if (t < '0' || t > '6') return MakeError(ErrorCode::UnknownPacketType, "unknown packet type");
+    Packet p;
+    p.type = static_cast<PacketType>(t - '0');
+    std::size_t i = 1;
+
+    if (IsBinary(p.type)) {
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i]) && i - start < 3) ++i;
+        if (i == start || i >= text.size() || text[i] != '-') {
+            return MakeError(ErrorCode::BadAttachments, "illegal attachments");
+        }
+        int count = 0;
+        for (std::size_t k = start; k < i; ++k) count = count * 10 + (text[k] - '0');
+        if (count > kMaxAttachments) return MakeError(ErrorCode::BadAttachments, "too many attachments");
+        return MakeError(ErrorCode::BinaryNotSupported, "binary not supported");
+    }
+
+    if (i < text.size() && text[i] == '/') {
+        const std::size_t comma = text.find(',', i);
+        const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
+        std::string_view full = text.substr(i, end - i);
+        const std::size_t q = full.find('?');
+        if (q != std::string_view::npos) {
+            if (p.type != PacketType::Connect) {
+                return MakeError(ErrorCode::BadNamespace, "only CONNECT may carry a query");
+            }
+            p.query = std::string(full.substr(q + 1));
+            full = full.substr(0, q);
+        }
+        p.nsp = std::string(full);
+        i = comma == std::string_view::npos ? text.size() : comma + 1;
+    }
+
+    if (i < text.size() && IsDigit(text[i])) {
+        if (!AllowsAckId(p.type)) {
+            return MakeError(ErrorCode::BadAckId, std::string(ToString(p.type)) + " cannot carry an ack id");
+        }
+        std::uint64_t id = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            id = id * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            if (id > kMaxAckId) return MakeError(ErrorCode::BadAckId, "ack id out of range");
+            ++i;
+        }
+        p.ackId = id;
+    } else if (p.type == PacketType::Ack) {
+        return MakeError(ErrorCode::BadAckId, "ACK without an ack id");
+    }
+
+    if (i < text.size()) {
+        auto json = ParseJson(text.substr(i), limits);
+        if (!json) return json.error();
+        p.data = std::move(json).value();
+    }
+    if (auto err = CheckPayload(p.type, p.data)) return *err;
+    return p;
+}
+
+Result<std::string> EncodePacket(const Packet& p) {
+    if (IsBinary(p.type)) return MakeError(ErrorCode::BinaryNotSupported, "binary not supported");
+    if (static_cast<int>(p.type) > static_cast<int>(PacketType::BinaryAck)) {
+        return MakeError(ErrorCode::UnknownPacketType, "unknown packet type");
+    }
+    if (auto err = CheckNamespace(p)) return *err;
+    if (p.ackId) {
+        if (!AllowsAckId(p.type)) {
+            return MakeError(ErrorCode::BadAckId, std::string(ToString(p.type)) + " cannot carry an ack id");
+        }
+        if (*p.ackId > kMaxAckId) return MakeError(ErrorCode::BadAckId, "ack id out of range");
+    } else if (p.type == PacketType::Ack) {
+        return MakeError(ErrorCode::BadAckId, "ACK without an ack id");
+    }
+    if (auto err = CheckPayload(p.type, p.data)) return *err;
+
+    std::string out;
+    out.push_back(static_cast<char>('0' + static_cast<int>(p.type)));
+    if (p.nsp != "/" || !p.query.empty()) {
+        out += p.nsp;
+        if (!p.query.empty()) {
+            out.push_back('?');
+            out += p.query;
+        }
+        out.push_back(',');
+    }
+    if (p.ackId) out += std::to_string(*p.ackId);
+    if (p.data) out += DumpJson(*p.data);
+    return out;
+}
+
+Result<std::string> EncodeMessageFrame(const Packet& packet, const Limits& limits) {
+    auto body = EncodePacket(packet);
+    if (!body) return body.error();
+    if (body->size() + 1 > limits.maxFrameBytes) {
+        return MakeError(ErrorCode::FrameTooLarge, "frame of " + std::to_string(body->size() + 1) +
+                                                       " bytes exceeds " +
+                                                       std::to_string(limits.maxFrameBytes));
+    }
+    return EncodeEngineFrame(EngineType::Message, *body);
+}
+
+Result<Frame> DecodeFrame(std::string_view frame, const Limits& limits) {
+    auto engine = DecodeEngineFrame(frame, limits);
+    if (!engine) return engine.error();
+    Frame out;
+    out.engine.type = engine->type;
+    if (engine->type != EngineType::Message) {
+        out.engine.data = std::move(engine->data);
+        return out;
+    }
+    auto packet = DecodePacket(frame.substr(1), limits);
+    if (!packet) return packet.error();
+    out.packet = std::move(packet).value();
+    return out;
+}
+
+Result<std::string> EventFrame(std::string_view nsp, std::string_view name, const Json& args,
+                               std::optional<std::uint64_t> ackId, const Limits& limits) {
+    if (!args.is_array()) return MakeError(ErrorCode::InvalidPayload, "event arguments must be an array");
+    Packet p;
+    p.type = PacketType::Event;
+    p.nsp = std::string(nsp);
+    p.ackId = ackId;
+    Json data = Json::array();
+    data.push_back(std::string(name));
+    for (const auto& a : args) data.push_back(a);
+    p.data = std::move(data);
+    return EncodeMessageFrame(p, limits);
+}
+
+Result<std::string> AckFrame(std::string_view nsp, std::uint64_t ackId, const Json& args,
+                             const Limits& limits) {
+    if (!args.is_array()) return MakeError(ErrorCode::InvalidPayload, "ack arguments must be an array");
+    Packet p;
+    p.type = PacketType::Ack;
+    p.nsp = std::string(nsp);
+    p.ackId = ackId;
+    p.data = args;
+    return EncodeMessageFrame(p, limits);
+}
+
+Result<std::string> ConnectFrame(std::string_view nsp, std::string_view query, std::optional<Json> data) {
+    Packet p;
+    p.type = PacketType::Connect;
+    p.nsp = std::string(nsp);
+    p.query = std::string(query);
+    p.data = std::move(data);
+    return EncodeMessageFrame(p);
+}
+
+Result<std::string> DisconnectFrame(std::string_view nsp) {
+    Packet p;
+    p.type = PacketType::Disconnect;
+    p.nsp = std::string(nsp);
+    return EncodeMessageFrame(p);
+}
+
+Result<std::string> ErrorFrame(std::string_view nsp, const Json& data) {
+    Packet p;
+    p.type = PacketType::Error;
+    p.nsp = std::string(nsp);
+    p.data = data;
+    return EncodeMessageFrame(p);
+}
+
+Result<Event> ToEvent(Packet packet) {
+    if (packet.type != PacketType::Event) {
+        return MakeError(ErrorCode::InvalidPayload, std::string("not an EVENT: ") + ToString(packet.type));
+    }
+    if (auto err = CheckPayload(packet.type, packet.data)) return *err;
+    Event e;
+    e.nsp = std::move(packet.nsp);
+    e.ackId = packet.ackId;
+    Json& data = *packet.data;
+    e.name = data.front().get<std::string>();
+    data.erase(data.begin());
+    e.args = std::move(data);
+    return e;
+}
+
+std::string ErrorText(const std::optional<Json>& data) {
+    if (!data) return {};
+    if (data->is_string()) return data->get<std::string>();
+    if (data->is_object()) {
+        if (const auto m = data->find("message"); m != data->end() && m->is_string())
+            return m->get<std::string>();
+    }
+    return DumpJson(*data);
+}
+
+}  // namespace mirvo::protocol

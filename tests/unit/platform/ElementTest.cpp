@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "mirvo/platform/Element.h"
+#include "mirvo/platform/Layout.h"
+
+namespace mirvo {
+namespace {
+
+Element::Ptr Sample() {
+    auto doc = Json::parse(R"({
+      "name": "LobbyScreen", "anchor": "stretch",
+      "children": [
+        {"name": "header", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "size": [0, 80],
+         "children": [{"name": "balanceText", "text": {"text": "<b>1,000</b>", "align": "right"}}]},
+        {"name": "chatPopup", "active": false, "size": [400, 300],
+         "children": [{"name": "chatRowTemplate", "text": {"text": "row"}, "button": {}}]},
+        {"name": "timer", "image": {"sprite": "TimerRing", "fillAmount": 0.5}}
+      ]})");
+    std::string error;
+    auto root = LoadLayout(doc, &error);
+    EXPECT_TRUE(root) << error;
+    return root;
+}
+
+TEST(Element, FindByNameAndPathAndActiveInHierarchy) {
+    auto root = Sample();
+    ASSERT_TRUE(root->Find("balanceText"));
+    EXPECT_EQ(root->Find("balanceText")->text->text, "<b>1,000</b>");
+    EXPECT_EQ(root->Find("header/balanceText"), root->Find("balanceText"));
+    EXPECT_EQ(root->Find("chatPopup/balanceText"), nullptr);
+    EXPECT_EQ(root->Find("nothing"), nullptr);
+    EXPECT_FALSE(root->Find("chatRowTemplate")->ActiveInHierarchy());
+    EXPECT_TRUE(root->Find("balanceText")->ActiveInHierarchy());
+    EXPECT_FLOAT_EQ(root->Find("timer")->image->fillAmount, 0.5f);
+}
+
+TEST(Element, CopiesOfTemplatesAreIndependentAndSiblingOrderMoves) {
+    auto root = Sample();
+    auto* popup = root->Find("chatPopup");
+    auto* tmpl = root->Find("chatRowTemplate");
+    for (int i = 0; i < 3; ++i) {
+        auto copy = tmpl->Clone();
+        copy->name = "row" + std::to_string(i);
+        copy->SetText("line " + std::to_string(i));
+        popup->AddChild(copy);
+    }
+    EXPECT_EQ(tmpl->text->text, "row");
+    ASSERT_EQ(popup->children().size(), 4u);
+    popup->Find("row2")->SetAsFirstSibling();
+    EXPECT_EQ(popup->Child(0)->name, "row2");
+    popup->Find("row2")->SetAsLastSibling();
+    EXPECT_EQ(popup->Child(3)->name, "row2");
+    EXPECT_EQ(popup->Find("row2")->SiblingIndex(), 3);
+    popup->Find("row0")->Detach();
+    EXPECT_EQ(popup->children().size(), 3u);
+}
+
+TEST(Element, RectsFollowAnchorsPivotAndPosition) {
+    auto root = Sample();
+    Rect screen{0, 0, 1280, 720};
+    Rect header = ComputeWorldRect(*root->Find("header"), screen);
+    EXPECT_FLOAT_EQ(header.x, 0);
+    EXPECT_FLOAT_EQ(header.y, 0);
+    EXPECT_FLOAT_EQ(header.width, 1280);
+    EXPECT_FLOAT_EQ(header.height, 80);
+    Rect popup = ComputeWorldRect(*root->Find("chatPopup"), screen);
+    EXPECT_FLOAT_EQ(popup.x, 440);
+    EXPECT_FLOAT_EQ(popup.y, 210);
+    root->Find("chatPopup")->position = {100, 50};  // y up in layouts
+    popup = ComputeWorldRect(*root->Find("chatPopup"), screen);
+    EXPECT_FLOAT_EQ(popup.x, 540);
+    EXPECT_FLOAT_EQ(popup.y, 160);
+}
+
+TEST(Layout, MalformedDocumentsNameTheBadNode) {
+    struct Case {
+        const char* doc;
+        const char* expect;
+    } cases[] = {
+        {R"([1,2])", "an element must be an object"},
+        {R"({"children": []})", "needs a text 'name'"},
+        {R"({"name": "a", "children": [{"name": "b", "size": [1]}]})", "/a/b: 'size'"},
+        {R"({"name": "a", "color": "red"})", "'color'"},
+        {R"({"name": "a", "text": {"fontSize": "big"}})", "'fontSize' must be a number"},
+        {R"({"name": "a", "children": {}})", "'children' must be a list"},
+        {R"({"name": "a", "animator": {"states": [1]}})", "must hold texts"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(LoadLayout(Json::parse(c.doc), &error), nullptr) << c.doc;
+        EXPECT_NE(error.find(c.expect), std::string::npos) << c.doc << " -> " << error;
+    }
+    std::string error;
+    EXPECT_EQ(LoadLayoutFile("/nonexistent/layout.json", &error), nullptr);
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mirvo

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "mirvo/platform/Http.h"
+#include "mirvo/platform/Json.h"
+
+namespace mirvo {
+namespace {
+
+TEST(Json, LenientReadersFallBackToZeroAndEmpty) {
+    auto o = Json::parse(R"({"i": 5, "f": 2.5, "s": "12", "sf": "3.75", "b": true, "bs": "true", "n": null,
+                            "o": {}, "bad": "12abc", "big": 1e300})");
+    EXPECT_EQ(json::Int(o, "i"), 5);
+    EXPECT_EQ(json::Int(o, "s"), 12);
+    EXPECT_EQ(json::Int(o, "sf"), 3);
+    EXPECT_EQ(json::Int(o, "f"), 2);
+    EXPECT_EQ(json::Int(o, "bad"), 0);
+    EXPECT_EQ(json::Int(o, "big"), 0);
+    EXPECT_EQ(json::Int(o, "missing"), 0);
+    EXPECT_EQ(json::Int(o, "o"), 0);
+    EXPECT_DOUBLE_EQ(json::Float(o, "sf"), 3.75);
+    EXPECT_DOUBLE_EQ(json::Float(o, "n"), 0.0);
+    EXPECT_TRUE(json::Bool(o, "b"));
+    EXPECT_TRUE(json::Bool(o, "bs"));
+    EXPECT_FALSE(json::Bool(o, "missing"));
+    EXPECT_EQ(json::Text(o, "i"), "5");
+    EXPECT_EQ(json::Text(o, "n"), "");
+    EXPECT_EQ(json::Text(o, "o"), "");
+    EXPECT_EQ(json::Text(Json::array(), "x"), "");
+}
+
+TEST(Json, ParseAndDumpNeverThrow) {
+    EXPECT_FALSE(json::Parse("{not json"));
+    EXPECT_FALSE(json::Parse(""));
+    EXPECT_TRUE(json::Parse("[1,2]"));
+    Json bad = std::string("\xff\xfe");
+    EXPECT_FALSE(json::Dump(bad).empty());
+    // Key order is kept.
+    EXPECT_EQ(json::Dump(*json::Parse(R"({"b":1,"a":2})")), R"({"b":1,"a":2})");
+}
+
+TEST(Http, FormEncoding) {
+    EXPECT_EQ(FormEncode("a b&c=d/é"), "a+b%26c%3Dd%2F%C3%A9");
+    EXPECT_EQ(FormEncode({{"email", "x@y.in"}, {"pass", "p+q"}}), "email=x%40y.in&pass=p%2Bq");
+}
+
+}  // namespace
+}  // namespace mirvo

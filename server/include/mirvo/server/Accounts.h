@@ -1,0 +1,113 @@
+#pragma once
+
+#include "mirvo/server/Clock.h"
+#include "mirvo/server/Config.h"
+#include "mirvo/server/Database.h"
+#include "mirvo/server/Ledger.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvo::server {
+
+struct UserRecord {
+    std::int64_t id = 0;
+    std::string userType;  // "guest", "email" or "facebook"
+    std::string username;
+    std::string email;
+    std::string passwordHash;
+    std::string tempHash;
+    std::int64_t tempExpiresAt = 0;
+    int tempPass = 0;
+    std::string fbId;
+    std::string deviceUniqueId;
+    std::string deviceId;
+    std::string aliasname;
+    std::string country;
+    std::string avatar;
+    std::int64_t balance = 0;
+    std::int64_t reputation = 0;
+    std::int64_t maxChipLevel = 0;
+    std::int64_t gameWonCount = 0;
+    std::int64_t gamesPlayed = 0;
+    std::int64_t bestHandId = 0;
+    std::int64_t totalChipsBet = 0;
+    std::int64_t totalBetCount = 0;
+    std::string referCode;
+    int referUsed = 0;
+    std::string unlockedVariations;
+    std::string debugUser;
+    bool disabled = false;
+    bool deleted = false;
+    std::optional<std::int64_t> lastRedeemAt;
+    std::optional<std::int64_t> lastVideoAt;
+    std::int64_t createdAt = 0;
+};
+
+struct NewUser {
+    std::string userType;
+    std::string username;
+    std::string email;
+    std::string passwordHash;
+    std::string fbId;
+    std::string deviceUniqueId;
+    std::string deviceId;
+    std::string aliasname;
+    std::string avatar = "GuestProfilePic_1";
+};
+
+// Argon2id hashes (libsodium's string form) with limits from the config.
+std::optional<std::string> HashPassword(std::string_view password, unsigned long long opsLimit,
+                                        std::size_t memLimitBytes);
+bool VerifyPassword(std::string_view hash, std::string_view password);
+// Random token of 32 bytes as 64 hex digits, and the hash under which it is stored.
+std::string NewToken();
+std::string TokenHash(std::string_view token);
+
+class Accounts {
+  public:
+    Accounts(Database& db, Ledger& ledger, const ServerConfig& config, const Clock& clock)
+        : db(db), ledger(ledger), config(config), clock(clock) {}
+
+    std::optional<UserRecord> Find(std::int64_t id);
+    std::optional<UserRecord> FindByEmail(std::string_view email);
+    std::optional<UserRecord> FindByFbId(std::string_view fbId);
+    std::optional<UserRecord> FindGuestByDevice(std::string_view deviceUniqueId);
+
+    // Creates the user with a unique referral code and posts the welcome grant (plus `bonus`), in one
+    // transaction. Throws DbError (a constraint failure when the e-mail or social id is taken).
+    std::int64_t Create(const NewUser& user, std::int64_t bonus = 0, std::string_view bonusNote = {});
+
+    // Issues a bearer token for the user; only its hash is stored.
+    std::string IssueToken(std::int64_t userId);
+    // The user a token belongs to, for an "Authorization" value ("Bearer <token>") or a bare token.
+    // Unknown, expired, disabled and deleted all give nullopt.
+    std::optional<std::int64_t> Authenticate(std::string_view authorization);
+    void RevokeTokens(std::int64_t userId);
+
+    bool SetPasswordHash(std::int64_t userId, const std::string& hash);
+    void SetTempPassword(std::int64_t userId, const std::string& hash, std::int64_t expiresAt);
+    void ClearTempPassword(std::int64_t userId);
+    void MarkTempSignIn(std::int64_t userId);
+    void UpdateDevice(std::int64_t userId, std::string_view deviceId);
+    void UpdateProfile(std::int64_t userId, std::string_view username, std::optional<std::string> avatar);
+    void SetDisabled(std::int64_t userId, bool disabled);
+    void MarkDeleted(std::int64_t userId);
+    void ConvertGuestToFacebook(std::int64_t userId, std::string_view fbId, std::string_view email,
+                                std::string_view name, std::string_view avatar);
+    void SetLastVideo(std::int64_t userId, std::int64_t at);
+    void SetLastRedeem(std::int64_t userId, std::int64_t at);
+    void SetReferUsed(std::int64_t userId);
+
+    Database& database() { return db; }
+
+  private:
+    Database& db;
+    Ledger& ledger;
+    const ServerConfig& config;
+    const Clock& clock;
+};
+
+}  // namespace mirvo::server

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirvo::server {
+
+// One user of the simulated social sign-in provider.
+struct SocialUser {
+    std::string id;
+    std::string name;
+    std::string firstName;
+    std::string email;
+    std::string secret;                    // optional sign-in secret; empty = none asked
+    std::vector<std::string> permissions;  // what the user will grant when asked
+};
+
+struct ServerConfig {
+    nlohmann::ordered_json raw;  // the merged files, as read
+
+    int port = 8080;
+    std::string cipherKey;
+    std::string publicBaseUrl;  // empty: http://127.0.0.1:<port>
+    unsigned long long hashOpsLimit = 2;
+    std::size_t hashMemLimitBytes = 64u << 20;
+    std::int64_t tokenLifetimeSeconds = 30 * 86400;
+    std::int64_t tempPasswordLifetimeSeconds = 86400;
+    std::size_t maxBodyBytes = 1 << 20;
+    std::size_t maxAvatarBytes = 512 << 10;
+    int busyTimeoutMs = 2000;
+    int leaderboardSize = 10;
+    int activityLimit = 50;
+    std::string supportAddress;
+
+    nlohmann::ordered_json generalSettings = nlohmann::ordered_json::object();
+    nlohmann::ordered_json potLevels = nlohmann::ordered_json::array();
+    nlohmann::ordered_json variations = nlohmann::ordered_json::array();
+
+    std::string graphPrefix = "/graph";
+    std::int64_t graphTokenLifetimeSeconds = 86400;
+    std::vector<SocialUser> socialUsers;
+    std::vector<std::pair<std::string, std::string>> friendships;
+
+    // Reads the files in order, each one merged over the ones before; nullopt with `error` on any fault.
+    static std::optional<ServerConfig> Load(const std::vector<std::string>& files, std::string* error);
+    static std::optional<ServerConfig> FromJson(const nlohmann::ordered_json& merged, std::string* error);
+
+    // A general setting by name (0 when absent).
+    std::int64_t Setting(const std::string& key) const;
+};
+
+// Objects merge key by key; anything else replaces.
+void MergeJson(nlohmann::ordered_json& base, const nlohmann::ordered_json& overlay);
+
+}  // namespace mirvo::server

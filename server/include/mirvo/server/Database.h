@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace mirvo::server {
+
+// A failed SQLite call. Busy() covers a locked database, ReadOnly() a database that cannot be written.
+class DbError : public std::runtime_error {
+  public:
+    DbError(int code, const std::string& what) : std::runtime_error(what), code(code) {}
+    bool Busy() const;
+    bool ReadOnly() const;
+    int code;
+};
+
+class Statement {
+  public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, std::int64_t value);
+    Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
+    Statement& Bind(int index, double value);
+    Statement& Bind(int index, std::string_view value);
+    Statement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+    Statement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
+    Statement& Bind(int index, std::nullptr_t);
+    Statement& Bind(int index, const std::optional<std::string>& value);
+    Statement& Bind(int index, const std::optional<std::int64_t>& value);
+
+    template <typename... Args>
+    Statement& BindAll(const Args&... args) {
+        int i = 0;
+        (Bind(++i, args), ...);
+        return *this;
+    }
+
+    // True when a row is ready, false when done; throws DbError on failure.
+    bool Step();
+    void Run() {
+        while (Step()) {
+        }
+    }
+
+    std::int64_t Int(int column) const;
+    double Real(int column) const;
+    std::string Text(int column) const;
+    bool IsNull(int column) const;
+
+  private:
+    sqlite3* db;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+class Database {
+  public:
+    struct Options {
+        std::string path;
+        int busyTimeoutMs = 2000;
+        bool readOnly = false;
+    };
+
+    // Opens (creating when allowed), sets WAL mode and the busy timeout, and applies pending migrations.
+    static std::unique_ptr<Database> Open(const Options& options, std::string* error);
+    ~Database();
+
+    Statement Prepare(std::string_view sql) { return Statement(db, sql); }
+    template <typename... Args>
+    Statement Query(std::string_view sql, const Args&... args) {
+        Statement st(db, sql);
+        st.BindAll(args...);
+        return st;
+    }
+    template <typename... Args>
+    void Run(std::string_view sql, const Args&... args) {
+        Query(sql, args...).Run();
+    }
+    void Exec(const std::string& sql);
+
+    std::int64_t LastInsertId() const;
+    int Changes() const;
+    int SchemaVersion();
+    static int LatestSchemaVersion();
+    const std::string& Path() const { return path; }
+    bool ReadOnly() const { return readOnly; }
+
+    // BEGIN IMMEDIATE, or a savepoint when a transaction is already open. Rolls back unless committed.
+    class Transaction {
+      public:
+        explicit Transaction(Database& db);
+        ~Transaction();
+        void Commit();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+      private:
+        Database& db;
+        bool nested = false;
+        bool done = false;
+        std::string name;
+    };
+
+  private:
+    Database() = default;
+    void Migrate();
+
+    sqlite3* db = nullptr;
+    std::string path;
+    bool readOnly = false;
+    int savepointCounter = 0;
+};
+
+}  // namespace mirvo::server

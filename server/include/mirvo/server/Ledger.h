@@ -1,0 +1,65 @@
+#pragma once
+
+#include "mirvo/server/Clock.h"
+#include "mirvo/server/Database.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvo::server {
+
+// Kinds of balance change; every change of a balance is one ledger row.
+enum class LedgerKind { Grant, Bonus, Purchase, Bet, Win, Admin };
+std::string_view LedgerKindName(LedgerKind kind);
+
+struct LedgerEntry {
+    std::int64_t id = 0;
+    std::int64_t userId = 0;
+    std::string kind;
+    std::int64_t amount = 0;
+    std::int64_t balanceAfter = 0;
+    std::string note;
+    std::string ref;
+    std::int64_t createdAt = 0;
+};
+
+struct LedgerResult {
+    enum class Status { Posted, NoSuchUser, InsufficientBalance };
+    Status status = Status::NoSuchUser;
+    std::int64_t balance = 0;  // the balance after the change (or as it stands when refused)
+    std::int64_t entryId = 0;
+    bool ok() const { return status == Status::Posted; }
+};
+
+// The only writer of balances. Each Post is one transaction (or a savepoint inside the caller's);
+// a change that would take a balance below zero is refused and changes nothing.
+class Ledger {
+  public:
+    Ledger(Database& db, const Clock& clock) : db(db), clock(clock) {}
+
+    LedgerResult Post(std::int64_t userId, LedgerKind kind, std::int64_t amount, std::string_view note,
+                      std::string_view ref = {});
+    // Sets the balance to `balance` by posting the difference.
+    LedgerResult SetBalance(std::int64_t userId, std::int64_t balance, LedgerKind kind,
+                            std::string_view note);
+
+    // Convenience for the table side: a bet is a negative change, a win a positive one.
+    LedgerResult PostBet(std::int64_t userId, std::int64_t chips, std::string_view ref) {
+        return Post(userId, LedgerKind::Bet, -chips, "Bet", ref);
+    }
+    LedgerResult PostWin(std::int64_t userId, std::int64_t chips, std::string_view ref) {
+        return Post(userId, LedgerKind::Win, chips, "Win", ref);
+    }
+
+    std::int64_t Balance(std::int64_t userId);
+    std::int64_t Sum(std::int64_t userId);
+    std::vector<LedgerEntry> Recent(std::int64_t userId, int limit);
+
+  private:
+    Database& db;
+    const Clock& clock;
+};
+
+}  // namespace mirvo::server

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "mirvo/server/Accounts.h"
+#include "mirvo/server/AdminEvents.h"
+#include "mirvo/server/Clock.h"
+#include "mirvo/server/Config.h"
+#include "mirvo/server/Database.h"
+#include "mirvo/server/Ledger.h"
+#include "mirvo/server/SocialProvider.h"
+#include "mirvo/server/TableRegistry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace mirvo::server {
+
+struct WebRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string path;    // decoded path, e.g. "/ws/me/profile"
+    std::string query;   // raw query string without "?"
+    std::string body;
+    std::string contentType;
+    std::string authorization;
+};
+
+struct WebReply {
+    int httpStatus = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::string logNote;  // message code or short reason, for the access log
+};
+
+// The web service under "/ws/", the social provider under its prefix and the stored avatars. Independent
+// of the HTTP transport; one instance per process, called on one thread.
+class WebService {
+  public:
+    WebService(const ServerConfig& config, Database& db, const Clock& clock, std::filesystem::path avatarDir);
+    ~WebService();
+
+    WebReply Handle(const WebRequest& request);
+
+    // The base address that avatar paths and picture addresses are built on.
+    void SetBaseUrl(std::string url) { baseUrl = std::move(url); }
+    const std::string& BaseUrl() const { return baseUrl; }
+    void SetTableRegistry(std::shared_ptr<TableRegistry> registry) { tables = std::move(registry); }
+
+    Accounts& accounts() { return accountsStore; }
+    Ledger& ledger() { return ledgerStore; }
+    AdminEvents& adminEvents() { return events; }
+    SocialProvider& social() { return provider; }
+
+  private:
+    struct Context;
+    using Handler = std::function<WebReply(Context&)>;
+    struct Route {
+        std::string method;
+        bool needsToken;
+        Handler handler;
+    };
+
+    void AddRoutes();
+    WebReply Dispatch(const WebRequest& request);
+    nlohmann::ordered_json ProfileJson(const UserRecord& user, const std::string& token);
+    nlohmann::ordered_json VariationsJson(const UserRecord& user);
+    nlohmann::ordered_json SignInData(const UserRecord& user, const std::string& token);
+    WebReply SignInReply(std::int64_t userId, const char* note);
+    std::optional<std::string> StoreAvatar(std::int64_t userId, const std::string& base64, std::string* code);
+
+    WebReply Auth(Context& c);
+    WebReply Registration(Context& c);
+    WebReply GuestUser(Context& c);
+    WebReply Forgot(Context& c);
+    WebReply SupportEmail(Context& c);
+    WebReply FbRegistration(Context& c);
+    WebReply ProfileWithSettingsAndVariations(Context& c);
+    WebReply ProfileRead(Context& c);
+    WebReply ProfileUpdate(Context& c);
+    WebReply GeneralSettings(Context& c);
+    WebReply Variations(Context& c);
+    WebReply GetTable(Context& c);
+    WebReply PrivateTableInfo(Context& c);
+    WebReply ChangePassword(Context& c);
+    WebReply WatchVideoCompleted(Context& c);
+    WebReply GetReferralBonus(Context& c);
+    WebReply Leaderboard(Context& c);
+    WebReply UserActivity(Context& c);
+    WebReply Avatar(const WebRequest& request);
+
+    const ServerConfig& config;
+    Database& db;
+    const Clock& clock;
+    std::filesystem::path avatarDir;
+    std::string baseUrl;
+    Ledger ledgerStore;
+    Accounts accountsStore;
+    AdminEvents events;
+    SocialProvider provider;
+    std::shared_ptr<TableRegistry> tables;
+    std::map<std::string, std::vector<Route>> routes;
+};
+
+// The envelope {status, message, data} every reply of the web service has.
+nlohmann::ordered_json Envelope(bool status, std::string_view message,
+                                nlohmann::ordered_json data = nlohmann::ordered_json::object());
+
+}  // namespace mirvo::server

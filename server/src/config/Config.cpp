@@ -1,0 +1,218 @@
+#include "mirvo/server/Config.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace mirvo::server {
+
+using nlohmann::ordered_json;
+
+void MergeJson(ordered_json& base, const ordered_json& overlay) {
+    if (base.is_object() && overlay.is_object()) {
+        for (auto it = overlay.begin(); it != overlay.end(); ++it) {
+            if (base.contains(it.key()))
+                MergeJson(base[it.key()], it.value());
+            else
+                base[it.key()] = it.value();
+        }
+        return;
+    }
+    base = overlay;
+}
+
+namespace {
+
+template <typename T>
+bool ReadInt(const ordered_json& j, const char* key, T& out, long long min, long long max,
+             std::string* error) {
+    if (!j.contains(key)) return true;
+    const auto& v = j.at(key);
+    if (!v.is_number_integer() || v.get<long long>() < min || v.get<long long>() > max) {
+        *error = std::string("setting \"") + key + "\" must be a whole number from " + std::to_string(min) +
+                 " to " + std::to_string(max);
+        return false;
+    }
+    out = static_cast<T>(v.get<long long>());
+    return true;
+}
+
+bool ReadText(const ordered_json& j, const char* key, std::string& out, std::string* error) {
+    if (!j.contains(key)) return true;
+    if (!j.at(key).is_string()) {
+        *error = std::string("setting \"") + key + "\" must be a text";
+        return false;
+    }
+    out = j.at(key).get<std::string>();
+    return true;
+}
+
+}  // namespace
+
+std::optional<ServerConfig> ServerConfig::Load(const std::vector<std::string>& files, std::string* error) {
+    ordered_json merged = ordered_json::object();
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        if (!in) {
+            *error = "cannot read config file " + file;
+            return std::nullopt;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        ordered_json part = ordered_json::parse(text.str(), nullptr, false);
+        if (part.is_discarded() || !part.is_object()) {
+            *error = "config file " + file + " is not a JSON object";
+            return std::nullopt;
+        }
+        MergeJson(merged, part);
+    }
+    return FromJson(merged, error);
+}
+
+std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::string* error) {
+    ServerConfig c;
+    c.raw = j;
+    std::string err;
+    auto fail = [&]() -> std::optional<ServerConfig> {
+        *error = err;
+        return std::nullopt;
+    };
+    if (!ReadInt(j, "port", c.port, 0, 65535, &err) || !ReadText(j, "cipherKey", c.cipherKey, &err) ||
+        !ReadText(j, "publicBaseUrl", c.publicBaseUrl, &err) ||
+        !ReadInt(j, "tokenLifetimeSeconds", c.tokenLifetimeSeconds, 1, 10LL * 365 * 86400, &err) ||
+        !ReadInt(j, "tempPasswordLifetimeSeconds", c.tempPasswordLifetimeSeconds, 1, 365LL * 86400, &err) ||
+        !ReadInt(j, "maxBodyBytes", c.maxBodyBytes, 1024, 64LL << 20, &err) ||
+        !ReadInt(j, "maxAvatarBytes", c.maxAvatarBytes, 64, 16LL << 20, &err) ||
+        !ReadInt(j, "busyTimeoutMs", c.busyTimeoutMs, 0, 600000, &err) ||
+        !ReadInt(j, "leaderboardSize", c.leaderboardSize, 1, 1000, &err) ||
+        !ReadInt(j, "activityLimit", c.activityLimit, 1, 10000, &err) ||
+        !ReadText(j, "supportAddress", c.supportAddress, &err))
+        return fail();
+    if (c.cipherKey.empty()) {
+        err = "setting \"cipherKey\" is missing";
+        return fail();
+    }
+    if (j.contains("passwordHash")) {
+        const auto& h = j.at("passwordHash");
+        std::size_t memKiB = c.hashMemLimitBytes >> 10;
+        if (!h.is_object() || !ReadInt(h, "opsLimit", c.hashOpsLimit, 1, 100, &err) ||
+            !ReadInt(h, "memLimitKiB", memKiB, 8, 4LL << 20, &err)) {
+            if (err.empty()) err = "setting \"passwordHash\" must be an object";
+            return fail();
+        }
+        c.hashMemLimitBytes = memKiB << 10;
+    }
+    if (j.contains("generalSettings")) {
+        const auto& g = j.at("generalSettings");
+        if (!g.is_object()) {
+            err = "setting \"generalSettings\" must be an object";
+            return fail();
+        }
+        for (auto it = g.begin(); it != g.end(); ++it) {
+            if (!it.value().is_number_integer()) {
+                err = "general setting \"" + it.key() + "\" must be a whole number";
+                return fail();
+            }
+        }
+        c.generalSettings = g;
+    }
+    if (j.contains("privateTablePotLevels")) {
+        const auto& p = j.at("privateTablePotLevels");
+        bool ok = p.is_array() && !p.empty();
+        if (ok) {
+            for (const auto& level : p) {
+                ok = ok && level.is_object();
+                for (const char* k : {"boot", "bet", "pot"})
+                    ok = ok && level.contains(k) && level.at(k).is_number_integer() &&
+                         level.at(k).get<long long>() >= 0;
+            }
+        }
+        if (!ok) {
+            err = "setting \"privateTablePotLevels\" must be a non-empty list of {boot, bet, pot}";
+            return fail();
+        }
+        c.potLevels = ordered_json::array();
+        for (const auto& level : p)
+            c.potLevels.push_back(
+                {{"boot", level.at("boot")}, {"bet", level.at("bet")}, {"pot", level.at("pot")}});
+    }
+    if (j.contains("variations")) {
+        const auto& v = j.at("variations");
+        bool ok = v.is_array();
+        if (ok) {
+            for (const auto& item : v) {
+                ok = ok && item.is_object();
+                for (const char* k : {"code", "name", "description", "description_hindi",
+                                      "description_gujarati", "eIsLocked", "iChipsToUnlock"})
+                    ok = ok && item.contains(k) && item.at(k).is_string();
+                for (const char* k : {"deal_type", "deal_card_count"})
+                    ok = ok && item.contains(k) && item.at(k).is_number_integer();
+            }
+        }
+        if (!ok) {
+            err = "setting \"variations\" must be a list of variation records";
+            return fail();
+        }
+        c.variations = v;
+    }
+    if (j.contains("socialProvider")) {
+        const auto& s = j.at("socialProvider");
+        if (!s.is_object() || !ReadText(s, "pathPrefix", c.graphPrefix, &err) ||
+            !ReadInt(s, "tokenLifetimeSeconds", c.graphTokenLifetimeSeconds, 1, 365LL * 86400, &err)) {
+            if (err.empty()) err = "setting \"socialProvider\" must be an object";
+            return fail();
+        }
+        if (c.graphPrefix.size() < 2 || c.graphPrefix.front() != '/' || c.graphPrefix.back() == '/' ||
+            c.graphPrefix.rfind("/ws", 0) == 0 || c.graphPrefix.rfind("/socket.io", 0) == 0) {
+            err = "setting \"socialProvider.pathPrefix\" must look like /graph";
+            return fail();
+        }
+        if (s.contains("users")) {
+            if (!s.at("users").is_array()) {
+                err = "setting \"socialProvider.users\" must be a list";
+                return fail();
+            }
+            for (const auto& u : s.at("users")) {
+                SocialUser user;
+                if (!u.is_object() || !ReadText(u, "id", user.id, &err) ||
+                    !ReadText(u, "name", user.name, &err) ||
+                    !ReadText(u, "first_name", user.firstName, &err) ||
+                    !ReadText(u, "email", user.email, &err) || !ReadText(u, "secret", user.secret, &err) ||
+                    user.id.empty()) {
+                    if (err.empty()) err = "each social user needs at least an \"id\"";
+                    return fail();
+                }
+                if (u.contains("permissions")) {
+                    if (!u.at("permissions").is_array()) {
+                        err = "social user permissions must be a list";
+                        return fail();
+                    }
+                    for (const auto& p : u.at("permissions"))
+                        if (p.is_string()) user.permissions.push_back(p.get<std::string>());
+                }
+                c.socialUsers.push_back(std::move(user));
+            }
+        }
+        if (s.contains("friendships")) {
+            bool ok = s.at("friendships").is_array();
+            if (ok) {
+                for (const auto& f : s.at("friendships")) {
+                    ok = ok && f.is_array() && f.size() == 2 && f[0].is_string() && f[1].is_string();
+                    if (ok) c.friendships.emplace_back(f[0].get<std::string>(), f[1].get<std::string>());
+                }
+            }
+            if (!ok) {
+                err = "setting \"socialProvider.friendships\" must be a list of id pairs";
+                return fail();
+            }
+        }
+    }
+    return c;
+}
+
+std::int64_t ServerConfig::Setting(const std::string& key) const {
+    auto it = generalSettings.find(key);
+    if (it == generalSettings.end() || !it->is_number_integer()) return 0;
+    return it->get<std::int64_t>();
+}
+
+}  // namespace mirvo::server

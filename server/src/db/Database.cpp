@@ -1,0 +1,281 @@
+#include "mirvo/server/Database.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace mirvo::server {
+
+namespace {
+
+// Forward migrations; entry i takes the schema from version i to i + 1.
+const std::vector<const char*> kMigrations = {
+    R"sql(
+CREATE TABLE users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_type TEXT NOT NULL,
+    username TEXT NOT NULL,
+    email TEXT COLLATE NOCASE,
+    password_hash TEXT,
+    temp_hash TEXT,
+    temp_expires_at INTEGER NOT NULL DEFAULT 0,
+    temp_pass INTEGER NOT NULL DEFAULT 0,
+    fb_id TEXT,
+    device_unique_id TEXT,
+    device_id TEXT NOT NULL DEFAULT '',
+    aliasname TEXT NOT NULL DEFAULT '',
+    country TEXT NOT NULL DEFAULT '',
+    avatar TEXT NOT NULL DEFAULT 'GuestProfilePic_1',
+    balance INTEGER NOT NULL DEFAULT 0 CHECK (balance >= 0),
+    reputation INTEGER NOT NULL DEFAULT 0,
+    max_chip_level INTEGER NOT NULL DEFAULT 0,
+    game_won_count INTEGER NOT NULL DEFAULT 0,
+    games_played INTEGER NOT NULL DEFAULT 0,
+    best_hand_id INTEGER NOT NULL DEFAULT 0,
+    total_chips_bet INTEGER NOT NULL DEFAULT 0,
+    total_bet_count INTEGER NOT NULL DEFAULT 0,
+    refer_code TEXT NOT NULL UNIQUE,
+    refer_used INTEGER NOT NULL DEFAULT 0,
+    unlocked_variations TEXT NOT NULL DEFAULT '',
+    debug_user TEXT NOT NULL DEFAULT 'N',
+    disabled INTEGER NOT NULL DEFAULT 0,
+    deleted INTEGER NOT NULL DEFAULT 0,
+    last_redeem_at INTEGER,
+    last_video_at INTEGER,
+    created_at INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX users_email ON users(email) WHERE email IS NOT NULL;
+CREATE UNIQUE INDEX users_fb ON users(fb_id) WHERE fb_id IS NOT NULL;
+CREATE UNIQUE INDEX users_guest_device ON users(device_unique_id) WHERE user_type = 'guest' AND deleted = 0;
+CREATE TABLE tokens (
+    token_hash TEXT PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX tokens_user ON tokens(user_id);
+CREATE TABLE ledger (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL REFERENCES users(id),
+    kind TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    balance_after INTEGER NOT NULL,
+    note TEXT NOT NULL,
+    ref TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX ledger_user ON ledger(user_id, id);
+CREATE TABLE outbox (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    kind TEXT NOT NULL,
+    recipient TEXT NOT NULL,
+    reply_to TEXT NOT NULL DEFAULT '',
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE admin_events (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL,
+    event TEXT NOT NULL,
+    payload TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    delivered_at INTEGER
+);
+CREATE TABLE social_tokens (
+    token_hash TEXT PRIMARY KEY,
+    social_id TEXT NOT NULL,
+    permissions TEXT NOT NULL,
+    expires_at INTEGER NOT NULL
+);
+)sql",
+};
+
+std::string Message(sqlite3* db, const std::string& what) {
+    return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+}  // namespace
+
+bool DbError::Busy() const {
+    int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool DbError::ReadOnly() const {
+    return (code & 0xff) == SQLITE_READONLY;
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) throw DbError(rc, Message(db, "prepare"));
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept : db(other.db), stmt(other.stmt) {
+    other.stmt = nullptr;
+}
+
+namespace {
+void Check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK) throw DbError(rc, Message(db, "bind"));
+}
+}  // namespace
+
+Statement& Statement::Bind(int index, std::int64_t value) {
+    Check(db, sqlite3_bind_int64(stmt, index, value));
+    return *this;
+}
+Statement& Statement::Bind(int index, double value) {
+    Check(db, sqlite3_bind_double(stmt, index, value));
+    return *this;
+}
+Statement& Statement::Bind(int index, std::string_view value) {
+    // An empty view may have no data pointer, which SQLite would bind as NULL.
+    const char* text = value.data() ? value.data() : "";
+    Check(db, sqlite3_bind_text64(stmt, index, text, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+Statement& Statement::Bind(int index, std::nullptr_t) {
+    Check(db, sqlite3_bind_null(stmt, index));
+    return *this;
+}
+Statement& Statement::Bind(int index, const std::optional<std::string>& value) {
+    return value ? Bind(index, std::string_view(*value)) : Bind(index, nullptr);
+}
+Statement& Statement::Bind(int index, const std::optional<std::int64_t>& value) {
+    return value ? Bind(index, *value) : Bind(index, nullptr);
+}
+
+bool Statement::Step() {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // sqlite3_step in the v2 interface returns the extended code directly.
+    throw DbError(sqlite3_extended_errcode(db), Message(db, "step"));
+}
+
+std::int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(stmt, column);
+}
+double Statement::Real(int column) const {
+    return sqlite3_column_double(stmt, column);
+}
+std::string Statement::Text(int column) const {
+    const unsigned char* p = sqlite3_column_text(stmt, column);
+    int n = sqlite3_column_bytes(stmt, column);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+}
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt, column) == SQLITE_NULL;
+}
+
+std::unique_ptr<Database> Database::Open(const Options& options, std::string* error) {
+    std::unique_ptr<Database> d(new Database());
+    d->path = options.path;
+    d->readOnly = options.readOnly;
+    int flags = options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    flags |= SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(options.path.c_str(), &d->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = Message(d->db, "cannot open database " + options.path);
+        return nullptr;
+    }
+    try {
+        sqlite3_busy_timeout(d->db, options.busyTimeoutMs);
+        sqlite3_extended_result_codes(d->db, 1);
+        d->Exec("PRAGMA foreign_keys = ON");
+        if (!options.readOnly) {
+            d->Exec("PRAGMA journal_mode = WAL");
+            d->Exec("PRAGMA synchronous = NORMAL");
+        }
+        int version = d->SchemaVersion();
+        if (version > LatestSchemaVersion()) {
+            *error = "database schema version " + std::to_string(version) + " is newer than this server's (" +
+                     std::to_string(LatestSchemaVersion()) + ")";
+            return nullptr;
+        }
+        if (version < LatestSchemaVersion()) {
+            if (options.readOnly) {
+                *error = "database needs migrations but was opened read-only";
+                return nullptr;
+            }
+            d->Migrate();
+        }
+    } catch (const DbError& e) {
+        *error = e.what();
+        return nullptr;
+    }
+    return d;
+}
+
+Database::~Database() {
+    sqlite3_close_v2(db);
+}
+
+void Database::Exec(const std::string& sql) {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        std::string text = msg ? msg : "exec failed";
+        sqlite3_free(msg);
+        throw DbError(sqlite3_extended_errcode(db), text);
+    }
+}
+
+std::int64_t Database::LastInsertId() const {
+    return sqlite3_last_insert_rowid(db);
+}
+int Database::Changes() const {
+    return sqlite3_changes(db);
+}
+
+int Database::SchemaVersion() {
+    auto st = Prepare("PRAGMA user_version");
+    return st.Step() ? static_cast<int>(st.Int(0)) : 0;
+}
+
+int Database::LatestSchemaVersion() {
+    return static_cast<int>(kMigrations.size());
+}
+
+void Database::Migrate() {
+    for (int v = SchemaVersion(); v < LatestSchemaVersion(); ++v) {
+        Transaction txn(*this);
+        Exec(kMigrations[static_cast<std::size_t>(v)]);
+        Exec("PRAGMA user_version = " + std::to_string(v + 1));
+        txn.Commit();
+    }
+}
+
+Database::Transaction::Transaction(Database& db) : db(db) {
+    nested = sqlite3_get_autocommit(db.db) == 0;
+    if (nested) {
+        name = "sp" + std::to_string(++db.savepointCounter);
+        db.Exec("SAVEPOINT " + name);
+    } else {
+        db.Exec("BEGIN IMMEDIATE");
+    }
+}
+
+Database::Transaction::~Transaction() {
+    if (done) return;
+    char* msg = nullptr;
+    if (nested) {
+        std::string sql = "ROLLBACK TO " + name + "; RELEASE " + name;
+        sqlite3_exec(db.db, sql.c_str(), nullptr, nullptr, &msg);
+    } else if (sqlite3_get_autocommit(db.db) == 0) {
+        sqlite3_exec(db.db, "ROLLBACK", nullptr, nullptr, &msg);
+    }
+    sqlite3_free(msg);
+}
+
+void Database::Transaction::Commit() {
+    db.Exec(nested ? "RELEASE " + name : std::string("COMMIT"));
+    done = true;
+}
+
+}  // namespace mirvo::server

@@ -1,0 +1,147 @@
+// mirvo-server: the development game server (web service, social sign-in provider, admin commands).
+#include "Util.h"
+#include "mirvo/server/Admin.h"
+#include "mirvo/server/Config.h"
+#include "mirvo/server/Database.h"
+#include "mirvo/server/HttpFront.h"
+#include "mirvo/server/WebService.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSocketNotifier>
+#include <QtCore/QStandardPaths>
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+using namespace mirvo::server;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    char c = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+
+QString DefaultConfigPath() {
+    const QString nextToBinary = QCoreApplication::applicationDirPath() + "/config/default.json";
+    if (QFileInfo::exists(nextToBinary)) return nextToBinary;
+    return QStringLiteral(MIRVO_SERVER_CONFIG_DIR "/default.json");
+}
+
+QString DefaultDbPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + "/.mirvo-server";
+    return dir + "/mirvo-server.db";
+}
+
+const char* kDescription =
+    "Mirvo Teen Patti development server.\n"
+    "Serves the web service under /ws/, the simulated social sign-in provider under its configured prefix\n"
+    "(default /graph/), stored avatars under /avatars/, and keeps /socket.io/ for the real-time channels,\n"
+    "all on one loopback port. Accounts and the chip ledger live in a SQLite database.\n\n"
+    "The config file (JSON) is merged over the default config and holds: port, cipherKey (shared with the\n"
+    "client), publicBaseUrl, passwordHash {opsLimit, memLimitKiB}, tokenLifetimeSeconds,\n"
+    "tempPasswordLifetimeSeconds, maxBodyBytes, maxAvatarBytes, busyTimeoutMs, leaderboardSize, "
+    "activityLimit,\n"
+    "supportAddress, generalSettings (MAX_BLIND, LIMIT_BOOT, REDEEM_BONUS_CHIP_TIMING, ...),\n"
+    "privateTablePotLevels [{boot, bet, pot}], variations [...] and socialProvider {pathPrefix,\n"
+    "tokenLifetimeSeconds, users, friendships}.\n\n"
+    "Admin: mirvo-server admin [--db FILE] [--config FILE] <command>\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Mirvo");
+    QCoreApplication::setApplicationName("mirvo-server");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription) + QString::fromUtf8(AdminUsage()));
+    parser.addHelpOption();
+    QCommandLineOption portOpt("port", "Port on 127.0.0.1 (0 picks a free one and prints it).", "port");
+    QCommandLineOption dbOpt("db", "SQLite database file (default: " + DefaultDbPath() + ").", "file");
+    QCommandLineOption configOpt("config", "Config file merged over " + DefaultConfigPath() + ".", "file");
+    QCommandLineOption readOnlyOpt("read-only", "Open the database read-only (every write is refused).");
+    parser.addOptions({portOpt, dbOpt, configOpt, readOnlyOpt});
+    parser.addPositionalArgument("admin", "Run an admin command instead of the server.", "[admin <command>]");
+    parser.process(app);
+
+    if (sodium_init() < 0) {
+        std::cerr << "cannot initialise libsodium\n";
+        return 1;
+    }
+
+    std::vector<std::string> files{DefaultConfigPath().toStdString()};
+    if (parser.isSet(configOpt)) files.push_back(parser.value(configOpt).toStdString());
+    std::string error;
+    auto config = ServerConfig::Load(files, &error);
+    if (!config) {
+        std::cerr << "config: " << error << "\n";
+        return 1;
+    }
+
+    const QString dbPath = parser.isSet(dbOpt) ? parser.value(dbOpt) : DefaultDbPath();
+    QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    Database::Options dbOptions;
+    dbOptions.path = dbPath.toStdString();
+    dbOptions.busyTimeoutMs = config->busyTimeoutMs;
+    dbOptions.readOnly = parser.isSet(readOnlyOpt);
+    auto db = Database::Open(dbOptions, &error);
+    if (!db) {
+        std::cerr << "database: " << error << "\n";
+        return 1;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        if (positional.first() != "admin") {
+            std::cerr << "unknown command " << positional.first().toStdString() << "; see --help\n";
+            return 2;
+        }
+        std::vector<std::string> args;
+        for (qsizetype i = 1; i < positional.size(); ++i) args.push_back(positional[i].toStdString());
+        return RunAdminCommand(*db, *config, args, std::cout, std::cerr);
+    }
+
+    int port = config->port;
+    if (parser.isSet(portOpt)) {
+        bool ok = false;
+        port = parser.value(portOpt).toInt(&ok);
+        if (!ok || port < 0 || port > 65535) {
+            std::cerr << "--port needs a number from 0 to 65535\n";
+            return 2;
+        }
+    }
+
+    SystemClock clock;
+    const auto avatarDir = std::filesystem::path(dbOptions.path).parent_path() / "avatars";
+    WebService service(*config, *db, clock, avatarDir);
+    HttpFront front(service, config->maxBodyBytes);
+    const quint16 bound = front.ListenLoopback(static_cast<quint16>(port));
+    if (bound == 0) return 1;
+    service.SetBaseUrl(config->publicBaseUrl.empty() ? "http://127.0.0.1:" + std::to_string(bound)
+                                                     : config->publicBaseUrl);
+
+    if (::pipe(signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            Log("stopping");
+            QCoreApplication::quit();
+        });
+        std::signal(SIGTERM, OnSignal);
+        std::signal(SIGINT, OnSignal);
+    }
+
+    Log("database " + dbOptions.path + " (schema " + std::to_string(db->SchemaVersion()) + ")");
+    std::cout << "mirvo-server listening on http://127.0.0.1:" << bound << " port " << bound << std::endl;
+    return app.exec();
+}

@@ -1,0 +1,137 @@
+#include "mirvo/server/Accounts.h"
+#include "mirvo/server/Admin.h"
+#include "mirvo/server/Config.h"
+#include "mirvo/server/Database.h"
+#include "mirvo/server/Ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+namespace mirvo::server {
+namespace {
+
+class LedgerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        dir = std::filesystem::temp_directory_path() /
+              ("mirvo-ledger-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::string error;
+        auto parsed = ServerConfig::FromJson({{"cipherKey", "00112233445566778899aabbccddeeff"},
+                                              {"generalSettings", {{"INITIAL_USER_BALANCE", 1000}}}},
+                                             &error);
+        ASSERT_TRUE(parsed) << error;
+        config = *parsed;
+        db = Database::Open({(dir / "ledger.db").string(), 1000, false}, &error);
+        ASSERT_TRUE(db) << error;
+        ledger = std::make_unique<Ledger>(*db, clock);
+        accounts = std::make_unique<Accounts>(*db, *ledger, config, clock);
+    }
+    void TearDown() override {
+        accounts.reset();
+        ledger.reset();
+        db.reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::int64_t NewUser(const std::string& name) {
+        mirvo::server::NewUser u;
+        u.userType = "guest";
+        u.username = name;
+        u.deviceUniqueId = "dev-" + name;
+        return accounts->Create(u);
+    }
+
+    std::filesystem::path dir;
+    ManualClock clock;
+    ServerConfig config;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Ledger> ledger;
+    std::unique_ptr<Accounts> accounts;
+};
+
+TEST_F(LedgerTest, RandomMixKeepsEveryBalanceEqualToItsLedger) {
+    std::vector<std::int64_t> users;
+    for (int i = 0; i < 6; ++i) users.push_back(NewUser("u" + std::to_string(i)));
+    std::mt19937 rng(12345);
+    int refused = 0;
+    for (int step = 0; step < 600; ++step) {
+        const std::int64_t user = users[rng() % users.size()];
+        const std::int64_t amount = static_cast<std::int64_t>(rng() % 5000);
+        clock.Advance(1);
+        switch (rng() % 6) {
+            case 0:
+                ledger->Post(user, LedgerKind::Grant, amount, "Grant");
+                break;
+            case 1:
+                ledger->Post(user, LedgerKind::Bonus, amount, "Bonus");
+                break;
+            case 2:
+                ledger->SetBalance(user, amount, LedgerKind::Admin, "Balance set by admin");
+                break;
+            case 3:
+                if (!ledger->PostBet(user, amount, "table-1").ok()) ++refused;
+                break;
+            case 4:
+                ledger->PostWin(user, amount, "table-1");
+                break;
+            case 5: {
+                std::ostringstream out, err;
+                RunAdminCommand(*db, config, {"set-balance", std::to_string(user), std::to_string(amount)},
+                                out, err);
+                break;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);  // some bets were larger than the balance and were refused
+    for (auto user : users) {
+        EXPECT_EQ(ledger->Balance(user), ledger->Sum(user)) << "user " << user;
+        EXPECT_GE(ledger->Balance(user), 0);
+    }
+}
+
+TEST_F(LedgerTest, RefusedBetChangesNothing) {
+    auto user = NewUser("a");
+    auto before = ledger->Recent(user, 100).size();
+    auto r = ledger->PostBet(user, 1001, "t");
+    EXPECT_EQ(r.status, LedgerResult::Status::InsufficientBalance);
+    EXPECT_EQ(ledger->Balance(user), 1000);
+    EXPECT_EQ(ledger->Recent(user, 100).size(), before);
+    EXPECT_TRUE(ledger->PostBet(user, 1000, "t").ok());
+    EXPECT_EQ(ledger->Balance(user), 0);
+    EXPECT_EQ(ledger->Post(9999, LedgerKind::Grant, 5, "x").status, LedgerResult::Status::NoSuchUser);
+}
+
+TEST_F(LedgerTest, TokensAreStoredHashedAndExpire) {
+    auto user = NewUser("t");
+    const std::string token = accounts->IssueToken(user);
+    EXPECT_EQ(accounts->Authenticate("Bearer " + token), user);
+    EXPECT_EQ(accounts->Authenticate(token), user);
+    EXPECT_FALSE(accounts->Authenticate("Bearer " + std::string(64, 'a')));
+    auto st = db->Query("SELECT COUNT(*) FROM tokens WHERE token_hash = ?", token);
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.Int(0), 0);
+    clock.Advance(config.tokenLifetimeSeconds + 1);
+    EXPECT_FALSE(accounts->Authenticate(token));
+}
+
+TEST_F(LedgerTest, SchemaVersionIsCurrentAndANewerDatabaseIsRefused) {
+    EXPECT_EQ(db->SchemaVersion(), Database::LatestSchemaVersion());
+    db->Exec("PRAGMA user_version = 999");
+    db.reset();
+    accounts.reset();
+    ledger.reset();
+    std::string error;
+    EXPECT_FALSE(Database::Open({(dir / "ledger.db").string(), 1000, false}, &error));
+    EXPECT_NE(error.find("newer"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mirvo::server

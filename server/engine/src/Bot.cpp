@@ -19,10 +19,18 @@ double botHandWorth(const BotView& view) {
     const HandValue v = evaluate(view.ownCards, rules);
     double worth = 0.5;
     switch (rules.ranking) {
-        case Ranking::Standard: worth = (static_cast<int>(v.type) - 1) / 5.0 * 0.8 + 0.1; break;
-        case Ranking::Muflis: worth = (6 - static_cast<int>(v.type)) / 5.0 * 0.8 + 0.1; break;
-        case Ranking::Points999: worth = v.displayValue / 999.0; break;
-        case Ranking::SingleCard: worth = (v.strength - 2) / 12.0; break;
+        case Ranking::Standard:
+            worth = (static_cast<int>(v.type) - 1) / 5.0 * 0.8 + 0.1;
+            break;
+        case Ranking::Muflis:
+            worth = (6 - static_cast<int>(v.type)) / 5.0 * 0.8 + 0.1;
+            break;
+        case Ranking::Points999:
+            worth = v.displayValue / 999.0;
+            break;
+        case Ranking::SingleCard:
+            worth = (v.strength - 2) / 12.0;
+            break;
     }
     if (v.burst) worth *= 0.2;
     return std::clamp(worth, 0.0, 1.0);
@@ -64,7 +72,9 @@ BotChoice decideBot(const BotView& view, Rng& rng) {
     }
     if (!view.seen && view.maxBlindX > 0) {
         c.action = ActionWord::Blind;
-        c.xFactor = rng.chance(0.15) ? 1 + static_cast<int>(rng.below(static_cast<std::uint64_t>(view.maxBlindX))) : 1;
+        c.xFactor = rng.chance(0.15)
+                        ? 1 + static_cast<int>(rng.below(static_cast<std::uint64_t>(view.maxBlindX)))
+                        : 1;
         return c;
     }
     if (view.seen && afford(cv.chaal)) {

@@ -11,7 +11,9 @@ std::uint64_t splitmix64(std::uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 const char kSuitLetters[] = {'S', 'H', 'C', 'D'};
 
@@ -36,11 +38,20 @@ Json cardsToJson(const std::vector<Card>& cards) {
 std::string cardText(const Card& c) {
     std::string r;
     switch (c.rank) {
-        case kAce: r = "A"; break;
-        case kKing: r = "K"; break;
-        case kQueen: r = "Q"; break;
-        case kJack: r = "J"; break;
-        default: r = std::to_string(c.rank);
+        case kAce:
+            r = "A";
+            break;
+        case kKing:
+            r = "K";
+            break;
+        case kQueen:
+            r = "Q";
+            break;
+        case kJack:
+            r = "J";
+            break;
+        default:
+            r = std::to_string(c.rank);
     }
     return r + kSuitLetters[static_cast<int>(c.suit) & 3];
 }
@@ -49,13 +60,20 @@ bool parseCard(const std::string& text, Card& out) {
     if (text.size() < 2 || text.size() > 3) return false;
     const std::string r = text.substr(0, text.size() - 1);
     int rank = 0;
-    if (r == "A") rank = kAce;
-    else if (r == "K") rank = kKing;
-    else if (r == "Q") rank = kQueen;
-    else if (r == "J") rank = kJack;
-    else if (r == "10") rank = 10;
-    else if (r.size() == 1 && r[0] >= '2' && r[0] <= '9') rank = r[0] - '0';
-    else return false;
+    if (r == "A")
+        rank = kAce;
+    else if (r == "K")
+        rank = kKing;
+    else if (r == "Q")
+        rank = kQueen;
+    else if (r == "J")
+        rank = kJack;
+    else if (r == "10")
+        rank = 10;
+    else if (r.size() == 1 && r[0] >= '2' && r[0] <= '9')
+        rank = r[0] - '0';
+    else
+        return false;
     int suit = -1;
     for (int s = 0; s < 4; ++s)
         if (text.back() == kSuitLetters[s]) suit = s;
@@ -106,7 +124,9 @@ std::uint64_t Rng::below(std::uint64_t n) {
     return v % n;
 }
 
-double Rng::unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+double Rng::unit() {
+    return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 std::vector<Card> orderedDeck() {
     std::vector<Card> deck;

@@ -18,8 +18,8 @@ std::int64_t pack(HandType t, int a, int b, int c) {
     return (static_cast<std::int64_t>(t) << 12) | (a << 8) | (b << 4) | c;
 }
 
-// The usual order of three natural cards. Runs count A-K-Q highest (15), A-2-3 next (14), then K-Q-J (13) down
-// to 4-3-2 (4).
+// The usual order of three natural cards. Runs count A-K-Q highest (15), A-2-3 next (14), then K-Q-J (13)
+// down to 4-3-2 (4).
 Key standardKey(const std::array<Card, 3>& cs) {
     std::array<int, 3> r = {cs[0].rank, cs[1].rank, cs[2].rank};
     std::sort(r.begin(), r.end(), std::greater<int>());
@@ -58,8 +58,12 @@ HandValue naturalValue(const std::vector<Card>& cs, Ranking ranking) {
     const Key k = standardKey({cs[0], cs[1], cs[2]});
     v.type = v.reportedType = k.type;
     switch (ranking) {
-        case Ranking::Standard: v.strength = k.key; break;
-        case Ranking::Muflis: v.strength = -k.key; break;
+        case Ranking::Standard:
+            v.strength = k.key;
+            break;
+        case Ranking::Muflis:
+            v.strength = -k.key;
+            break;
         case Ranking::Points999: {
             std::array<int, 3> d = {points(cs[0].rank), points(cs[1].rank), points(cs[2].rank)};
             std::sort(d.begin(), d.end(), std::greater<int>());
@@ -70,7 +74,8 @@ HandValue naturalValue(const std::vector<Card>& cs, Ranking ranking) {
                              [](const Card& a, const Card& b) { return points(a.rank) > points(b.rank); });
             break;
         }
-        case Ranking::SingleCard: break;
+        case Ranking::SingleCard:
+            break;
     }
     return v;
 }
@@ -153,7 +158,8 @@ HandValue evaluate(const std::vector<Card>& dealt, const HandRules& rules) {
     std::vector<Card> hand = dealt;
     for (Card& c : hand) c.isBurst = (rules.burstRanks & HandRules::rankBit(c.rank)) != 0;
     const std::size_t n = hand.size();
-    const std::size_t k = std::min<std::size_t>(n, rules.choose > 0 ? static_cast<std::size_t>(rules.choose) : n);
+    const std::size_t k =
+        std::min<std::size_t>(n, rules.choose > 0 ? static_cast<std::size_t>(rules.choose) : n);
     // Every subset of k cards, in index order; at most C(4,3) in the catalogue.
     bool have = false;
     std::vector<bool> pick(n, false);

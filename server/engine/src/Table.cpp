@@ -9,18 +9,28 @@ namespace {
 
 constexpr Chips kNoCap = std::numeric_limits<Chips>::max();
 
-const char* trueFalse(bool b) { return b ? "true" : "false"; }
+const char* trueFalse(bool b) {
+    return b ? "true" : "false";
+}
 
-bool mulChips(Chips a, Chips b, Chips& out) { return !__builtin_mul_overflow(a, b, &out); }
+bool mulChips(Chips a, Chips b, Chips& out) {
+    return !__builtin_mul_overflow(a, b, &out);
+}
 
 const char* lastActionOf(ActionWord w) {
     switch (w) {
-        case ActionWord::Packed: return "Packed";
-        case ActionWord::Blind: return "Blind";
-        case ActionWord::Chaal: return "Chaal";
-        case ActionWord::Raise: return "Raise";
-        case ActionWord::Show: return "Show";
-        case ActionWord::SideShow: return "SideShow";
+        case ActionWord::Packed:
+            return "Packed";
+        case ActionWord::Blind:
+            return "Blind";
+        case ActionWord::Chaal:
+            return "Chaal";
+        case ActionWord::Raise:
+            return "Raise";
+        case ActionWord::Show:
+            return "Show";
+        case ActionWord::SideShow:
+            return "SideShow";
     }
     return "no-action";
 }
@@ -41,30 +51,54 @@ Json noHand() {
 
 const char* refusalName(Refusal r) {
     switch (r) {
-        case Refusal::None: return "none";
-        case Refusal::InvalidSeat: return "invalid_seat";
-        case Refusal::SeatTaken: return "seat_taken";
-        case Refusal::UserAlreadySeated: return "user_already_seated";
-        case Refusal::InvalidAmount: return "invalid_amount";
-        case Refusal::NotSeated: return "not_seated";
-        case Refusal::DealInProgress: return "deal_in_progress";
-        case Refusal::NotEnoughPlayers: return "not_enough_players";
-        case Refusal::UnknownVariation: return "unknown_variation";
-        case Refusal::NoDeal: return "no_deal";
-        case Refusal::NotInDeal: return "not_in_deal";
-        case Refusal::NotYourTurn: return "not_your_turn";
-        case Refusal::SideShowPending: return "side_show_pending";
-        case Refusal::UnknownAction: return "unknown_action";
-        case Refusal::InvalidXFactor: return "invalid_x_factor";
-        case Refusal::NotBlind: return "not_blind";
-        case Refusal::NotSeen: return "not_seen";
-        case Refusal::CannotSeeCards: return "cannot_see_cards";
-        case Refusal::StakeLimit: return "stake_limit";
-        case Refusal::InsufficientBalance: return "not_enough_balance";
-        case Refusal::ShowNotPossible: return "show_not_possible";
-        case Refusal::SideShowNotPossible: return "side_show_not_possible";
-        case Refusal::NoSideShowRequest: return "no_side_show_request";
-        case Refusal::NotAskedPlayer: return "not_asked_player";
+        case Refusal::None:
+            return "none";
+        case Refusal::InvalidSeat:
+            return "invalid_seat";
+        case Refusal::SeatTaken:
+            return "seat_taken";
+        case Refusal::UserAlreadySeated:
+            return "user_already_seated";
+        case Refusal::InvalidAmount:
+            return "invalid_amount";
+        case Refusal::NotSeated:
+            return "not_seated";
+        case Refusal::DealInProgress:
+            return "deal_in_progress";
+        case Refusal::NotEnoughPlayers:
+            return "not_enough_players";
+        case Refusal::UnknownVariation:
+            return "unknown_variation";
+        case Refusal::NoDeal:
+            return "no_deal";
+        case Refusal::NotInDeal:
+            return "not_in_deal";
+        case Refusal::NotYourTurn:
+            return "not_your_turn";
+        case Refusal::SideShowPending:
+            return "side_show_pending";
+        case Refusal::UnknownAction:
+            return "unknown_action";
+        case Refusal::InvalidXFactor:
+            return "invalid_x_factor";
+        case Refusal::NotBlind:
+            return "not_blind";
+        case Refusal::NotSeen:
+            return "not_seen";
+        case Refusal::CannotSeeCards:
+            return "cannot_see_cards";
+        case Refusal::StakeLimit:
+            return "stake_limit";
+        case Refusal::InsufficientBalance:
+            return "not_enough_balance";
+        case Refusal::ShowNotPossible:
+            return "show_not_possible";
+        case Refusal::SideShowNotPossible:
+            return "side_show_not_possible";
+        case Refusal::NoSideShowRequest:
+            return "no_side_show_request";
+        case Refusal::NotAskedPlayer:
+            return "not_asked_player";
     }
     return "unknown";
 }
@@ -83,12 +117,18 @@ bool parseActionWord(std::string_view text, ActionWord& out) {
 
 const char* actionWordText(ActionWord a) {
     switch (a) {
-        case ActionWord::Packed: return "packed";
-        case ActionWord::Blind: return "blind";
-        case ActionWord::Chaal: return "chaal";
-        case ActionWord::Raise: return "raise";
-        case ActionWord::Show: return "show";
-        case ActionWord::SideShow: return "side-show";
+        case ActionWord::Packed:
+            return "packed";
+        case ActionWord::Blind:
+            return "blind";
+        case ActionWord::Chaal:
+            return "chaal";
+        case ActionWord::Raise:
+            return "raise";
+        case ActionWord::Show:
+            return "show";
+        case ActionWord::SideShow:
+            return "side-show";
     }
     return "";
 }
@@ -96,9 +136,12 @@ const char* actionWordText(ActionWord a) {
 bool Recipients::includes(int playerId) const {
     const bool named = std::find(players.begin(), players.end(), playerId) != players.end();
     switch (kind) {
-        case Kind::All: return true;
-        case Kind::Only: return named;
-        case Kind::AllBut: return !named;
+        case Kind::All:
+            return true;
+        case Kind::Only:
+            return named;
+        case Kind::AllBut:
+            return !named;
     }
     return false;
 }
@@ -312,7 +355,10 @@ Json Table::playerEntry(const Player& p) const {
     e["isSideShowPossible"] = isSideShowPossible(p.id);
     e["blindCnt"] = blindCnt(p.id);
     e["autoPackedCnt"] = p.autoPackedCnt;
-    e["computeVal"] = {{"blind", cv.blind}, {"chaal", cv.chaal}, {"raise", cv.raise}, {"show", cv.show},
+    e["computeVal"] = {{"blind", cv.blind},
+                       {"chaal", cv.chaal},
+                       {"raise", cv.raise},
+                       {"show", cv.show},
                        {"sideshow", cv.sideshow}};
     if (!p.shownCards.is_null()) e["cards"] = p.shownCards;
     return e;
@@ -360,7 +406,10 @@ Json Table::handRecordOf(const Player& p) const {
     Json j;
     j["playerId"] = p.id;
     j["cards"] = handJson(p);
-    j["computeVal"] = {{"blind", cv.blind}, {"chaal", cv.chaal}, {"raise", cv.raise}, {"show", cv.show},
+    j["computeVal"] = {{"blind", cv.blind},
+                       {"chaal", cv.chaal},
+                       {"raise", cv.raise},
+                       {"show", cv.show},
                        {"sideshow", cv.sideshow}};
     j["isShowPossible"] = trueFalse(isShowPossible(p.id));
     j["isSideShowPossible"] = trueFalse(isSideShowPossible(p.id));
@@ -396,8 +445,8 @@ std::vector<Outgoing> Table::openCardEvents(int forPlayerId) const {
         Json j;
         j["playerIndex"] = s->id;
         j["cards"] = cardsToJson(open);
-        out.push_back({"faceup", std::move(j),
-                       v.openToOthersOnly ? Recipients::allBut({s->id}) : Recipients::all()});
+        out.push_back(
+            {"faceup", std::move(j), v.openToOthersOnly ? Recipients::allBut({s->id}) : Recipients::all()});
     }
     return out;
 }
@@ -566,7 +615,8 @@ Result Table::startDeal(std::optional<std::uint64_t> seed, const std::string& va
     const std::vector<Card> deck = shuffledDeck(dealSeed_);
     std::size_t top = 0;
     std::vector<int> order;
-    for (int id = nextActive(dealerId_); order.empty() || id != order.front(); id = nextActive(id)) order.push_back(id);
+    for (int id = nextActive(dealerId_); order.empty() || id != order.front(); id = nextActive(id))
+        order.push_back(id);
     for (int round = 0; round < v.dealCardCount; ++round)
         for (int id : order) find(id)->hand.push_back(deck[top++]);
 
@@ -604,7 +654,8 @@ Result Table::startDeal(std::optional<std::uint64_t> seed, const std::string& va
         published_ = tableState();
         r.events.push_back({"roundInit", published_, Recipients::all()});
         for (Outgoing& o : openCardEvents(0)) r.events.push_back(std::move(o));
-        for (int id : r.notDealt) r.events.push_back({"notEnoughBalance", Json{{"playerId", id}}, Recipients::only({id})});
+        for (int id : r.notDealt)
+            r.events.push_back({"notEnoughBalance", Json{{"playerId", id}}, Recipients::only({id})});
         emitTimer(r);
     }
     return r;
@@ -612,14 +663,16 @@ Result Table::startDeal(std::optional<std::uint64_t> seed, const std::string& va
 
 // ---- betting ---------------------------------------------------------------------------------------------
 
-Refusal Table::checkStake(const Player& p, ActionWord word, int xFactor, Chips& amount, Chips& newStake) const {
+Refusal Table::checkStake(const Player& p, ActionWord word, int xFactor, Chips& amount,
+                          Chips& newStake) const {
     amount = 0;
     newStake = stake_;
     const bool multiple = word == ActionWord::Blind || word == ActionWord::Raise;
     const int maxX = multiple && !cfg_.isLimit ? cfg_.maxXFactor : 1;
     if (xFactor < 1 || xFactor > maxX) return Refusal::InvalidXFactor;
     switch (word) {
-        case ActionWord::Packed: return Refusal::None;
+        case ActionWord::Packed:
+            return Refusal::None;
         case ActionWord::Blind:
             if (p.seen) return Refusal::NotBlind;
             if (!mulChips(stake_, xFactor, amount)) return Refusal::InsufficientBalance;
@@ -687,7 +740,8 @@ Result Table::act(int playerId, ActionWord word, int xFactor) {
     if (phase_ == Phase::SideShowPending) return refuse(Refusal::SideShowPending);
     if (currentId_ != playerId) return refuse(Refusal::NotYourTurn);
     Chips amount = 0, newStake = 0;
-    if (const Refusal why = checkStake(*p, word, xFactor, amount, newStake); why != Refusal::None) return refuse(why);
+    if (const Refusal why = checkStake(*p, word, xFactor, amount, newStake); why != Refusal::None)
+        return refuse(why);
 
     Result r;
     p->autoPackedCnt = 0;
@@ -701,7 +755,9 @@ Result Table::act(int playerId, ActionWord word, int xFactor) {
                 advanceFrom(r, playerId);
             }
             break;
-        case ActionWord::Show: finish(r, activeIds(), true, playerId); break;
+        case ActionWord::Show:
+            finish(r, activeIds(), true, playerId);
+            break;
         case ActionWord::SideShow:
             if (cfg_.potLimit > 0 && pot_ >= cfg_.potLimit) {
                 finish(r, activeIds(), true, 0);
@@ -720,15 +776,17 @@ Result Table::act(int playerId, ActionWord word, int xFactor) {
             }
             emitTimer(r);
             break;
-        default: afterStake(r, *p); break;
+        default:
+            afterStake(r, *p);
+            break;
     }
     return r;
 }
 
 void Table::afterStake(Result& r, Player& actor) {
     // Having put in his last allowed blind stake, the player is shown his cards.
-    const bool forcedSee = !actor.seen && variation().canSeeCards && cfg_.maxBlind > 0 &&
-                           actor.blindsPlayed >= cfg_.maxBlind;
+    const bool forcedSee =
+        !actor.seen && variation().canSeeCards && cfg_.maxBlind > 0 && actor.blindsPlayed >= cfg_.maxBlind;
     if (forcedSee) actor.seen = true;
     if (cfg_.potLimit > 0 && pot_ >= cfg_.potLimit) {
         finish(r, activeIds(), true, 0);
@@ -898,7 +956,8 @@ void Table::finish(Result& r, std::vector<int> contenders, bool showdown, int as
         payload["currentPlayerId"] = currentId_;
         Json list = Json::array();
         for (const Winner& w : end.winners)
-            list.push_back(Json{{"id", w.playerId}, {"amount", w.amount}, {"handType", static_cast<int>(w.handType)}});
+            list.push_back(
+                Json{{"id", w.playerId}, {"amount", w.amount}, {"handType", static_cast<int>(w.handType)}});
         payload["winners"] = std::move(list);
         r.events.push_back({"roundComplete", std::move(payload), Recipients::all()});
         published_ = std::move(now);

@@ -11,7 +11,8 @@ struct BotChoice {
     bool accept = false;
 };
 
-// A rough worth of what the seat knows of its hand, 0 (hopeless) .. 1 (unbeatable); 0.5 when nothing is known.
+// A rough worth of what the seat knows of its hand, 0 (hopeless) .. 1 (unbeatable); 0.5 when nothing is
+// known.
 double botHandWorth(const BotView& view);
 
 // Decides the seat's next step from what it may know (Table::botView) and its own generator. SeeCards asks to

@@ -41,9 +41,10 @@ bool parseCard(const std::string& text, Card& out);
 // Parses space-separated short texts ("AS KH QD"); malformed pieces are skipped.
 std::vector<Card> parseCards(const std::string& text);
 
-// xoshiro256** seeded through splitmix64: the same seed gives the same sequence on every platform and library.
+// xoshiro256** seeded through splitmix64: the same seed gives the same sequence on every platform and
+// library.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed);
     std::uint64_t next();
     // Uniform in [0, n); n must be at least 1.
@@ -53,7 +54,7 @@ public:
     // True with probability p.
     bool chance(double p) { return unit() < p; }
 
-private:
+  private:
     std::uint64_t s_[4];
 };
 

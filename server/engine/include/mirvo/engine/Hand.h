@@ -18,7 +18,15 @@ namespace mirvo::engine {
 //   5 PureSequence  a run in one suit
 //   6 Trail         three cards of one rank
 // Ranking from the top: trail > pure sequence > sequence > colour > pair > high card.
-enum class HandType : int { None = 0, HighCard = 1, Pair = 2, Colour = 3, Sequence = 4, PureSequence = 5, Trail = 6 };
+enum class HandType : int {
+    None = 0,
+    HighCard = 1,
+    Pair = 2,
+    Colour = 3,
+    Sequence = 4,
+    PureSequence = 5,
+    Trail = 6
+};
 inline constexpr int kHandTypeCount = 7;
 
 // How a variation ranks hands.
@@ -40,12 +48,12 @@ struct HandRules {
 };
 
 struct HandValue {
-    HandType type = HandType::None;  // what the hand is, by the usual names
+    HandType type = HandType::None;          // what the hand is, by the usual names
     HandType reportedType = HandType::None;  // what the table names (None for point variations)
-    std::int64_t strength = 0;       // higher wins; equal strengths tie
-    std::vector<Card> cards;         // the hand as evaluated (wild cards replaced by what they stand for)
-    bool modified = false;           // `cards` differs from the dealt cards and is to be shown
-    int displayValue = 0;            // the points of a point variation, else 0
+    std::int64_t strength = 0;               // higher wins; equal strengths tie
+    std::vector<Card> cards;  // the hand as evaluated (wild cards replaced by what they stand for)
+    bool modified = false;    // `cards` differs from the dealt cards and is to be shown
+    int displayValue = 0;     // the points of a point variation, else 0
     bool burst = false;
 };
 
@@ -54,8 +62,8 @@ HandType classify(const std::vector<Card>& three);
 
 // Evaluates a dealt hand under the rules. Wild cards (marked by the rules) take whatever rank and suit makes
 // the best hand. Points999: every card scores its face value, an ace 1, ten and picture cards 0; the hand's
-// value is its three digits arranged from highest to lowest read as a number (9-9-9 gives 999, K-5-5 gives 550);
-// the higher value wins. Burst: a hand holding a burst rank loses to every hand that is not burst.
+// value is its three digits arranged from highest to lowest read as a number (9-9-9 gives 999, K-5-5 gives
+// 550); the higher value wins. Burst: a hand holding a burst rank loses to every hand that is not burst.
 // Cards are marked isJoker / isBurst in the returned `cards` as the rules make them.
 HandValue evaluate(const std::vector<Card>& dealt, const HandRules& rules);
 

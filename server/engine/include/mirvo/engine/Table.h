@@ -18,10 +18,10 @@ inline constexpr int kSeatCount = 5;  // player ids (server seat numbers) run 1.
 struct TableConfig {
     std::int64_t tableId = 0;
     bool isLimit = true;
-    Chips boot = 100;       // `boot`: paid by every player dealt in
-    Chips maxBet = 0;       // `bet`: on a limit table no stake may lift the chaal above it; 0 = none
-    Chips potLimit = 0;     // `pot`: a show of everybody still in is forced once the pot reaches it; 0 = none
-    int maxBlind = 4;       // `blind`: blind stakes a player may put in; after the last one he sees; 0 = no limit
+    Chips boot = 100;    // `boot`: paid by every player dealt in
+    Chips maxBet = 0;    // `bet`: on a limit table no stake may lift the chaal above it; 0 = none
+    Chips potLimit = 0;  // `pot`: a show of everybody still in is forced once the pot reaches it; 0 = none
+    int maxBlind = 4;  // `blind`: blind stakes a player may put in; after the last one he sees; 0 = no limit
     Chips maxChaal = 0;     // `chaal`: no stake may lift the chaal above it; 0 = none
     int maxXFactor = 4;     // largest multiple a no-limit table accepts for blind and raise
     int autoPackLimit = 2;  // consecutive automatic packs after which the player is to be stood up
@@ -33,24 +33,24 @@ struct TableConfig {
 // Why a request was refused. Nothing is changed by a refused request.
 enum class Refusal : std::uint8_t {
     None,
-    InvalidSeat,          // player id outside 1..5
+    InvalidSeat,  // player id outside 1..5
     SeatTaken,
     UserAlreadySeated,
-    InvalidAmount,        // negative balance or chips
+    InvalidAmount,  // negative balance or chips
     NotSeated,
     DealInProgress,
-    NotEnoughPlayers,     // fewer than two players can pay the boot
+    NotEnoughPlayers,  // fewer than two players can pay the boot
     UnknownVariation,
     NoDeal,
-    NotInDeal,            // not dealt in, or packed
+    NotInDeal,  // not dealt in, or packed
     NotYourTurn,
-    SideShowPending,      // a side-show answer is awaited first
+    SideShowPending,  // a side-show answer is awaited first
     UnknownAction,
     InvalidXFactor,
-    NotBlind,             // "blind" from a player who has seen
-    NotSeen,              // "chaal" or "side-show" from a player who plays blind
-    CannotSeeCards,       // the variation does not let a player look at his cards
-    StakeLimit,           // the stake would lift the chaal above `bet` (limit) or `chaal`
+    NotBlind,        // "blind" from a player who has seen
+    NotSeen,         // "chaal" or "side-show" from a player who plays blind
+    CannotSeeCards,  // the variation does not let a player look at his cards
+    StakeLimit,      // the stake would lift the chaal above `bet` (limit) or `chaal`
     InsufficientBalance,
     ShowNotPossible,
     SideShowNotPossible,
@@ -87,7 +87,8 @@ struct LedgerEntry {
     LedgerKind kind;
     int playerId;
     std::int64_t userId;
-    Chips amount;      // always positive: paid in (Boot, Bet), paid out (Win), taken away (Departure), added (Grant)
+    Chips amount;      // always positive: paid in (Boot, Bet), paid out (Win), taken away (Departure), added
+                       // (Grant)
     std::string note;  // the action word of a bet
 };
 
@@ -114,12 +115,12 @@ enum class LeaveKind : std::uint8_t { Leave, StandUp, AutoPacked };
 
 struct Result {
     Refusal refusal = Refusal::None;
-    std::vector<Outgoing> events;       // in sending order
-    Json reply;                         // acknowledgement payload (the hand record for a card-seen request)
-    std::vector<LedgerEntry> ledger;    // chip movements made by this call
-    std::optional<RoundEnd> roundEnd;   // set when this call ended the deal
-    std::vector<int> standUpDue;        // players whose automatic packs reached the limit
-    std::vector<int> notDealt;          // players left out of a new deal for want of the boot
+    std::vector<Outgoing> events;      // in sending order
+    Json reply;                        // acknowledgement payload (the hand record for a card-seen request)
+    std::vector<LedgerEntry> ledger;   // chip movements made by this call
+    std::optional<RoundEnd> roundEnd;  // set when this call ended the deal
+    std::vector<int> standUpDue;       // players whose automatic packs reached the limit
+    std::vector<int> notDealt;         // players left out of a new deal for want of the boot
     bool ok() const { return refusal == Refusal::None; }
 };
 
@@ -144,7 +145,8 @@ struct PlayerView {
     Chips putIn = 0;  // chips put into this deal's pot
 };
 
-// What a seat may know, for bots: its own cards only once seen, the public state, the open cards of the others.
+// What a seat may know, for bots: its own cards only once seen, the public state, the open cards of the
+// others.
 struct BotView {
     int playerId = 0;
     bool inDeal = false;
@@ -152,7 +154,7 @@ struct BotView {
     bool mustAnswerSideShow = false;
     bool seen = false;
     bool canSeeCards = false;
-    std::vector<Card> ownCards;              // empty while blind
+    std::vector<Card> ownCards;  // empty while blind
     std::vector<std::vector<Card>> othersOpenCards;
     HandRules rules;
     Chips balance = 0, pot = 0, stake = 0;
@@ -168,7 +170,7 @@ struct BotView {
 // One table: seats, the deal in progress and its records. Every request returns a Result; none throws.
 // Total chips (balances plus pot) change only through addChips (grants) and departures of leaving players.
 class Table {
-public:
+  public:
     explicit Table(TableConfig config, std::uint64_t seed = 0);
 
     const TableConfig& config() const { return cfg_; }
@@ -234,7 +236,7 @@ public:
     // Off: requests still change the state and report ledgers and round ends, but build no event payloads.
     void setEmitEvents(bool on) { emit_ = on; }
 
-private:
+  private:
     struct Player {
         int id = 0;
         std::int64_t userId = 0;
@@ -297,8 +299,9 @@ private:
     Json published_;  // the record as the clients hold it after the last event
 };
 
-// Differences from `before` to `after` as a partial table-state record, the shape the client merges: top-level
-// keys that changed, and per player entry the fields that changed (`computeVal` down to its own keys).
+// Differences from `before` to `after` as a partial table-state record, the shape the client merges:
+// top-level keys that changed, and per player entry the fields that changed (`computeVal` down to its own
+// keys).
 Json recordDiff(const Json& before, const Json& after);
 
 }  // namespace mirvo::engine

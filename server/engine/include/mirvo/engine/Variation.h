@@ -32,9 +32,9 @@ struct Variation {
 };
 
 // Deal types the table screen draws differently; every other value draws like the plain game.
-inline constexpr int kDealTypeHalfOpen = 6;    // slots 2 and 3 of a hand stay hidden; they are shown face up
+inline constexpr int kDealTypeHalfOpen = 6;     // slots 2 and 3 of a hand stay hidden; they are shown face up
 inline constexpr int kDealTypeFullRecord = 12;  // every action is sent as a complete table-state record
-inline constexpr int kDealTypeOneCard = 13;    // one card in the middle slot, no see-cards button
+inline constexpr int kDealTypeOneCard = 13;     // one card in the middle slot, no see-cards button
 
 // The built-in catalogue, in the order it is offered. Code "1" is the plain game.
 const std::vector<Variation>& builtInVariations();
@@ -56,9 +56,9 @@ struct CatalogueLoad {
     std::string error;  // empty on success
 };
 
-// Reads a catalogue in the web-service form (for example from the server's configuration). Each entry must name
-// a built-in code; its texts, lock status and price replace the built-in ones, its rules stay the built-in ones.
-// The order of the input is kept. A malformed input yields an error and no variations.
+// Reads a catalogue in the web-service form (for example from the server's configuration). Each entry must
+// name a built-in code; its texts, lock status and price replace the built-in ones, its rules stay the
+// built-in ones. The order of the input is kept. A malformed input yields an error and no variations.
 CatalogueLoad catalogueFromJson(const Json& array);
 
 }  // namespace mirvo::engine

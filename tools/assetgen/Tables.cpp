@@ -54,7 +54,7 @@ QImage Room(const QColor& base, const QString& seed) {
     QPainter p(&img);
     Smooth(p);
     QRadialGradient g(QPointF(kW / 2.0, kH * 0.35), kW * 0.75);
-    g.setColorAt(0, Shade(base, 1.9));
+    g.setColorAt(0, Mix(Shade(base, 1.6), QColor(0x8A, 0x5A, 0x2A), 0.25));
     g.setColorAt(0.6, base);
     g.setColorAt(1, Shade(base, 0.45));
     p.fillRect(img.rect(), g);
@@ -116,6 +116,7 @@ QImage TableImage(int n) {
     {
         QPainter fp(&cloth);
         Smooth(fp);
+        fp.setClipPath(felt);
         fp.save();
         fp.translate(c);
         fp.scale(1.0, fy / fx);
@@ -126,8 +127,6 @@ QImage TableImage(int n) {
         fg.setColorAt(1.0, Shade(th.felt, 0.45));
         fp.fillRect(QRectF(-fx, -fx, 2 * fx, 2 * fx), fg);
         fp.restore();
-        fp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        fp.fillPath(felt, Qt::black);
     }
     Rng rng(seed + "/felt");
     AddNoise(cloth, rng, 10);

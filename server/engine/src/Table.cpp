@@ -99,6 +99,8 @@ const char* refusalName(Refusal r) {
             return "no_side_show_request";
         case Refusal::NotAskedPlayer:
             return "not_asked_player";
+        case Refusal::InvalidDeck:
+            return "invalid_deck";
     }
     return "unknown";
 }
@@ -316,12 +318,13 @@ ComputeVal Table::computeVal(int playerId) const {
 
 bool Table::isShowPossible(int playerId) const {
     const Player* p = find(playerId);
-    return phase_ == Phase::Betting && p && active(*p) && activeCount() == 2;
+    return phase_ == Phase::Betting && p && active(*p) && currentId_ == playerId && activeCount() == 2;
 }
 
 bool Table::isSideShowPossible(int playerId) const {
     const Player* p = find(playerId);
-    if (phase_ != Phase::Betting || !p || !active(*p) || !p->seen || activeCount() < 3) return false;
+    if (phase_ != Phase::Betting || !p || !active(*p) || currentId_ != playerId || !p->seen || activeCount() < 3)
+        return false;
     const Player* prev = find(prevActive(playerId));
     return prev && prev->seen;
 }
@@ -574,6 +577,23 @@ Result Table::unseat(int playerId, LeaveKind kind) {
 // ---- dealing ---------------------------------------------------------------------------------------------
 
 Result Table::startDeal(std::optional<std::uint64_t> seed, const std::string& variationCode) {
+    return begin(nullptr, seed, variationCode);
+}
+
+Result Table::startDealWithDeck(const std::vector<Card>& deck, const std::string& variationCode) {
+    if (dealRunning()) return refuse(Refusal::DealInProgress);
+    std::vector<bool> present(64, false);
+    for (const Card& c : deck)
+        if (c.rank >= 2 && c.rank <= kAce && static_cast<int>(c.suit) < 4)
+            present[static_cast<std::size_t>(static_cast<int>(c.suit) * 16 + c.rank)] = true;
+    int distinct = 0;
+    for (bool b : present) distinct += b;
+    if (deck.size() != 52 || distinct != 52) return refuse(Refusal::InvalidDeck);
+    return begin(&deck, std::nullopt, variationCode);
+}
+
+Result Table::begin(const std::vector<Card>* givenDeck, std::optional<std::uint64_t> seed,
+                    const std::string& variationCode) {
     if (dealRunning()) return refuse(Refusal::DealInProgress);
     const std::string code = variationCode.empty() ? cfg_.variationCode : variationCode;
     std::size_t index = cfg_.catalogue.size();
@@ -611,8 +631,9 @@ Result Table::startDeal(std::optional<std::uint64_t> seed, const std::string& va
     phase_ = Phase::Betting;  // makes the dealt players active for the seat walks below
     dealerId_ = nextActive(dealerId_);
 
-    dealSeed_ = seed ? *seed : seeds_.next();
-    const std::vector<Card> deck = shuffledDeck(dealSeed_);
+    dealSeed_ = givenDeck ? 0 : seed ? *seed : seeds_.next();
+    std::vector<Card> deck = givenDeck ? *givenDeck : shuffledDeck(dealSeed_);
+    for (Card& c : deck) c.isJoker = c.isBurst = c.isOpen = false;
     std::size_t top = 0;
     std::vector<int> order;
     for (int id = nextActive(dealerId_); order.empty() || id != order.front(); id = nextActive(id))

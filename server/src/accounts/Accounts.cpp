@@ -167,12 +167,26 @@ std::string Accounts::IssueToken(std::int64_t userId) {
     return token;
 }
 
-std::optional<std::int64_t> Accounts::Authenticate(std::string_view authorization) {
-    std::string_view token = authorization;
+namespace {
+std::string_view BareToken(std::string_view token) {
     if (token.size() >= 7 && (token.substr(0, 7) == "Bearer " || token.substr(0, 7) == "bearer "))
         token.remove_prefix(7);
     while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
     while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    return token;
+}
+}  // namespace
+
+bool Accounts::Expired(std::string_view authorization) {
+    std::string_view token = BareToken(authorization);
+    if (token.size() != 64) return false;
+    auto st = db.Query("SELECT 1 FROM tokens WHERE token_hash = ? AND expires_at <= ?", TokenHash(token),
+                       clock.Now());
+    return st.Step();
+}
+
+std::optional<std::int64_t> Accounts::Authenticate(std::string_view authorization) {
+    std::string_view token = BareToken(authorization);
     if (token.size() != 64) return std::nullopt;
     auto st = db.Query(
         "SELECT t.user_id FROM tokens t JOIN users u ON u.id = t.user_id "

@@ -152,12 +152,12 @@ WebReply WebService::Dispatch(const WebRequest& request) {
     if (request.method == "POST" && !request.body.empty() &&
         ToLower(request.contentType).rfind("application/x-www-form-urlencoded", 0) != 0)
         return Reply(400, false, "malformed_request"_msg);
-    for (const auto& [name, value] : c.form)
-        if (value.size() > config.maxBodyBytes) return Reply(413, false, "request_too_large"_msg);
 
     if (route->needsToken) {
         auto user = accountsStore.Authenticate(request.authorization);
-        if (!user) return Refuse("invalid_token"_msg);
+        if (!user)
+            return Refuse(accountsStore.Expired(request.authorization) ? "session_expired"_msg
+                                                                       : "invalid_token"_msg);
         c.userId = *user;
         std::string_view t = request.authorization;
         if (t.rfind("Bearer ", 0) == 0 || t.rfind("bearer ", 0) == 0) t.remove_prefix(7);
@@ -165,7 +165,7 @@ WebReply WebService::Dispatch(const WebRequest& request) {
         // A request that names a user acts only for the token's user.
         if (auto named = c.Get("userId")) {
             auto id = ParseInt(Trim(*named));
-            if (!id) return Refuse("invalid_request"_msg);
+            if (!id) return Refuse("invalid_field_value"_msg);
             if (*id != c.userId) return Refuse("user_mismatch"_msg);
         }
     }
@@ -383,7 +383,8 @@ WebReply WebService::Registration(Context& c) {
 
 WebReply WebService::GuestUser(Context& c) {
     const std::string device = Trim(c.Text("device_unique_id"));
-    if (device.empty() || device.size() > kMaxFieldBytes) return Refuse("invalid_request"_msg);
+    if (device.empty()) return Refuse("missing_field"_msg);
+    if (device.size() > kMaxFieldBytes) return Refuse("invalid_field_value"_msg);
     const std::string username = Trim(c.Text("username"));
     if (auto problem = UsernameProblem(username); !problem.empty()) return Refuse(problem);
     std::string avatar = c.Text("avatar");
@@ -579,8 +580,9 @@ WebReply WebService::GetTable(Context& c) {
     SeatRequest r;
     r.userId = c.userId;
     r.gameMode = c.Text("gameMode");
+    if (!c.Get("gameMode")) return Refuse("missing_field"_msg);
     if (r.gameMode != "PureTeenPatti" && r.gameMode != "VariationsDhamaal" && r.gameMode != "PrivateYaarDost")
-        return Refuse("invalid_request"_msg);
+        return Refuse("invalid_field_value"_msg);
     r.variationId = Trim(c.Text("variationId"));
     auto intField = [&c](const char* name, std::int64_t fallback) -> std::optional<std::int64_t> {
         auto p = c.Get(name);
@@ -593,15 +595,15 @@ WebReply WebService::GetTable(Context& c) {
     if (!tableNum || !deckNum || !maxBlind || !boot || !maxBet || !pot || !isLimit || *tableNum < 1 ||
         *deckNum < 1 || *tableNum > 100 || *deckNum > 100 || *maxBet < 0 || *pot < 0 ||
         (*isLimit != 0 && *isLimit != 1))
-        return Refuse("invalid_request"_msg);
+        return Refuse("invalid_field_value"_msg);
     if (*maxBlind < 1 || *maxBlind > 8) return Refuse("max_blind_must_greater_zero"_msg);
-    if (*boot <= 0) return Refuse("invalid_request"_msg);
+    if (*boot <= 0) return Refuse(c.Get("bootAmount") ? "invalid_field_value"_msg : "missing_field"_msg);
     if (r.gameMode == "VariationsDhamaal") {
         const ordered_json* variation = nullptr;
         auto catalogue = VariationsJson(*user);
         for (const auto& v : catalogue)
             if (v.value("code", "") == r.variationId) variation = &v;
-        if (!variation) return Refuse("invalid_request"_msg);
+        if (!variation) return Refuse("variation_not_found"_msg);
         if (variation->value("eIsLocked", "") == "Locked") return Refuse("variation_locked"_msg);
     }
     if (user->balance < *boot) return Refuse("not_enough_balance"_msg);
@@ -654,7 +656,7 @@ WebReply WebService::ChangePassword(Context& c) {
 }
 
 WebReply WebService::WatchVideoCompleted(Context& c) {
-    if (!c.Get("userId")) return Refuse("invalid_request"_msg);
+    if (!c.Get("userId")) return Refuse("missing_field"_msg);
     auto user = accountsStore.Find(c.userId);
     if (!user) return Refuse("invalid_token"_msg);
     const std::int64_t now = clock.Now();
@@ -671,7 +673,7 @@ WebReply WebService::WatchVideoCompleted(Context& c) {
 }
 
 WebReply WebService::GetReferralBonus(Context& c) {
-    if (!c.Get("userId")) return Refuse("invalid_request"_msg);
+    if (!c.Get("userId")) return Refuse("missing_field"_msg);
     std::string code = Trim(c.Text("vReferCode"));
     if (code.empty()) return Refuse("empty_referralcode"_msg);
     for (char& ch : code)
@@ -705,8 +707,9 @@ WebReply WebService::Leaderboard(Context&) {
 }
 
 WebReply WebService::UserActivity(Context& c) {
-    if (!c.Get("userId")) return Refuse("invalid_request"_msg);
-    if (c.Text("activityType") != "balance") return Refuse("invalid_request"_msg);
+    if (!c.Get("userId")) return Refuse("missing_field"_msg);
+    if (!c.Get("activityType")) return Refuse("missing_field"_msg);
+    if (c.Text("activityType") != "balance") return Refuse("invalid_field_value"_msg);
     ordered_json list = ordered_json::array();
     for (const auto& e : ledgerStore.Recent(c.userId, config.activityLimit))
         list.push_back({{"msg", e.note}, {"amount", e.amount}, {"created_at", FormatUtc(e.createdAt)}});

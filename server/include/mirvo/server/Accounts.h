@@ -86,6 +86,8 @@ class Accounts {
     // Unknown, expired, disabled and deleted all give nullopt.
     std::optional<std::int64_t> Authenticate(std::string_view authorization);
     void RevokeTokens(std::int64_t userId);
+    // True when the token is known but past its lifetime.
+    bool Expired(std::string_view authorization);
 
     bool SetPasswordHash(std::int64_t userId, const std::string& hash);
     void SetTempPassword(std::int64_t userId, const std::string& hash, std::int64_t expiresAt);

@@ -56,6 +56,7 @@ enum class Refusal : std::uint8_t {
     SideShowNotPossible,
     NoSideShowRequest,
     NotAskedPlayer,
+    InvalidDeck,          // a given deck is not the 52 cards
 };
 // Stable snake-case text of a refusal; InsufficientBalance is "not_enough_balance".
 const char* refusalName(Refusal r);
@@ -186,6 +187,9 @@ class Table {
     // Starts a deal: boot, dealer rotation, shuffle from `seed` (drawn from the table's own generator when
     // absent), cards per variation (the table's default when the code is empty).
     Result startDeal(std::optional<std::uint64_t> seed = std::nullopt, const std::string& variationCode = "");
+    // The same with the deck in the given order (the 52 cards; top first), for replays and tests. Cards go
+    // round the table from the seat after the dealer, one at a time; a table card follows the hands.
+    Result startDealWithDeck(const std::vector<Card>& deck, const std::string& variationCode = "");
 
     // The action of the player whose turn it is: "packed", "blind", "chaal", "raise", "show", "side-show".
     Result act(int playerId, std::string_view action, int xFactor);
@@ -225,6 +229,7 @@ class Table {
     // The dealt cards of a player (server side only; never sent to others).
     std::vector<Card> cardsOf(int playerId) const;
     ComputeVal computeVal(int playerId) const;
+    // Whether the player may ask for a show / side show now (on his turn).
     bool isShowPossible(int playerId) const;
     bool isSideShowPossible(int playerId) const;
     int blindCnt(int playerId) const;
@@ -275,6 +280,7 @@ class Table {
     void finish(Result& r, std::vector<int> contenders, bool showdown, int askerId);
     void removeLeft();
     Result refuse(Refusal why) const;
+    Result begin(const std::vector<Card>* deck, std::optional<std::uint64_t> seed, const std::string& code);
     Refusal checkStake(const Player& p, ActionWord word, int xFactor, Chips& amount, Chips& newStake) const;
     void applyStake(Result& r, Player& p, ActionWord word, int xFactor);
     void cancelSideShow(Result& r);

@@ -323,7 +323,8 @@ bool Table::isShowPossible(int playerId) const {
 
 bool Table::isSideShowPossible(int playerId) const {
     const Player* p = find(playerId);
-    if (phase_ != Phase::Betting || !p || !active(*p) || currentId_ != playerId || !p->seen || activeCount() < 3)
+    if (phase_ != Phase::Betting || !p || !active(*p) || currentId_ != playerId || !p->seen ||
+        activeCount() < 3)
         return false;
     const Player* prev = find(prevActive(playerId));
     return prev && prev->seen;

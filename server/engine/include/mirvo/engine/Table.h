@@ -56,7 +56,7 @@ enum class Refusal : std::uint8_t {
     SideShowNotPossible,
     NoSideShowRequest,
     NotAskedPlayer,
-    InvalidDeck,          // a given deck is not the 52 cards
+    InvalidDeck,  // a given deck is not the 52 cards
 };
 // Stable snake-case text of a refusal; InsufficientBalance is "not_enough_balance".
 const char* refusalName(Refusal r);

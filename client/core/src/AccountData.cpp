@@ -1,0 +1,421 @@
+// The account data of GLOBALS: profile, general settings and variations from the web service, their cache
+// in stored settings, the currency and unlock lists, avatars and message lookup.
+
+#include <charconv>
+#include <limits>
+
+#include "mirvo/core/Globals.h"
+#include "mirvo/core/StoredKeys.h"
+
+namespace mirvo {
+
+namespace {
+
+constexpr std::string_view kGuestPicturePrefix = "GuestProfilePic_";
+constexpr std::string_view kFacebookGraphBase = "https://graph.facebook.com";
+// The cached profile is loaded this long after a start with a stored token, the general settings after this.
+constexpr double kLocalProfileDelay = 0.3;
+constexpr double kGeneralSettingsDelay = 0.5;
+
+std::int32_t ToInt32(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t Int32(const Json& o, std::string_view key) {
+    return ToInt32(json::Int(o, key));
+}
+
+// Minutes on the wire to seconds.
+std::int32_t MinutesToSeconds(const Json& o, std::string_view key) {
+    std::int64_t minutes = json::Int(o, key);
+    if (minutes > std::numeric_limits<std::int32_t>::max() / 60)
+        return std::numeric_limits<std::int32_t>::max();
+    if (minutes < std::numeric_limits<std::int32_t>::min() / 60)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(minutes * 60);
+}
+
+std::optional<std::int64_t> ParseWholeNumber(const std::string& text) {
+    std::int64_t out = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
+    return out;
+}
+
+std::int64_t ChipsOf(double balance) {
+    if (!(balance == balance) || balance >= 9.2e18 || balance <= -9.2e18) return 0;
+    return static_cast<std::int64_t>(balance);
+}
+
+}  // namespace
+
+VariationsData VariationsData::FromJson(const Json& v) {
+    VariationsData d;
+    d.variationCode = json::Text(v, "code");
+    d.variationName = json::Text(v, "name");
+    d.variationDescriptionEnglish = json::Text(v, "description");
+    d.variationDescriptionHindi = json::Text(v, "description_hindi");
+    d.variationDescriptionGujarati = json::Text(v, "description_gujarati");
+    d.dealType = Int32(v, "deal_type");
+    d.dealCardCount = Int32(v, "deal_card_count");
+    d.lockStatus = json::Text(v, "eIsLocked");
+    d.chipsForUnlock = json::Text(v, "iChipsToUnlock");
+    d.isNeedToShowTimerOnSeenBtn = 1;
+    return d;
+}
+
+// ---- Requests
+
+void GLOBALS::GetMyProfileWithSettingsAndVariations(bool isConnectSocketRequired) {
+    if (lobby_) lobby_->ShowLoadingPopup();
+    web_.Get("me/profileWithSettingsAndVariations", [this, isConnectSocketRequired](const WebReply& r) {
+        if (r.failed) {
+            // No reply or not JSON: nothing is applied; the user can try again.
+            if (lobby_) lobby_->HideLoadingPopup();
+            OfferRetry([this, isConnectSocketRequired] {
+                GetMyProfileWithSettingsAndVariations(isConnectSocketRequired);
+            });
+            return;
+        }
+        if (r.status) {
+            const Json empty = Json::object();
+            const Json* user = json::Find(r.data, "user");
+            const Json* settings = json::Find(r.data, "generalSettings");
+            const Json* variations = json::Find(r.data, "variations");
+            SetMyProfile(user ? *user : empty, isConnectSocketRequired);
+            SetGeneralSettings(settings ? *settings : empty);
+            SetVariationsSettings(variations ? *variations : Json::array());
+            SeedCountdownsFromProfile(user ? *user : empty);
+            if (appFlow_) appFlow_->HideSplashScreen();
+        } else if (lobby_) {
+            lobby_->SignOut();
+        }
+        if (appFlow_) appFlow_->GameStart();
+    });
+}
+
+void GLOBALS::ValidateToken() {
+    GetMyProfileWithSettingsAndVariations(true);
+    if (lobby_) lobby_->ShowLoadingPopup();
+}
+
+void GLOBALS::GetMyProfile(bool isConnectSocketRequired) {
+    if (lobby_) lobby_->ShowLoadingPopup();
+    web_.Get("me/profile", [this, isConnectSocketRequired](const WebReply& r) {
+        if (r.failed) {
+            if (lobby_) lobby_->HideLoadingPopup();
+            OfferRetry([this, isConnectSocketRequired] { GetMyProfile(isConnectSocketRequired); });
+            return;
+        }
+        if (r.status) SetMyProfile(r.data, isConnectSocketRequired);
+    });
+}
+
+void GLOBALS::GetGeneralSettings() {
+    web_.Get("me/generalsettings", [this](const WebReply& r) {
+        if (r.failed) {
+            OfferRetry([this] { GetGeneralSettings(); });
+            return;
+        }
+        SetGeneralSettings(r.data);
+    });
+}
+
+void GLOBALS::GetVariationsData() {
+    web_.Get("me/variations", [this](const WebReply& r) {
+        if (r.failed) {
+            OfferRetry([this] { GetVariationsData(); });
+            return;
+        }
+        SetVariationsSettings(r.data);
+    });
+}
+
+void GLOBALS::GetAfterLoginDefaultData() {
+    loop().Invoke(this, "GetMyProfileFromLocal", kLocalProfileDelay, [this] { GetMyProfileFromLocal(); });
+    loop().Invoke(this, "GetGeneralSettings", kGeneralSettingsDelay, [this] { GetGeneralSettings(); });
+}
+
+// ---- Applying replies
+
+void GLOBALS::SetMyProfile(const Json& user, bool isConnectSocketReq) {
+    myCountryCode = json::Text(user, "country");
+    myUserId = Int32(user, "id");
+    myFBUserId = json::Text(user, "fb_id");
+    myUserType = json::Text(user, "user_type");
+    myEmail = json::Text(user, "email");
+    myAliasName = json::Text(user, "aliasname");
+    myReputation = Int32(user, "reputation");
+    myBalance = json::Float(user, "balance");
+    myMaxChipLevel = Int32(user, "max_chip_level");
+    myGameWonCount = Int32(user, "game_won_count");
+    myGamesPlayed = Int32(user, "games_played");
+    {
+        std::int64_t hand = json::Int(user, "best_hand_id");
+        myBestHandName = hand >= 0 && static_cast<std::size_t>(hand) < wonHandsNameList.size()
+                             ? wonHandsNameList[static_cast<std::size_t>(hand)]
+                             : std::string();
+    }
+    const double totalBet = json::Float(user, "total_chips_bet");
+    myTotalChipsBet = static_cast<float>(totalBet);
+    {
+        std::int64_t count = json::Int(user, "total_bet_count");
+        if (count == 0) count = 1;
+        std::int64_t total = json::Int(user, "total_chips_bet");
+        std::int64_t average =
+            (count == -1 && total == std::numeric_limits<std::int64_t>::min()) ? 0 : total / count;
+        myAvgBetChips = static_cast<float>(average);
+    }
+    // A reply without a token (the plain profile read) keeps the session's token.
+    if (std::string token = json::Text(user, "token"); !token.empty()) myAccessToken = "Bearer " + token;
+    myReferralCode = json::Text(user, "vReferCode");
+    isReferralCodeAlreadyUsed = Int32(user, "bReferUsed");
+    currentUnlockVariation = json::Text(user, "vUnlockedVariations");
+    debugUser = json::Text(user, "debug_user");
+
+    ReturnUnlockNumbersFromString(currentUnlockVariation, UnlockByUserdata);
+    if (lobby_) lobby_->RefreshUnlockedVariationMarks();
+
+    GetMyCurrancyByCountryCode(myCountryCode);
+    myUserName = json::Text(user, "username");
+
+    // An avatar missing from the reply keeps the one held.
+    if (std::string avatar = json::Text(user, "avatar"); !avatar.empty()) {
+        myAvatarUrl = avatar;
+        LoadAvatarReference(myAvatarUrl, true);
+    }
+
+    StoreCachedProfile();
+
+    if (isConnectSocketReq && lobby_) lobby_->ConnectGlobalSocketIfNeeded();
+    isProfileDataSet = true;
+    if (lobby_) {
+        lobby_->OnProfileApplied();
+        lobby_->HideLoadingPopup();
+    }
+}
+
+void GLOBALS::LoadAvatarReference(const std::string& reference, bool fromReply) {
+    if (reference.empty() || reference.starts_with(kGuestPicturePrefix)) {
+        // A reply names the guest picture; the cache load shows the one chosen on this device.
+        if (fromReply && !reference.empty()) Set(store(), keys::currentGuestProfilePicValue, reference);
+        std::string picture = Get(store(), keys::currentGuestProfilePicValue);
+        if (lobby_) lobby_->ShowGuestProfilePicture(picture);
+        return;
+    }
+    if (reference.starts_with(kFacebookGraphBase)) {
+        GetMyAvatarPic(reference);
+    } else {
+        GetMyAvatarPic(serverURI + reference);
+    }
+}
+
+void GLOBALS::StoreCachedProfile() {
+    auto& s = store();
+    Set(s, keys::myCountryCode, myCountryCode);
+    Set(s, keys::myUserId, myUserId);
+    Set(s, keys::myFBUserId, myFBUserId);
+    Set(s, keys::myUserName, myUserName);
+    Set(s, keys::myUserType, myUserType);
+    Set(s, keys::myEmail, myEmail);
+    Set(s, keys::myAliasName, myAliasName);
+    Set(s, keys::myLangCode, myLangCode);
+    Set(s, keys::myReputation, myReputation);
+    Set(s, keys::myBalance, std::to_string(ChipsOf(myBalance)));
+    Set(s, keys::myMaxChipLevel, myMaxChipLevel);
+    Set(s, keys::myGameWonCount, myGameWonCount);
+    Set(s, keys::myGamesPlayed, myGamesPlayed);
+    Set(s, keys::myBestHandName, myBestHandName);
+    Set(s, keys::myTotalChipsBet, myTotalChipsBet);
+    Set(s, keys::myGameDisconnectedCount, myAvgBetChips);
+    Set(s, keys::myAvatarUrl, myAvatarUrl);
+    Set(s, keys::myReferralCode, myReferralCode);
+    Set(s, keys::isReferralCodeAlreadyUsed, isReferralCodeAlreadyUsed);
+}
+
+void GLOBALS::SetGeneralSettings(const Json& g) {
+    initUserBalance = Int32(g, "INITIAL_USER_BALANCE");
+    currGameMaxBlind = Int32(g, "MAX_BLIND");
+    currGameMaxChaal = Int32(g, "MAX_CHAAL");
+    currGameBootAmount = Int32(g, currGameIsLimitTable ? "LIMIT_BOOT" : "NO_LIMIT_BOOT");
+    currGameMaxBet = Int32(g, currGameIsLimitTable ? "LIMIT_BET" : "NO_LIMIT_BET");
+    currGamePotLimit = Int32(g, currGameIsLimitTable ? "LIMIT_POT" : "NO_LIMIT_POT");
+    watchVideoTimeInterval = MinutesToSeconds(g, "WATCHING_VIDEO_INTERVAL");
+    watchVideoAmount = Int32(g, "WATCHING_VIDEO_AMOUNT");
+    fbBonusAmount = Int32(g, "FB_CONVERT_OR_REGISTER_AMOUNT");
+    redeemBonusTimeInterval = MinutesToSeconds(g, "REDEEM_BONUS_CHIP_TIMING");
+    redeemBonusAmount = Int32(g, "REDEEM_BONUS_CHIP_AMOUNT");
+    dailyRewardChipsAmount = Int32(g, "DAILY_REWARDS_CHIP_AMOUNT");
+    referralBonusChipAmount = Int32(g, "REFERRAL_BONUS_AMOUNT");
+
+    if (!myCurrency.empty() && lobby_)
+        lobby_->SetWatchVideoAmountText(myCurrency + FormatAmount(watchVideoAmount));
+
+    auto& s = store();
+    Set(s, keys::INITIAL_USER_BALANCE, initUserBalance);
+    Set(s, keys::WATCHING_VIDEO_INTERVAL, watchVideoTimeInterval);
+    Set(s, keys::WATCHING_VIDEO_AMOUNT, watchVideoAmount);
+    Set(s, keys::FB_CONVERT_OR_REGISTER_AMOUNT, fbBonusAmount);
+    Set(s, keys::REDEEM_BONUS_CHIP_TIMING, redeemBonusTimeInterval);
+    Set(s, keys::REDEEM_BONUS_CHIP_AMOUNT, redeemBonusAmount);
+    Set(s, keys::DAILY_REWARDS_CHIP_AMOUNT, dailyRewardChipsAmount);
+    Set(s, keys::REFERRAL_BONUS_AMOUNT, referralBonusChipAmount);
+
+    defaultClientWaitInterval = TimeSpan(static_cast<double>(json::Int(g, "DEFAULT_CLIENT_WAIT_INTERVAL")));
+    defaultClientPingTimeout = TimeSpan(static_cast<double>(json::Int(g, "DEFAULT_CLIENT_PING_TIMEOUT")));
+    isGeneralSettingsDataSet = true;
+}
+
+void GLOBALS::SetVariationsSettings(const Json& variationsSettings) {
+    if (!variationsSettings.is_array()) {
+        logger().Write("Variations reply is not a list; the catalogue is kept");
+        return;
+    }
+    allVariationsDataList.clear();
+    for (const auto& v : variationsSettings) allVariationsDataList.push_back(VariationsData::FromJson(v));
+    if (table_) table_->RebuildVariationButtons();
+    if (lobby_) lobby_->RebuildVariationCatalogue();
+}
+
+void GLOBALS::SeedCountdownsFromProfile(const Json& user) {
+    currRedeemBonusTime =
+        ToInt32(std::int64_t{redeemBonusTimeInterval} - json::Int(user, "redeem_bonus_sec"));
+    StartTimerForRedeemBonus();
+    currWatchVideoTime = ToInt32(std::int64_t{watchVideoTimeInterval} - json::Int(user, "watch_video_sec"));
+    StartTimerForWatchVideo();
+}
+
+// ---- The cache
+
+void GLOBALS::GetMyProfileFromLocal() {
+    if (lobby_) lobby_->SetBalanceText(myCurrency + FormatAmount(ChipsOf(myBalance)));
+    auto& s = store();
+    myCurrency = Get(s, keys::myCurrency);
+    myCountryCode = Get(s, keys::myCountryCode);
+    myUserId = ToInt32(Get(s, keys::myUserId));
+    myFBUserId = Get(s, keys::myFBUserId);
+    myUserName = Get(s, keys::myUserName);
+    myUserType = Get(s, keys::myUserType);
+    myEmail = Get(s, keys::myEmail);
+    myAliasName = Get(s, keys::myAliasName);
+    myLangCode = Get(s, keys::myLangCode);
+    myReputation = ToInt32(Get(s, keys::myReputation));
+    if (std::string balance = Get(s, keys::myBalance); !balance.empty()) {
+        if (auto chips = ParseWholeNumber(balance)) {
+            myBalance = static_cast<double>(*chips);
+        } else {
+            logger().Write("Stored balance is not a whole number; the balance is kept");
+        }
+    }
+    myMaxChipLevel = ToInt32(Get(s, keys::myMaxChipLevel));
+    myGameWonCount = ToInt32(Get(s, keys::myGameWonCount));
+    myGamesPlayed = ToInt32(Get(s, keys::myGamesPlayed));
+    myBestHandName = Get(s, keys::myBestHandName);
+    myTotalChipsBet = static_cast<float>(Get(s, keys::myTotalChipsBet));
+    myAvgBetChips = static_cast<float>(Get(s, keys::myGameDisconnectedCount));
+    myAvatarUrl = Get(s, keys::myAvatarUrl);
+    myReferralCode = Get(s, keys::myReferralCode);
+    isReferralCodeAlreadyUsed = ToInt32(Get(s, keys::isReferralCodeAlreadyUsed));
+    if (myCurrency.empty()) myCurrency = "$";
+
+    LoadAvatarReference(myAvatarUrl, false);
+
+    if (lobby_) {
+        lobby_->OnLocalProfileLoaded();
+        lobby_->HideLoadingPopup();
+    }
+    isLocalDataSet = true;
+}
+
+void GLOBALS::GetGeneralSettingsFromLocal() {
+    auto& s = store();
+    initUserBalance = ToInt32(Get(s, keys::INITIAL_USER_BALANCE));
+    watchVideoTimeInterval = ToInt32(Get(s, keys::WATCHING_VIDEO_INTERVAL));
+    watchVideoAmount = ToInt32(Get(s, keys::WATCHING_VIDEO_AMOUNT));
+    fbBonusAmount = ToInt32(Get(s, keys::FB_CONVERT_OR_REGISTER_AMOUNT));
+    redeemBonusTimeInterval = ToInt32(Get(s, keys::REDEEM_BONUS_CHIP_TIMING));
+    redeemBonusAmount = ToInt32(Get(s, keys::REDEEM_BONUS_CHIP_AMOUNT));
+    dailyRewardChipsAmount = ToInt32(Get(s, keys::DAILY_REWARDS_CHIP_AMOUNT));
+    referralBonusChipAmount = ToInt32(Get(s, keys::REFERRAL_BONUS_AMOUNT));
+    if (watchVideoAmount == 0) watchVideoAmount = 1000;
+    if (lobby_) lobby_->SetWatchVideoAmountText(myCurrency + FormatAmount(watchVideoAmount));
+}
+
+void GLOBALS::GetMyCurrancyByCountryCode(const std::string& countryCode) {
+    for (const auto& r : currencyDataFile) {
+        if (r.countryCode == countryCode) {
+            myCurrency = r.currencySymbol;
+            Set(store(), keys::myCurrency, myCurrency);
+            return;
+        }
+    }
+}
+
+void GLOBALS::ReturnUnlockNumbersFromString(const std::string& text, std::vector<std::string>& list) {
+    if (text.empty()) return;
+    list.clear();
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) {
+            list.push_back(text.substr(start));
+            return;
+        }
+        list.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+// ---- Avatars
+
+void GLOBALS::GetMyAvatarPic(const std::string& avatarUrl) {
+    if (avatarUrl.empty()) return;
+    web_.FetchBytes(avatarUrl, [this, avatarUrl](std::optional<std::string> bytes) {
+        if (!bytes) return;
+        std::string sprite = "url:" + avatarUrl;
+        downloadedPictures[sprite] = *bytes;
+        myAvatarTexture = Picture{sprite, *bytes};
+        myAvatar = myAvatarTexture;
+        if (lobby_) {
+            lobby_->HideLoadingPopup();
+            lobby_->OnAvatarDownloaded();
+        }
+    });
+}
+
+void GLOBALS::ConvertUrlToSprite(const std::string& imgUrl, Element* newSp) {
+    if (imgUrl.empty() || !newSp) return;
+    std::weak_ptr<Element> target = newSp->weak_from_this();
+    web_.FetchBytes(imgUrl, [this, imgUrl, target](std::optional<std::string> bytes) {
+        if (!bytes) return;
+        std::string sprite = "url:" + imgUrl;
+        downloadedPictures[sprite] = *bytes;
+        if (auto e = target.lock()) e->Image().sprite = sprite;
+    });
+}
+
+std::string GLOBALS::ConvertSpriteToTexture2D(const Picture& picture) {
+    return picture.bytes;
+}
+
+void GLOBALS::RefreshAvatarAfterUpdate() {
+    if (launchScreen_) launchScreen_->ShowMyAvatar(myAvatar);
+    if (lobby_) lobby_->ShowMyAvatar(myAvatar);
+}
+
+// ---- Messages
+
+std::string GLOBALS::GetLangMessage(std::string_view msgCode) const {
+    auto lang = langMessagesDictionary.find(myLangCode);
+    if (lang == langMessagesDictionary.end()) return "";
+    auto it = lang->second.find(std::string(msgCode));
+    return it == lang->second.end() ? std::string() : it->second;
+}
+
+std::string GLOBALS::GetLangMessage(MessageCode msgCode, const MessageArgs& args) const {
+    return ReplacePlaceholders(GetLangMessage(msgCode.code), args);
+}
+
+}  // namespace mirvo

@@ -1,0 +1,252 @@
+#include <array>
+#include <exception>
+#include <memory>
+
+#include "mirvo/socketio/SocketManager.h"
+
+namespace mirvo::socketio {
+
+bool IsReservedEvent(std::string_view name) {
+    static const std::array<std::string_view, 13> reserved = {
+        "connect",   "connect_error",     "connect_timeout",  "connecting",      "disconnect",   "error",
+        "reconnect", "reconnect_attempt", "reconnect_failed", "reconnect_error", "reconnecting", "ping",
+        "pong"};
+    for (auto r : reserved) {
+        if (name == r) return true;
+    }
+    return false;
+}
+
+Socket::Socket(SocketManager* manager, std::string nsp, std::string query)
+    : manager_(manager), nsp_(std::move(nsp)), query_(std::move(query)) {}
+
+void Socket::Log(const std::string& line) const {
+    if (manager_) manager_->Log(line);
+}
+
+void Socket::Connect() {
+    autoConnectPending_ = false;
+    if (!manager_) return;
+    if (active_) {
+        // Still wanted: reopen a manager that was closed meanwhile.
+        if (manager_->state() == ConnectionState::Closed) manager_->JoinNamespace(*this);
+        return;
+    }
+    active_ = true;
+    auto self = shared_from_this();
+    Fire(kConnecting, Json::array());
+    if (!manager_ || !active_) return;
+    manager_->JoinNamespace(*this);
+}
+
+void Socket::Disconnect() {
+    autoConnectPending_ = false;
+    if (!active_) return;
+    auto self = shared_from_this();
+    const bool wasConnected = connected_;
+    if (connected_ && manager_) {
+        if (auto frame = protocol::DisconnectFrame(nsp_)) manager_->SendFrame(*frame);
+    }
+    active_ = false;
+    connected_ = false;
+    queue_.clear();
+    acks_.clear();
+    received_.clear();
+    if (wasConnected) Fire(kDisconnect, Json::array({kReasonClientDisconnect}));
+    if (manager_ && !active_) manager_->SocketLeft();
+}
+
+bool Socket::Emit(std::string_view event, Json args) {
+    return EmitPacket(event, std::move(args), {});
+}
+
+bool Socket::Emit(std::string_view event, Json args, AckCallback onAck) {
+    return EmitPacket(event, std::move(args), std::move(onAck));
+}
+
+bool Socket::EmitPacket(std::string_view event, Json args, AckCallback onAck) {
+    if (!manager_) return false;
+    if (IsReservedEvent(event)) {
+        Log("socket.io: refused to emit reserved event \"" + std::string(event) + "\"");
+        return false;
+    }
+    std::optional<std::uint64_t> ackId;
+    if (onAck) ackId = nextAckId_;
+    auto frame = protocol::EventFrame(nsp_, event, args, ackId, manager_->sendLimits_);
+    if (!frame) {
+        Log("socket.io: dropped emit \"" + std::string(event) + "\" on " + nsp_ + ": " +
+            frame.error().message);
+        return false;
+    }
+    if (!connected_ && queue_.size() >= manager_->options_.maxQueuedEmits) {
+        Log("socket.io: emit queue of " + nsp_ + " full, dropped \"" + std::string(event) + "\"");
+        return false;
+    }
+    if (ackId) {
+        ++nextAckId_;
+        acks_[*ackId] = PendingAck{std::move(onAck), connected_};
+    }
+    if (connected_) {
+        manager_->SendFrame(*frame);
+    } else {
+        queue_.push_back(Queued{std::move(*frame), ackId});
+    }
+    return true;
+}
+
+int Socket::On(std::string event, Listener listener) {
+    const int id = nextListenerId_++;
+    listeners_.push_back(Entry{id, std::move(event), std::move(listener)});
+    return id;
+}
+
+void Socket::Off(int id) {
+    for (auto& e : listeners_) {
+        if (e.id == id) e.listener = nullptr;
+    }
+}
+
+void Socket::Fire(const std::string& name, Json args, std::function<void(Json)> ack) {
+    auto self = shared_from_this();
+    SocketEvent event{name, std::move(args), std::move(ack)};
+    // Copy: a listener may add or remove listeners.
+    std::vector<Listener> targets;
+    for (const auto& e : listeners_) {
+        if (e.listener && e.event == name) targets.push_back(e.listener);
+    }
+    if (targets.empty() && unhandled_ && !IsReservedEvent(name)) targets.push_back(unhandled_);
+    for (const auto& listener : targets) {
+        std::string failure;
+        try {
+            listener(event);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "unknown exception";
+        }
+        if (failure.empty()) continue;
+        Log("socket.io: listener of \"" + name + "\" on " + nsp_ + " threw: " + failure);
+        if (!firingError_) {
+            firingError_ = true;
+            Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", failure}}}));
+            firingError_ = false;
+        }
+    }
+}
+
+void Socket::HandleConnect() {
+    if (!active_) return;
+    if (connected_) {
+        Log("socket.io: duplicate connect for " + nsp_ + " ignored");
+        return;
+    }
+    auto self = shared_from_this();
+    connected_ = true;
+    // Emits made while disconnected go first, in the order they were made.
+    while (!queue_.empty() && connected_ && manager_) {
+        Queued q = std::move(queue_.front());
+        queue_.pop_front();
+        if (q.ackId) {
+            if (auto it = acks_.find(*q.ackId); it != acks_.end()) it->second.sent = true;
+        }
+        manager_->SendFrame(q.frame);
+    }
+    Fire(kConnect, Json::array());
+    while (!received_.empty() && connected_) {
+        SocketEvent e = std::move(received_.front());
+        received_.pop_front();
+        Fire(e.name, std::move(e.args), std::move(e.ack));
+    }
+}
+
+void Socket::DropSentAcks() {
+    std::size_t dropped = 0;
+    for (auto it = acks_.begin(); it != acks_.end();) {
+        if (it->second.sent) {
+            it = acks_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped > 0)
+        Log("socket.io: " + std::to_string(dropped) + " unanswered acks on " + nsp_ + " dropped");
+}
+
+void Socket::HandleClose(const char* reason) {
+    if (!connected_) return;
+    auto self = shared_from_this();
+    connected_ = false;
+    received_.clear();
+    DropSentAcks();
+    Fire(kDisconnect, Json::array({reason}));
+}
+
+void Socket::HandleEvent(protocol::Packet packet) {
+    auto event = protocol::ToEvent(std::move(packet));
+    if (!event) {
+        Log("socket.io: dropped event on " + nsp_ + ": " + event.error().message);
+        return;
+    }
+    if (IsReservedEvent(event->name)) {
+        Log("socket.io: dropped server event with reserved name \"" + event->name + "\"");
+        return;
+    }
+    std::function<void(Json)> ack;
+    if (event->ackId) {
+        std::weak_ptr<Socket> weak = weak_from_this();
+        auto done = std::make_shared<bool>(false);
+        ack = [weak, done, id = *event->ackId](Json args) {
+            auto socket = weak.lock();
+            if (!socket || *done || !socket->manager_ || !socket->connected_) return;
+            *done = true;
+            if (!args.is_array()) args = Json::array({std::move(args)});
+            auto frame = protocol::AckFrame(socket->nsp_, id, args, socket->manager_->sendLimits_);
+            if (frame) {
+                socket->manager_->SendFrame(*frame);
+            } else {
+                socket->Log("socket.io: dropped ack " + std::to_string(id) + ": " + frame.error().message);
+            }
+        };
+    }
+    if (!connected_) {
+        if (received_.size() < (manager_ ? manager_->options_.maxQueuedEmits : 0)) {
+            received_.push_back(SocketEvent{std::move(event->name), std::move(event->args), std::move(ack)});
+        } else {
+            Log("socket.io: dropped early event \"" + event->name + "\" on " + nsp_);
+        }
+        return;
+    }
+    Fire(event->name, std::move(event->args), std::move(ack));
+}
+
+void Socket::HandleAck(const protocol::Packet& packet) {
+    const auto it = acks_.find(*packet.ackId);
+    if (it == acks_.end()) {
+        Log("socket.io: dropped ack " + std::to_string(*packet.ackId) + " on " + nsp_ + ": no such emit");
+        return;
+    }
+    auto callback = std::move(it->second.callback);
+    acks_.erase(it);
+    if (!callback) return;
+    auto self = shared_from_this();
+    try {
+        callback(*packet.data);
+    } catch (const std::exception& e) {
+        Log("socket.io: ack callback on " + nsp_ + " threw: " + e.what());
+        Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", e.what()}}}));
+    } catch (...) {
+        Log("socket.io: ack callback on " + nsp_ + " threw");
+        Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", "unknown exception"}}}));
+    }
+}
+
+void Socket::HandleError(const protocol::Packet& packet) {
+    Json error = Json::object();
+    error["kind"] = kErrorServer;
+    error["message"] = protocol::ErrorText(packet.data);
+    if (packet.data) error["data"] = *packet.data;
+    Fire(kError, Json::array({std::move(error)}));
+}
+
+}  // namespace mirvo::socketio

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mirvo/core/CoreApplication.h"
+#include "mirvo/net/Emitter.h"
+#include "mirvo/net/GlobalChannel.h"
+#include "mirvo/net/Receivers.h"
+#include "mirvo/net/TableChannel.h"
+#include "mirvo/platform/Routine.h"
+#include "mirvo/socketio/SocketManager.h"
+
+namespace mirvo {
+
+class GLOBALS;
+
+namespace net_detail {
+// Constructed before the message catalogues, which keep a reference to it.
+struct ReceiversHolder {
+    NetReceivers receivers;
+};
+}  // namespace net_detail
+
+// Owns the two real-time connections (global and table), creates, resets and recovers them, sends every
+// outgoing message (through the catalogues it derives from) and dispatches every incoming one.
+class MySocketManager : public AppComponent,
+                        public net_detail::ReceiversHolder,
+                        public MessageEmitter,
+                        public GlobalChannelMessages,
+                        public TableChannelMessages {
+  public:
+    static MySocketManager* instance;
+
+    // Seconds between two recovery checks while the device is offline.
+    static constexpr double kReconnectCheckInterval = 4.0;
+    // Online tests (one a second) before a lost connection sends the user back to the lobby.
+    static constexpr int kPoorConnectivityTests = 10;
+    // How long the no-internet notice stays up before the redirect.
+    static constexpr double kRedirectNoticeSeconds = 2.0;
+    // Delay between the table namespace's connect and the player announcement.
+    static constexpr double kAssignSocketDelay = 0.2;
+
+    MySocketManager(GLOBALS& globals, socketio::TransportFactory factory);
+    ~MySocketManager() override;
+
+    // ---- Fields
+    std::unique_ptr<socketio::SocketManager> globalSocketManagerRef;
+    std::shared_ptr<socketio::Socket> myGlobalSocket;
+    std::unique_ptr<socketio::SocketManager> socketManagerRef;
+    std::shared_ptr<socketio::Socket> mySocket;
+    std::string namespaceForCurrentPlayer;
+    bool isGlobalConnectDone = false;
+    bool isRoomConnectDone = false;
+    bool isCheckcingForReconnecting = false;
+
+    // ---- Connections
+    void CreateSocketRef();
+    void CreateGlobalSocketManager();
+    void CreateLocalSocketManager();
+    void ResetSocketManagers();
+    void ResetGlobalSocketManager();
+    void ResetLocalSocketManager();
+    void SetGlobalConnection();
+    void SetNamespaceForSocket(const std::string& socketNamespace) override;
+    void DisconnectMySocket() override;
+    void DisconnectMyGlobalSocket();
+
+    // ---- Recovery
+    void SocketErrorHandling();
+    void CheckForReConnecting();
+    void ReconnectWithSocket();
+    void ShowPoorInternetConnectivityAndRedirectToLobby(int timeout);
+    void ShowPoorInternetConnectivityAndRedirectToLobby();
+
+    // ---- Error handlers (`args` as the connection layer reports them: [{"kind", "message"}])
+    void OnError(const Json& args);
+    void OnTableSocketError(const Json& args);
+
+    // The base address both connections use (the live or the development server).
+    std::string ServerAddress() const;
+    // The connection settings of both managers, with the user's token for the handshake.
+    socketio::ManagerOptions ConnectionOptions() const;
+
+    // ---- MessageEmitter
+    void Emit(Channel channel, std::string_view event, std::optional<Json> payload,
+              std::optional<AckHandler> ack) override;
+    bool HasSocket(Channel channel) const override;
+
+  private:
+    std::unique_ptr<socketio::SocketManager> CreateSocketManager();
+    void ResetSocketManager(socketio::SocketManager* manager);
+    void Retire(std::unique_ptr<socketio::SocketManager> manager);
+    void InstallGlobalHandlers(const std::shared_ptr<socketio::Socket>& socket);
+    void InstallTableHandlers(const std::shared_ptr<socketio::Socket>& socket);
+    bool IsCurrentTableSocket(const std::weak_ptr<socketio::Socket>& socket) const;
+    bool IsCurrentGlobalSocket(const std::weak_ptr<socketio::Socket>& socket) const;
+    void AfterConnectAssignSocketToServer();
+    Routine PoorConnectivityCountdown(int timeout);
+    void Log(std::string_view line) const;
+
+    GLOBALS& g_;
+    socketio::TransportFactory factory_;
+    // Listener ids installed on each table socket of the current table manager, by namespace.
+    std::map<std::string, std::vector<int>, std::less<>> tableListeners_;
+    std::vector<std::unique_ptr<socketio::SocketManager>> retired_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace mirvo

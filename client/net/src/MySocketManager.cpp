@@ -1,0 +1,446 @@
+#include "mirvo/net/MySocketManager.h"
+
+#include <utility>
+
+#include "mirvo/core/Globals.h"
+#include "mirvo/platform/Device.h"
+
+namespace mirvo {
+
+MySocketManager* MySocketManager::instance = nullptr;
+
+const char* ToString(Channel channel) {
+    return channel == Channel::Global ? "global" : "table";
+}
+
+namespace {
+
+constexpr std::string_view kBearerPrefix = "Bearer ";
+constexpr const char* kCountdownRoutine = "ShowPoorInternetConnectivityAndRedirectToLobby";
+constexpr const char* kRedirectInvoke = "RedirectToLobby";
+constexpr const char* kRecoveryInvoke = "CheckForReConnecting";
+constexpr const char* kAssignInvoke = "AfterConnectAssignSocketToServer";
+
+// Error codes of a global connection error.
+constexpr int kInternalError = 4;  // the connection itself failed (time-out, transport)
+constexpr int kHandlerError = 5;   // an event handler threw
+
+struct ErrorInfo {
+    int code = 0;
+    std::string text;
+};
+
+ErrorInfo ReadError(const Json& args) {
+    ErrorInfo info;
+    const Json* first = (args.is_array() && !args.empty()) ? &args[0] : nullptr;
+    if (!first) return info;
+    if (first->is_string()) {
+        info.text = first->get<std::string>();
+        return info;
+    }
+    if (!first->is_object()) return info;
+    const std::string kind = json::Text(*first, "kind");
+    info.text = json::Text(*first, "message");
+    if (kind == socketio::kErrorTransport || kind == socketio::kErrorTimeout ||
+        kind == socketio::kErrorHandshake) {
+        info.code = kInternalError;
+    } else if (kind == socketio::kErrorHandler) {
+        info.code = kHandlerError;
+    }
+    return info;
+}
+
+}  // namespace
+
+MySocketManager::MySocketManager(GLOBALS& globals, socketio::TransportFactory factory)
+    : GlobalChannelMessages(globals, *this, receivers),
+      TableChannelMessages(globals, *this, receivers),
+      g_(globals),
+      factory_(std::move(factory)) {
+    instance = this;
+    g_.isCheckingForReconnecting = [this] { return isCheckcingForReconnecting; };
+}
+
+MySocketManager::~MySocketManager() {
+    g_.loop().CancelInvokes(this);
+    g_.loop().StopRoutines(this);
+    g_.isCheckingForReconnecting = nullptr;
+    mySocket.reset();
+    myGlobalSocket.reset();
+    socketManagerRef.reset();
+    globalSocketManagerRef.reset();
+    retired_.clear();
+    if (instance == this) instance = nullptr;
+}
+
+void MySocketManager::Log(std::string_view line) const {
+    g_.createLog(line);
+}
+
+std::string MySocketManager::ServerAddress() const {
+    return g_.isServerLive ? g_.serverURI : g_.localURI;
+}
+
+socketio::ManagerOptions MySocketManager::ConnectionOptions() const {
+    socketio::ManagerOptions options;
+    options.reconnection = true;
+    options.reconnectionAttempts = 2147483647;
+    options.reconnectionDelayMs = 1000;
+    options.reconnectionDelayMaxMs = 5000;
+    options.randomizationFactor = 0.5;
+    options.timeoutMs = 20000;
+    options.autoConnect = true;
+    options.path = "/socket.io/";
+    // The server authenticates the connection with the user's token: the bare token as a query key, and
+    // the full authorisation value as a header where the transport sends headers.
+    std::string_view token = g_.myAccessToken;
+    if (token.substr(0, kBearerPrefix.size()) == kBearerPrefix) token.remove_prefix(kBearerPrefix.size());
+    if (!token.empty()) {
+        options.query.emplace_back("token", std::string(token));
+        options.headers.emplace_back("Authorization", g_.myAccessToken);
+    }
+    return options;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Creating and resetting the managers
+
+std::unique_ptr<socketio::SocketManager> MySocketManager::CreateSocketManager() {
+    Log("In create Socket Manager");
+    return std::make_unique<socketio::SocketManager>(g_.loop(), factory_, ServerAddress(),
+                                                     ConnectionOptions(), &g_.logger());
+}
+
+void MySocketManager::Retire(std::unique_ptr<socketio::SocketManager> manager) {
+    if (!manager) return;
+    // A replaced manager must not come back to life on its own: it is closed, and destroyed on the next
+    // tick (it may be the one whose event is being handled right now).
+    if (manager->state() != socketio::ConnectionState::Closed) manager->Close();
+    retired_.push_back(std::move(manager));
+    std::weak_ptr<int> alive = life_;
+    g_.loop().Post([this, alive] {
+        if (alive.expired()) return;
+        retired_.clear();
+    });
+}
+
+void MySocketManager::CreateSocketRef() {
+    Log("In create socket ref");
+    CreateGlobalSocketManager();
+    CreateLocalSocketManager();
+}
+
+void MySocketManager::CreateGlobalSocketManager() {
+    Log("In create global Socket Manager");
+    myGlobalSocket.reset();
+    isGlobalConnectDone = false;
+    Retire(std::move(globalSocketManagerRef));
+    globalSocketManagerRef = CreateSocketManager();
+}
+
+void MySocketManager::CreateLocalSocketManager() {
+    Log("In create local Socket Manager");
+    mySocket.reset();
+    isRoomConnectDone = false;
+    tableListeners_.clear();
+    Retire(std::move(socketManagerRef));
+    socketManagerRef = CreateSocketManager();
+    socketManagerRef->onPongNotReceived = [this] { ShowPoorInternetConnectivityAndRedirectToLobby(); };
+}
+
+void MySocketManager::ResetSocketManagers() {
+    Log("In Reset Socket ManagerS");
+    ResetGlobalSocketManager();
+    ResetLocalSocketManager();
+}
+
+void MySocketManager::ResetSocketManager(socketio::SocketManager* manager) {
+    Log("In Reset Socket Manager");
+    // A manager that is still connecting or waiting to reconnect is closed as well, so it cannot connect
+    // afterwards.
+    if (manager && manager->state() != socketio::ConnectionState::Closed) {
+        Log("In Reset Socket Manager:closing connection");
+        manager->Close();
+    }
+}
+
+void MySocketManager::ResetGlobalSocketManager() {
+    Log("In Reset Global Socket Manager");
+    isGlobalConnectDone = false;
+    ResetSocketManager(globalSocketManagerRef.get());
+}
+
+void MySocketManager::ResetLocalSocketManager() {
+    Log("In Reset Local Socket Manager");
+    isRoomConnectDone = false;
+    ResetSocketManager(socketManagerRef.get());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Joining and leaving
+
+void MySocketManager::SetGlobalConnection() {
+    Log("In SetGlobalConnection");
+    if (!g_.CheckingForInternetConnectivity()) return;
+    Log("In SetGlobalConnection: Internet working");
+    if (!globalSocketManagerRef) CreateGlobalSocketManager();
+    auto socket = globalSocketManagerRef->socket("/");
+    if (socket == myGlobalSocket) return;  // already taken, handlers in place
+    myGlobalSocket = socket;
+    InstallGlobalHandlers(socket);
+    if (!socket->active()) socket->Connect();
+}
+
+void MySocketManager::SetNamespaceForSocket(const std::string& socketNamespace) {
+    namespaceForCurrentPlayer = socketNamespace;
+    if (socketNamespace.empty() || socketNamespace.front() != '/') {
+        g_.logger().Write("Table namespace \"" + socketNamespace + "\" refused");
+        return;
+    }
+    if (!socketManagerRef) CreateLocalSocketManager();
+    auto socket = socketManagerRef->socket(socketNamespace);
+    mySocket = socket;
+    InstallTableHandlers(socket);
+    if (!socket->active()) socket->Connect();
+}
+
+void MySocketManager::DisconnectMySocket() {
+    Log("in DisconnectMySocket");
+    isRoomConnectDone = false;
+    if (mySocket) {
+        Log("in DisconnectMySocket: calling mysocket.disconnect");
+        mySocket->Disconnect();
+    }
+}
+
+void MySocketManager::DisconnectMyGlobalSocket() {
+    Log("in DisconnectMyGlobalSocket");
+    isGlobalConnectDone = false;
+    if (myGlobalSocket) {
+        Log("in DisconnectMySocket: calling myglobalsocket.disconnect");
+        myGlobalSocket->Disconnect();
+    }
+}
+
+bool MySocketManager::IsCurrentTableSocket(const std::weak_ptr<socketio::Socket>& socket) const {
+    auto s = socket.lock();
+    return s && s == mySocket;
+}
+
+bool MySocketManager::IsCurrentGlobalSocket(const std::weak_ptr<socketio::Socket>& socket) const {
+    auto s = socket.lock();
+    return s && s == myGlobalSocket;
+}
+
+void MySocketManager::InstallGlobalHandlers(const std::shared_ptr<socketio::Socket>& socket) {
+    using socketio::SocketEvent;
+    std::weak_ptr<socketio::Socket> weak = socket;
+    socket->On(socketio::kConnect, [this, weak](const SocketEvent&) {
+        Log("Receiving Global Connect");
+        if (!IsCurrentGlobalSocket(weak)) return;
+        isGlobalConnectDone = true;
+        g_.HideServerIssuePopup();
+    });
+    socket->On(socketio::kDisconnect, [this, weak](const SocketEvent&) {
+        Log("Receiving Global DisConnect");
+        if (IsCurrentGlobalSocket(weak)) isGlobalConnectDone = false;
+    });
+    socket->On(socketio::kReconnect, [this](const SocketEvent&) { Log("Receiving Global ReConnect"); });
+    socket->On(socketio::kReconnecting, [this](const SocketEvent&) { Log("Receiving Global ReConnectING"); });
+    socket->On(socketio::kReconnectAttempt,
+               [this](const SocketEvent&) { Log("Receiving Global reConnect_attempt"); });
+    socket->On(socketio::kReconnectFailed,
+               [this](const SocketEvent&) { Log("Receiving Global reConnect failed"); });
+    socket->On(socketio::kConnectError, [this, weak](const SocketEvent& e) {
+        if (IsCurrentGlobalSocket(weak)) OnError(e.args);
+    });
+    socket->On(socketio::kError, [this, weak](const SocketEvent& e) {
+        if (IsCurrentGlobalSocket(weak)) OnError(e.args);
+    });
+    for (std::string_view name : GlobalEventNames()) {
+        socket->On(std::string(name), [this, weak](const SocketEvent& e) {
+            if (IsCurrentGlobalSocket(weak)) DispatchGlobalEvent(e.name, e.args);
+        });
+    }
+    socket->OnUnhandled([this](const SocketEvent& e) { DispatchGlobalEvent(e.name, e.args); });
+}
+
+void MySocketManager::InstallTableHandlers(const std::shared_ptr<socketio::Socket>& socket) {
+    using socketio::SocketEvent;
+    // Joining the same namespace again reuses its socket: the listeners installed last time go first.
+    auto& ids = tableListeners_[socket->nsp()];
+    for (int id : ids) socket->Off(id);
+    ids.clear();
+
+    std::weak_ptr<socketio::Socket> weak = socket;
+    ids.push_back(
+        socket->On(socketio::kConnecting, [this](const SocketEvent&) { Log("Receivingroom  connecting"); }));
+    ids.push_back(socket->On(socketio::kConnect, [this, weak](const SocketEvent&) {
+        Log("Receiving table socket connect");
+        if (!IsCurrentTableSocket(weak)) return;
+        isRoomConnectDone = true;
+        g_.HideServerIssuePopup();
+        g_.loop().CancelInvoke(this, kAssignInvoke);
+        g_.loop().Invoke(this, kAssignInvoke, kAssignSocketDelay,
+                         [this] { AfterConnectAssignSocketToServer(); });
+    }));
+    ids.push_back(socket->On(socketio::kReconnect,
+                             [this](const SocketEvent&) { Log("Receiving table socket reconnect"); }));
+    ids.push_back(socket->On(socketio::kReconnecting,
+                             [this](const SocketEvent&) { Log("Receiving table socket reconnecting"); }));
+    ids.push_back(socket->On(socketio::kReconnectAttempt, [this](const SocketEvent&) {
+        Log("Receiving table socket reconnect attempt");
+    }));
+    ids.push_back(socket->On(socketio::kReconnectFailed,
+                             [this](const SocketEvent&) { Log("Receiving table socket reconnect failed"); }));
+    ids.push_back(socket->On(socketio::kDisconnect, [this, weak](const SocketEvent&) {
+        Log("Receiving table socket disconnect");
+        // A late disconnect of a namespace already left must not mark the current one as down.
+        if (IsCurrentTableSocket(weak)) isRoomConnectDone = false;
+    }));
+    ids.push_back(socket->On(socketio::kConnectError, [this, weak](const SocketEvent& e) {
+        if (IsCurrentTableSocket(weak)) OnTableSocketError(e.args);
+    }));
+    ids.push_back(socket->On(socketio::kError, [](const SocketEvent&) {}));
+    for (std::string_view name : TableEventNames()) {
+        ids.push_back(socket->On(std::string(name), [this, weak](const SocketEvent& e) {
+            if (IsCurrentTableSocket(weak)) DispatchTableEvent(e.name, e.args);
+        }));
+    }
+    socket->OnUnhandled([this](const SocketEvent& e) { DispatchTableEvent(e.name, e.args); });
+}
+
+void MySocketManager::AfterConnectAssignSocketToServer() {
+    SendMyPlayerUserIdToServer(g_.myUserId, g_.myPlayerIndex, g_.myUserName, g_.myBalance, g_.myAvatarUrl,
+                               true);
+    if (receivers.lobby) receivers.lobby->GoToGamePlayScreen();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Errors and recovery
+
+void MySocketManager::OnError(const Json& args) {
+    const ErrorInfo error = ReadError(args);
+    Log("In OnError:" + error.text);
+    Logger& platform = g_.logger();
+    if (error.code == kInternalError) {
+        platform.Write("Internal error!");
+        platform.Write(
+            "Something went wrong! \n Please check your internet connection or Please Close The App And Try "
+            "Again "
+            "Later.");
+    } else if (error.code == kHandlerError) {
+        platform.Write("Exception in an event handler!");
+    } else {
+        platform.Write("Server error!");
+    }
+    platform.Write(error.text);
+    if (error.code == kInternalError) ShowPoorInternetConnectivityAndRedirectToLobby(kPoorConnectivityTests);
+}
+
+void MySocketManager::OnTableSocketError(const Json& args) {
+    Log("In OnTableSocketError:" + ReadError(args).text);
+}
+
+void MySocketManager::SocketErrorHandling() {
+    Log("In socketerrorhandling");
+    g_.loop().CancelInvoke(this, kRecoveryInvoke);
+    g_.loop().Invoke(this, kRecoveryInvoke, kReconnectCheckInterval, [this] { CheckForReConnecting(); });
+}
+
+void MySocketManager::CheckForReConnecting() {
+    if (g_.CheckingForInternetConnectivityDuringReconnecting()) {
+        Log("CheckForReConnecting: In yes internet code");
+        isCheckcingForReconnecting = false;
+        ReconnectWithSocket();
+        g_.HideNoInternetConnectionPopup();
+    } else {
+        g_.loop().CancelInvoke(this, kRecoveryInvoke);
+        g_.loop().Invoke(this, kRecoveryInvoke, kReconnectCheckInterval, [this] { CheckForReConnecting(); });
+        isCheckcingForReconnecting = true;
+        Log("CheckForReConnecting: In no internet code");
+    }
+}
+
+void MySocketManager::ReconnectWithSocket() {
+    Log("in ReconnectWithSocket");
+    CreateSocketRef();
+    if (!isGlobalConnectDone) {
+        Log("in ReconnectWithSocket:Not-IsGlobalCOnnectDone");
+        SetGlobalConnection();
+        UserConnetToGlobal(g_.myUserId);
+        g_.HideLoadingPopupFromGLOBAL();
+    }
+    if (!isRoomConnectDone && g_.currentScreenName == ScreenName::GamePlayScreen &&
+        !namespaceForCurrentPlayer.empty()) {
+        Log("in ReconnectWithSocket:Not-IsRoomCOnnectDone");
+        SetNamespaceForSocket(namespaceForCurrentPlayer);
+        SendMyPlayerUserIdToServer(g_.myUserId, g_.myPlayerIndex, g_.myUserName, g_.myBalance, g_.myAvatarUrl,
+                                   false);
+        g_.HideLoadingPopupFromGLOBAL();
+    }
+}
+
+Routine MySocketManager::PoorConnectivityCountdown(int timeout) {
+    for (int i = 0; i < timeout; ++i) {
+        co_await WaitForSeconds{1.0};
+        if (IsOnline(g_.device().GetReachability())) co_return;
+    }
+    ShowPoorInternetConnectivityAndRedirectToLobby();
+}
+
+void MySocketManager::ShowPoorInternetConnectivityAndRedirectToLobby(int timeout) {
+    if (timeout <= 0) {
+        ShowPoorInternetConnectivityAndRedirectToLobby();
+        return;
+    }
+    if (g_.currentScreenName != ScreenName::GamePlayScreen) return;
+    // Every failed attempt of a reconnecting connection reports an error: one countdown at a time.
+    if (g_.loop().IsRoutineRunning(this, kCountdownRoutine)) return;
+    g_.loop().StartRoutine(this, kCountdownRoutine, PoorConnectivityCountdown(timeout));
+}
+
+void MySocketManager::ShowPoorInternetConnectivityAndRedirectToLobby() {
+    if (g_.currentScreenName != ScreenName::GamePlayScreen) return;
+    if (g_.loop().IsInvoking(this, kRedirectInvoke)) return;  // a notice is already up
+    if (ScreenHooks* screen = g_.CurrentScreen()) screen->ShowNoInternetConnectionPopup();
+    g_.loop().Invoke(this, kRedirectInvoke, kRedirectNoticeSeconds, [this] {
+        if (ScreenHooks* table = g_.Table()) table->HideNoInternetConnectionPopup();
+        // The user may have left the table meanwhile; leaving twice would disturb the lobby.
+        if (g_.currentScreenName != ScreenName::GamePlayScreen) return;
+        if (receivers.table) receivers.table->CommonBackToLobby();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Sending
+
+bool MySocketManager::HasSocket(Channel channel) const {
+    return static_cast<bool>(channel == Channel::Global ? myGlobalSocket : mySocket);
+}
+
+void MySocketManager::Emit(Channel channel, std::string_view event, std::optional<Json> payload,
+                           std::optional<AckHandler> ack) {
+    const auto& socket = channel == Channel::Global ? myGlobalSocket : mySocket;
+    if (!socket) {
+        g_.logger().Write(std::string("Not sent (no ") + ToString(channel) +
+                          " socket): " + std::string(event));
+        return;
+    }
+    Json args = Json::array();
+    if (payload) args.push_back(std::move(*payload));
+    bool sent = false;
+    if (ack) {
+        AckHandler handler = std::move(*ack);
+        sent = socket->Emit(event, std::move(args), [handler = std::move(handler)](const Json& a) {
+            if (handler) handler(a);
+        });
+    } else {
+        sent = socket->Emit(event, std::move(args));
+    }
+    if (!sent)
+        g_.logger().Write(std::string("Not sent on the ") + ToString(channel) +
+                          " socket: " + std::string(event));
+}
+
+}  // namespace mirvo

@@ -875,9 +875,14 @@ Result Table::answerSideShow(int playerId, bool accept) {
         r.events.push_back({"side-show-server-response", std::move(priv), Recipients::only({a.id, b.id})});
         r.events.push_back({"side-show-server-response", std::move(pub), Recipients::allBut({a.id, b.id})});
     }
+    if (emit_) r.events.push_back({"side-show-close", Json::object(), Recipients::all()});
+    // Somebody may have left while the answer was awaited: the winner can be the last one in.
+    if (activeCount() <= 1) {
+        finish(r, activeIds(), false, 0);
+        return r;
+    }
     currentId_ = nextActive(who);
     publishAction(r);
-    if (emit_) r.events.push_back({"side-show-close", Json::object(), Recipients::all()});
     emitTimer(r);
     return r;
 }

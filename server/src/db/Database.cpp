@@ -89,6 +89,9 @@ CREATE TABLE social_tokens (
     expires_at INTEGER NOT NULL
 );
 )sql",
+    R"sql(
+ALTER TABLE users ADD COLUMN last_daily_at INTEGER;
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

@@ -3,6 +3,7 @@
 #include "../Util.h"
 #include "mirvo/cipher/AesCryptor.h"
 #include "mirvo/msgcode/MessageCode.h"
+#include "mirvo/server/Rewards.h"
 
 #include <sodium.h>
 
@@ -657,19 +658,9 @@ WebReply WebService::ChangePassword(Context& c) {
 
 WebReply WebService::WatchVideoCompleted(Context& c) {
     if (!c.Get("userId")) return Refuse("missing_field"_msg);
-    auto user = accountsStore.Find(c.userId);
-    if (!user) return Refuse("invalid_token"_msg);
-    const std::int64_t now = clock.Now();
-    const std::int64_t interval = config.Setting("WATCHING_VIDEO_INTERVAL") * 60;
-    if (user->lastVideoAt && now - *user->lastVideoAt < interval) return Refuse("watch_video_not_ready"_msg);
-    const std::int64_t amount = config.Setting("WATCHING_VIDEO_AMOUNT");
-    Database::Transaction txn(db);
-    auto posted = ledgerStore.Post(c.userId, LedgerKind::Bonus, amount, "Video reward");
-    if (!posted.ok()) return Refuse("server_error"_msg);
-    accountsStore.SetLastVideo(c.userId, now);
-    txn.Commit();
-    return Ok("watch_video_successfully_completed"_msg,
-              {{"balance", posted.balance}, {"bonusamount", amount}});
+    auto result = Rewards(db, ledgerStore, config, clock).ClaimVideoReward(c.userId);
+    if (!result.ok) return Refuse(result.code);
+    return Ok(result.code, {{"balance", result.balance}, {"bonusamount", result.amount}});
 }
 
 WebReply WebService::GetReferralBonus(Context& c) {

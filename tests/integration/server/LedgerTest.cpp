@@ -3,6 +3,7 @@
 #include "mirvo/server/Config.h"
 #include "mirvo/server/Database.h"
 #include "mirvo/server/Ledger.h"
+#include "mirvo/server/Rewards.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,50 @@ TEST_F(LedgerTest, SchemaVersionIsCurrentAndANewerDatabaseIsRefused) {
     std::string error;
     EXPECT_FALSE(Database::Open({(dir / "ledger.db").string(), 1000, false}, &error));
     EXPECT_NE(error.find("newer"), std::string::npos);
+}
+
+TEST_F(LedgerTest, TimedRewardsPayOncePerInterval) {
+    config.generalSettings = {{"INITIAL_USER_BALANCE", 1000},
+                              {"REDEEM_BONUS_CHIP_TIMING", 180},
+                              {"REDEEM_BONUS_CHIP_AMOUNT", 5000},
+                              {"DAILY_REWARDS_CHIP_AMOUNT", 2500}};
+    auto user = NewUser("r");
+    Rewards rewards(*db, *ledger, config, clock);
+    clock.now = 1'700'000'000 - 1'700'000'000 % 86400 + 3600;  // 01:00 UTC
+    EXPECT_TRUE(rewards.ClaimRedeemBonus(user).ok);
+    clock.Advance(180 * 60 - 1);
+    auto early = rewards.ClaimRedeemBonus(user);
+    EXPECT_FALSE(early.ok);
+    EXPECT_EQ(early.code, "redeem_bonus_not_ready");
+    clock.Advance(1);
+    EXPECT_TRUE(rewards.ClaimRedeemBonus(user).ok);
+
+    EXPECT_TRUE(rewards.ClaimDailyReward(user).ok);
+    clock.Advance(10 * 3600);  // later the same day
+    EXPECT_FALSE(rewards.ClaimDailyReward(user).ok);
+    clock.Advance(12 * 3600);  // the next day
+    EXPECT_TRUE(rewards.ClaimDailyReward(user).ok);
+    EXPECT_EQ(ledger->Balance(user), 1000 + 2 * 5000 + 2 * 2500);
+    EXPECT_EQ(ledger->Balance(user), ledger->Sum(user));
+}
+
+TEST_F(LedgerTest, MigrationsMoveAnOlderDatabaseForwardAndKeepItsRows) {
+    auto user = NewUser("old");
+    // Make the file look like schema 1.
+    db->Exec("ALTER TABLE users DROP COLUMN last_daily_at");
+    db->Exec("PRAGMA user_version = 1");
+    accounts.reset();
+    ledger.reset();
+    db.reset();
+    std::string error;
+    db = Database::Open({(dir / "ledger.db").string(), 1000, false}, &error);
+    ASSERT_TRUE(db) << error;
+    EXPECT_EQ(db->SchemaVersion(), Database::LatestSchemaVersion());
+    auto st = db->Query("SELECT username, balance, last_daily_at IS NULL FROM users WHERE id = ?", user);
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.Text(0), "old");
+    EXPECT_EQ(st.Int(1), 1000);
+    EXPECT_EQ(st.Int(2), 1);
 }
 
 }  // namespace

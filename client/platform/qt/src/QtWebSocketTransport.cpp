@@ -1,0 +1,80 @@
+#include "mirvo/platform/qt/QtWebSocketTransport.h"
+
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QWebSocket>
+
+namespace mirvo {
+
+QtWebSocketTransport::QtWebSocketTransport(std::int64_t maxMessageBytes) : socket_(new QWebSocket()) {
+    const auto cap = static_cast<quint64>(maxMessageBytes > 0 ? maxMessageBytes : kDefaultMaxMessageBytes);
+    socket_->setMaxAllowedIncomingFrameSize(cap);
+    socket_->setMaxAllowedIncomingMessageSize(cap);
+
+    QObject::connect(socket_, &QWebSocket::connected, socket_, [this] {
+        if (!closed_ && callbacks_.onOpen) callbacks_.onOpen();
+    });
+    QObject::connect(socket_, &QWebSocket::textMessageReceived, socket_, [this](const QString& message) {
+        if (!closed_ && callbacks_.onText) callbacks_.onText(message.toStdString());
+    });
+    QObject::connect(socket_, &QWebSocket::binaryMessageReceived, socket_, [this](const QByteArray& bytes) {
+        if (!closed_ && callbacks_.onBinary) callbacks_.onBinary(bytes.toStdString());
+    });
+    QObject::connect(socket_, &QWebSocket::disconnected, socket_, [this] {
+        if (closed_) return;
+        closed_ = true;
+        if (callbacks_.onClose) {
+            callbacks_.onClose(static_cast<int>(socket_->closeCode()), socket_->closeReason().toStdString());
+        }
+    });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    const auto errorSignal = &QWebSocket::errorOccurred;
+#else
+    const auto errorSignal = QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error);
+#endif
+    QObject::connect(socket_, errorSignal, socket_, [this](QAbstractSocket::SocketError error) {
+        // The peer closing the connection is a close, reported by the disconnected signal that follows.
+        if (error == QAbstractSocket::RemoteHostClosedError) return;
+        if (!closed_ && callbacks_.onError) callbacks_.onError(socket_->errorString().toStdString());
+    });
+}
+
+QtWebSocketTransport::~QtWebSocketTransport() {
+    closed_ = true;
+    QObject::disconnect(socket_, nullptr, nullptr, nullptr);
+    socket_->abort();
+    // May be destroyed from inside one of its own signals' call chains.
+    socket_->deleteLater();
+}
+
+void QtWebSocketTransport::SetCallbacks(Callbacks callbacks) {
+    callbacks_ = std::move(callbacks);
+}
+
+void QtWebSocketTransport::Open(const std::string& url, const socketio::Headers& headers) {
+    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    for (const auto& [name, value] : headers) {
+        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    }
+    socket_->open(request);
+}
+
+void QtWebSocketTransport::SendText(std::string_view text) {
+    if (closed_) return;
+    socket_->sendTextMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void QtWebSocketTransport::Close(int code, std::string_view reason) {
+    if (closed_) return;
+    closed_ = true;
+    socket_->close(static_cast<QWebSocketProtocol::CloseCode>(code),
+                   QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())));
+}
+
+socketio::TransportFactory QtWebSocketTransport::Factory(std::int64_t maxMessageBytes) {
+    return [maxMessageBytes]() -> std::unique_ptr<socketio::WebSocketTransport> {
+        return std::make_unique<QtWebSocketTransport>(maxMessageBytes);
+    };
+}
+
+}  // namespace mirvo

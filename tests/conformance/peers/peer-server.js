@@ -1,0 +1,54 @@
+// A real Socket.IO server for the client's conformance tests.
+// Usage: node peer-server.js <v4|v2> [port] [pingInterval] [pingTimeout]
+// Prints "PORT <n>" once it listens on 127.0.0.1; port 0 picks a free one.
+'use strict';
+
+const http = require('http');
+
+const [flavour, portArg, intervalArg, timeoutArg] = process.argv.slice(2);
+const port = Number(portArg || 0);
+const pingInterval = Number(intervalArg || 25000);
+const pingTimeout = Number(timeoutArg || 20000);
+
+const server = http.createServer();
+let io;
+if (flavour === 'v4') {
+  const { Server } = require('socket.io');
+  io = new Server(server, { allowEIO3: true, transports: ['websocket'], pingInterval, pingTimeout });
+} else if (flavour === 'v2') {
+  io = require('socket.io-v2')(server, { transports: ['websocket'], pingInterval, pingTimeout });
+} else {
+  console.error('usage: peer-server.js <v4|v2> [port] [pingInterval] [pingTimeout]');
+  process.exit(2);
+}
+
+const TEXT = 'नमस्ते ગુજરાતી 🂡 ₹';
+
+function handlers(nsp) {
+  nsp.on('connection', (socket) => {
+    socket.emit('welcome', {
+      nsp: nsp.name,
+      token: socket.handshake.query.token || null,
+      auth: socket.handshake.auth || null,
+      text: TEXT,
+    });
+    socket.on('echo', (...args) => {
+      const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+      if (ack) ack(...args);
+      else socket.emit('echo', ...args);
+    });
+    socket.on('isText', (text, ack) => ack(text === TEXT));
+    socket.on('ask', () => {
+      socket.emit('question', { q: 'ready?' }, (...answer) => socket.emit('answered', ...answer));
+    });
+    socket.on('kick', () => socket.disconnect());
+  });
+}
+
+handlers(io.of('/'));
+handlers(io.of('/table-52'));
+
+server.listen(port, '127.0.0.1', () => {
+  console.log('PORT ' + server.address().port);
+});
+process.on('SIGTERM', () => process.exit(0));

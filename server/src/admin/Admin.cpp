@@ -1,6 +1,7 @@
 #include "mirvo/server/Admin.h"
 
 #include "../Util.h"
+#include "../accounts/OutboxSeal.h"
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/AdminEvents.h"
 #include "mirvo/server/Ledger.h"
@@ -94,13 +95,21 @@ int RunAdminCommand(Database& db, const ServerConfig& config, const std::vector<
             return 0;
         }
         if (cmd == "outbox" && args.size() == 1) {
+            auto key = OutboxKey(db.Path(), false);
             auto st = db.Prepare(
-                "SELECT id, kind, recipient, reply_to, subject, body, created_at FROM outbox ORDER BY id");
+                "SELECT id, kind, recipient, reply_to, subject, body, created_at, sealed FROM outbox ORDER "
+                "BY id");
             while (st.Step()) {
                 out << "--- mail " << st.Int(0) << " (" << st.Text(1) << ") " << FormatUtc(st.Int(6)) << '\n'
                     << "To: " << st.Text(2) << '\n';
                 if (!st.Text(3).empty()) out << "Reply-To: " << st.Text(3) << '\n';
-                out << "Subject: " << st.Text(4) << "\n\n" << st.Text(5) << '\n';
+                std::string body = st.Text(5);
+                if (st.Int(7)) {
+                    auto plain = key ? AesCryptor(*key).Decrypt(body) : std::nullopt;
+                    body =
+                        plain ? *plain : "(sealed; the outbox key beside the database is missing or changed)";
+                }
+                out << "Subject: " << st.Text(4) << "\n\n" << body << '\n';
             }
             return 0;
         }

@@ -92,6 +92,9 @@ CREATE TABLE social_tokens (
     R"sql(
 ALTER TABLE users ADD COLUMN last_daily_at INTEGER;
 )sql",
+    R"sql(
+ALTER TABLE outbox ADD COLUMN sealed INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

@@ -1,6 +1,7 @@
 #include "mirvo/server/WebService.h"
 
 #include "../Util.h"
+#include "../accounts/OutboxSeal.h"
 #include "mirvo/cipher/AesCryptor.h"
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/server/Rewards.h"
@@ -433,14 +434,20 @@ WebReply WebService::Forgot(Context& c) {
     auto hash = HashPassword(temp, config.hashOpsLimit, config.hashMemLimitBytes);
     if (!hash) return Refuse("server_error"_msg);
 
+    auto key = OutboxKey(db.Path(), true);
+    if (!key) {
+        Log("cannot read or create the outbox key beside the database");
+        return Refuse("server_error"_msg);
+    }
+    const std::string body = "Hello " + user->username + ",\n\nYour temporary password is: " + temp +
+                             "\nSign in with it and choose a new password. It stays valid for " +
+                             std::to_string(config.tempPasswordLifetimeSeconds / 3600) + " hours.\n";
     Database::Transaction txn(db);
     accountsStore.SetTempPassword(user->id, *hash, clock.Now() + config.tempPasswordLifetimeSeconds);
-    db.Run("INSERT INTO outbox (kind, recipient, subject, body, created_at) VALUES ('password', ?, ?, ?, ?)",
-           user->email, "Your temporary password",
-           "Hello " + user->username + ",\n\nYour temporary password is: " + temp +
-               "\nSign in with it and choose a new password. It stays valid for " +
-               std::to_string(config.tempPasswordLifetimeSeconds / 3600) + " hours.\n",
-           clock.Now());
+    db.Run(
+        "INSERT INTO outbox (kind, recipient, subject, body, sealed, created_at) VALUES ('password', ?, ?, "
+        "?, 1, ?)",
+        user->email, "Your temporary password", AesCryptor(*key).Encrypt(body), clock.Now());
     txn.Commit();
     WebReply r = Ok("");
     r.logNote = "temporary password mailed, user " + std::to_string(user->id);

@@ -163,6 +163,7 @@ TEST_F(LedgerTest, MigrationsMoveAnOlderDatabaseForwardAndKeepItsRows) {
     auto user = NewUser("old");
     // Make the file look like schema 1.
     db->Exec("ALTER TABLE users DROP COLUMN last_daily_at");
+    db->Exec("ALTER TABLE outbox DROP COLUMN sealed");
     db->Exec("PRAGMA user_version = 1");
     accounts.reset();
     ledger.reset();

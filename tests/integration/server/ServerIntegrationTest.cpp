@@ -477,6 +477,14 @@ TEST_F(ServerTest, ChangePasswordAndTheTemporaryPasswordFlow) {
     ASSERT_TRUE(m.hasMatch()) << outbox;
     EXPECT_THAT(outbox, HasSubstr("To: pass@example.com"));
     const std::string temp = m.captured(1).toStdString();
+    // The mail is sealed in the database; only the admin command beside it can read it.
+    QFile dbFile(server->DbPath() + "-wal");
+    QByteArray stored;
+    if (dbFile.open(QIODevice::ReadOnly)) stored += dbFile.readAll();
+    QFile mainFile(server->DbPath());
+    ASSERT_TRUE(mainFile.open(QIODevice::ReadOnly));
+    stored += mainFile.readAll();
+    EXPECT_EQ(stored.indexOf(QByteArray::fromStdString(temp)), -1);
 
     auto tempSignIn = SignIn("pass@example.com", temp);
     ASSERT_TRUE(tempSignIn.ok()) << tempSignIn.body.toStdString();
@@ -558,6 +566,24 @@ TEST_F(ServerTest, SocialProviderVouchesForFacebookSignIn) {
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.data().at("user").at("id"), user.at("id"));
     EXPECT_EQ(again.data().at("user").at("balance"), 110000);  // the bonus pays once
+
+    // A guest who signs in with the provider on the same device keeps the account and gets the bonus.
+    auto guest = NewGuest("dev-guest-fb", "Meera");
+    auto meera = server->Post("/graph/signin", {{"id", "100003"}, {"scope", "email,user_friends"}});
+    ASSERT_EQ(meera.status, 200);
+    EXPECT_EQ(meera.json.at("permissions"), Json::parse(R"(["public_profile","user_friends"])"));
+    auto converted = server->Post("/ws/fbregistration", {{"device_unique_id", "dev-guest-fb"},
+                                                         {"fb_username", "Meera"},
+                                                         {"fb_id", "100003"},
+                                                         {"fb_email", "meera@social.example"},
+                                                         {"fb_avatar", "GuestProfilePic_2"},
+                                                         {"fb_access_token", meera.json.at("access_token")}});
+    ASSERT_TRUE(converted.ok()) << converted.body.toStdString();
+    EXPECT_EQ(converted.data().at("user").at("id"), guest.id);
+    EXPECT_EQ(converted.data().at("user").at("user_type"), "facebook");
+    EXPECT_EQ(converted.data().at("user").at("email"), "");  // the e-mail permission was not granted
+    EXPECT_EQ(converted.data().at("user").at("avatar"), "GuestProfilePic_2");
+    EXPECT_EQ(converted.data().at("user").at("balance"), 110000);
 }
 
 TEST_F(ServerTest, RewardsAndActivityGoThroughTheLedger) {

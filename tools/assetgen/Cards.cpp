@@ -252,6 +252,26 @@ void DrawCourtHalf(QPainter& p, int suit, int rank) {
         p.fillPath(dot, QColor(0xF6, 0xE0, 0x8A));
     }
     p.restore();
+    // Sleeves in the accent colour with gold cuffs, and a gold hem along the shoulders.
+    for (int side = -1; side <= 1; side += 2) {
+        QPainterPath sleeve;
+        const qreal x0 = 50 + side * 48, x1 = 50 + side * 30;
+        sleeve.moveTo(x0, 98);
+        sleeve.cubicTo(x0, 80, 50 + side * 44, 66, 50 + side * 34, 62);
+        sleeve.cubicTo(50 + side * 28, 72, x1, 86, x1 + side * 2, 98);
+        sleeve.closeSubpath();
+        fill(sleeve, Shade(pal.secondary, 1.05));
+        QPainterPath cuff;
+        cuff.moveTo(x0 + side * -1, 92);
+        cuff.lineTo(x1 + side * 2.5, 92);
+        p.strokePath(cuff, QPen(QColor(0xE2, 0xB6, 0x48), 3));
+    }
+    QPainterPath hem;
+    hem.moveTo(16, 64);
+    hem.cubicTo(26, 58, 36, 56, 42, 54);
+    hem.lineTo(58, 54);
+    hem.cubicTo(64, 56, 74, 58, 84, 64);
+    p.strokePath(hem, QPen(Gold(QPointF(16, 54), QPointF(84, 64)), 2.4));
     // Collar: ermine for the king, a lace ruff for the queen, a plain band for the jack.
     QPainterPath collar;
     collar.moveTo(30, 57);
@@ -275,6 +295,11 @@ void DrawCourtHalf(QPainter& p, int suit, int rank) {
         fill(collar, pal.secondary);
     }
 
+    // The head and what it wears are drawn a little larger than the body, as on printed courts.
+    p.save();
+    p.translate(50, 63);
+    p.scale(1.15, 1.15);
+    p.translate(-50, -60);
     // Hair behind the head.
     if (rank == 12) {
         QPainterPath hair;
@@ -406,6 +431,8 @@ void DrawCourtHalf(QPainter& p, int suit, int rank) {
         feather.closeSubpath();
         fill(feather, QColor(0xF2, 0xEE, 0xE2));
     }
+
+    p.restore();
 
     // Hands and held objects in front of the robe.
     if (rank == 12) {

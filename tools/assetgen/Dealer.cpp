@@ -358,11 +358,11 @@ void ArmsAndHands(QPainter& p, const Pose& pose) {
     const QPointF lShoulder(106, 268), rShoulder(254, 268);
     switch (pose.arms) {
         case Arms::Rest:
-            Sleeve(p, lShoulder, QPointF(84, 350), QPointF(150, 378));
-            Sleeve(p, rShoulder, QPointF(276, 350), QPointF(210, 378));
-            Deck(p, QPointF(180, 380));
-            Hand(p, QPointF(158, 384), -70);
-            Hand(p, QPointF(202, 384), 70);
+            Sleeve(p, lShoulder, QPointF(84, 344), QPointF(150, 368));
+            Sleeve(p, rShoulder, QPointF(276, 344), QPointF(210, 368));
+            Deck(p, QPointF(180, 368));
+            Hand(p, QPointF(158, 374), -70);
+            Hand(p, QPointF(202, 374), 70);
             break;
         case Arms::ClapApart:
         case Arms::ClapTogether: {
@@ -385,9 +385,9 @@ void ArmsAndHands(QPainter& p, const Pose& pose) {
             const QPointF other = pose.dealRight ? lShoulder : rShoulder;
             // The resting arm keeps the deck.
             const int os = pose.dealRight ? -1 : 1;
-            Sleeve(p, other, QPointF(180 + os * 96, 350), QPointF(180 + os * 30, 378));
-            Deck(p, QPointF(180 + os * 6, 380));
-            Hand(p, QPointF(180 + os * 22, 384), os * -70);
+            Sleeve(p, other, QPointF(180 + os * 96, 344), QPointF(180 + os * 30, 368));
+            Deck(p, QPointF(180 + os * 6, 368));
+            Hand(p, QPointF(180 + os * 22, 374), os * -70);
             QPointF elbow = (shoulder + pose.hand) / 2 + QPointF(0, 30);
             QPointF d = pose.hand - elbow;
             qreal len = std::hypot(d.x(), d.y());

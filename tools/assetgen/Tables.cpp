@@ -58,7 +58,7 @@ QImage Room(const QColor& base, const QString& seed) {
     g.setColorAt(0.6, base);
     g.setColorAt(1, Shade(base, 0.45));
     p.fillRect(img.rect(), g);
-    Damask(p, QRectF(0, 0, kW, kH), WithAlpha(Shade(base, 2.6), 22), 72);
+    Damask(p, QRectF(0, 0, kW, kH), WithAlpha(Shade(base, 2.6), 13), 72);
     p.end();
     Rng rng(seed + "/room");
     AddNoise(img, rng, 7);
@@ -80,14 +80,14 @@ QImage TableImage(int n) {
 
     // Leather rim with a highlight along the top.
     QRadialGradient rimG(c - QPointF(0, 120), rx * 1.05);
-    rimG.setColorAt(0.0, Shade(th.rim, 2.2));
+    rimG.setColorAt(0.0, Mix(Shade(th.rim, 1.9), QColor(0x9A, 0x6A, 0x3A), 0.4));
     rimG.setColorAt(0.7, th.rim);
     rimG.setColorAt(1.0, Shade(th.rim, 0.5));
     p.fillPath(outer, rimG);
     QPainterPath sheen;
     sheen.addEllipse(c - QPointF(0, 10), rx - 6, ry - 6);
     QLinearGradient sheenG(0, c.y() - ry, 0, c.y());
-    sheenG.setColorAt(0, QColor(255, 255, 255, 60));
+    sheenG.setColorAt(0, QColor(255, 240, 210, 34));
     sheenG.setColorAt(1, QColor(255, 255, 255, 0));
     p.save();
     p.setClipPath(outer);
@@ -226,10 +226,27 @@ QImage Lobby() {
     g.setColorAt(0.45, QColor(0x5A, 0x0C, 0x2A));
     g.setColorAt(1, QColor(0x1A, 0x05, 0x18));
     p.fillRect(img.rect(), g);
-    Rays(p, QPointF(kW / 2.0, kH * 0.28), 36, 900, QColor(255, 214, 120, 16));
-    Damask(p, QRectF(0, 0, kW, kH), QColor(255, 200, 120, 12), 96);
+    Rays(p, QPointF(kW / 2.0, kH * 0.28), 36, 900, QColor(255, 214, 120, 8));
+    Damask(p, QRectF(0, 0, kW, kH), QColor(255, 200, 120, 9), 96);
+    // A large, faint mandala behind the lobby's buttons.
+    const QPointF mc(kW / 2.0, kH * 0.42);
+    for (int ring = 1; ring <= 7; ++ring) {
+        const int petals = 8 + ring * 4;
+        const qreal rr = ring * 52.0;
+        for (int k = 0; k < petals; ++k) {
+            p.save();
+            p.translate(mc);
+            p.rotate(k * 360.0 / petals + ring * 9);
+            QPainterPath petal;
+            petal.moveTo(0, -rr + 24);
+            petal.cubicTo(15, -rr + 8, 10, -rr - 16, 0, -rr - 26);
+            petal.cubicTo(-10, -rr - 16, -15, -rr + 8, 0, -rr + 24);
+            p.strokePath(petal, QPen(QColor(255, 214, 130, 22 - ring * 2), 1.4));
+            p.restore();
+        }
+    }
     Rng rng("LobbyBackground");
-    Bokeh(p, rng, 60, QColor(0xFF, 0xC8, 0x6A));
+    Bokeh(p, rng, 45, QColor(0xFF, 0xC8, 0x6A));
     // Gold filigree band along the bottom edge.
     QLinearGradient band(0, kH - 120, 0, kH);
     band.setColorAt(0, QColor(0, 0, 0, 0));

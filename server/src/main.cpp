@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, OnSignal);
     }
 
-    Log("database " + dbOptions.path + " (schema " + std::to_string(db->SchemaVersion()) + ")");
+    Log("database " + dbOptions.path + " (schema " + std::to_string(db->SchemaVersion()) + ")" +
+        (db->ReadOnly() ? ", read-only: every write is refused" : ""));
     std::cout << "mirvo-server listening on http://127.0.0.1:" << bound << " port " << bound << std::endl;
     return app.exec();
 }

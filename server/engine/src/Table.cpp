@@ -364,7 +364,7 @@ Json Table::playerEntry(const Player& p) const {
                        {"raise", cv.raise},
                        {"show", cv.show},
                        {"sideshow", cv.sideshow}};
-    if (!p.shownCards.is_null()) e["cards"] = p.shownCards;
+    if (p.reveal != Player::Reveal::None) e["cards"] = p.reveal == Player::Reveal::Hand ? handJson(p) : noHand();
     return e;
 }
 
@@ -624,7 +624,7 @@ Result Table::begin(const std::vector<Card>* givenDeck, std::optional<std::uint6
         p.blindsPlayed = 0;
         p.hand.clear();
         p.value = HandValue{};
-        p.shownCards = nullptr;
+        p.reveal = Player::Reveal::None;
         p.putIn = 0;
         p.lastAction = p.inDeal ? "no-action" : "WaitingToJoin";
         if (!p.inDeal) r.notDealt.push_back(p.id);
@@ -938,7 +938,7 @@ void Table::finish(Result& r, std::vector<int> contenders, bool showdown, int as
 
     for (int id : contenders) {
         Player& p = *find(id);
-        p.shownCards = showdown ? handJson(p) : noHand();
+        p.reveal = showdown ? Player::Reveal::Hand : Player::Reveal::Blank;
     }
     if (emit_ && showdown) {
         Json list = Json::array();
@@ -946,8 +946,9 @@ void Table::finish(Result& r, std::vector<int> contenders, bool showdown, int as
             const Player& p = *find(id);
             Json e;
             e["id"] = id;
-            e["playerHands"] = p.shownCards["playerHands"];
-            e["finalHands"] = p.shownCards["finalHands"];
+            Json hand = handJson(p);
+            e["playerHands"] = std::move(hand["playerHands"]);
+            e["finalHands"] = std::move(hand["finalHands"]);
             list.push_back(std::move(e));
         }
         Json all;

@@ -193,8 +193,10 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
     try {
         sqlite3_busy_timeout(d->db, options.busyTimeoutMs);
         sqlite3_extended_result_codes(d->db, 1);
+        // A file that cannot be written opens read-only: serve it, and refuse every write.
+        if (sqlite3_db_readonly(d->db, "main") == 1) d->readOnly = true;
         d->Exec("PRAGMA foreign_keys = ON");
-        if (!options.readOnly) {
+        if (!d->readOnly) {
             d->Exec("PRAGMA journal_mode = WAL");
             d->Exec("PRAGMA synchronous = NORMAL");
         }
@@ -205,8 +207,8 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
             return nullptr;
         }
         if (version < LatestSchemaVersion()) {
-            if (options.readOnly) {
-                *error = "database needs migrations but was opened read-only";
+            if (d->readOnly) {
+                *error = "database needs migrations but is read-only";
                 return nullptr;
             }
             d->Migrate();

@@ -90,7 +90,12 @@ bool ServerProcess::Running() const {
 }
 
 std::string ServerProcess::Log() {
-    if (process) stderrText += process->readAllStandardError();
+    if (process) {
+        process->setReadChannel(QProcess::StandardError);
+        while (process->waitForReadyRead(100)) {
+        }
+        stderrText += process->readAllStandardError();
+    }
     return stderrText.toStdString();
 }
 

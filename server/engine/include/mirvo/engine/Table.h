@@ -253,7 +253,7 @@ class Table {
         std::string lastAction = "no-action";
         std::vector<Card> hand;
         HandValue value;
-        Json shownCards;  // `cards` of the entry at round end; null before
+        enum class Reveal : std::uint8_t { None, Blank, Hand } reveal = Reveal::None;  // `cards` at round end
         Chips putIn = 0;
     };
 

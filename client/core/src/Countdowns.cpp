@@ -86,4 +86,13 @@ void GLOBALS::DisplayRedeemBonusAndWatchVideoInitTime() {
     ShowText(watchVideoTimerText, initTimeWatchVideoStr);
 }
 
+void GLOBALS::SetRewardButtonsReady() {
+    SetShown(watchVideoPlayBtn, true);
+    if (watchVideoPlayBtn) watchVideoPlayBtn->Button().interactable = true;
+    SetShown(watchVideoTimerBtn, false);
+    SetShown(redeemBonusBtn, true);
+    SetShown(redeemBonusTimerTitle, false);
+    ShowText(redeemBonusTimerText, "");
+}
+
 }  // namespace mirvo

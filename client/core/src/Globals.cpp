@@ -280,6 +280,10 @@ void GLOBALS::HideNoInternetConnectionPopup() {
     s->HideNoInternetConnectionPopup();
 }
 
+void GLOBALS::ShowServerIssuePopup() {
+    if (auto* s = CurrentScreen()) s->ShowServerIssuePopup();
+}
+
 void GLOBALS::HideServerIssuePopup() {
     auto* s = CurrentScreen();
     if (!s) return;

@@ -87,5 +87,16 @@ TEST_F(CountdownTest, SeedAlreadyOverEndsAtTheFirstTick) {
     EXPECT_EQ(Text("redeemBonusTimerText"), "03:00:00");
 }
 
+TEST_F(CountdownTest, ReadyButtonsBeforeAnyoneSignedIn) {
+    lobby->Find("watchVideoPlayBtn")->SetActive(false);
+    lobby->Find("redeemBonusBtn")->SetActive(false);
+    g->SetRewardButtonsReady();
+    EXPECT_TRUE(Shown("watchVideoPlayBtn"));
+    EXPECT_FALSE(Shown("watchVideoTimerBtn"));
+    EXPECT_TRUE(Shown("redeemBonusBtn"));
+    EXPECT_FALSE(Shown("redeemBonusTimerTitle"));
+    EXPECT_EQ(Text("redeemBonusTimerText"), "");
+}
+
 }  // namespace
 }  // namespace mirvo::test

@@ -274,6 +274,7 @@ class GLOBALS {
     bool CheckingForInternetConnectivityDuringReconnecting();
     void ShowNoInternetConnectionPopup();
     void HideNoInternetConnectionPopup();
+    void ShowServerIssuePopup();
     void HideServerIssuePopup();
     void HideLoadingPopupFromGLOBAL();
     void createLog(std::string_view logMsg);
@@ -287,6 +288,8 @@ class GLOBALS {
     Routine UpdateTimerForRedeemBonus();
     Routine UpdateTimerForWatchVideo();
     void DisplayRedeemBonusAndWatchVideoInitTime();
+    // Nobody signed in yet: the video button ready, the redeem button shown, no countdown title or text.
+    void SetRewardButtonsReady();
 
     Element* redeemBonusBtn = nullptr;
     Element* redeemBonusAmountTextForBtn = nullptr;

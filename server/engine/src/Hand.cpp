@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace mirvo::engine {
 
@@ -122,19 +123,23 @@ HandValue chosenValue(std::vector<Card> cs, const HandRules& rules) {
         v.modified = true;
         return v;
     }
+    // One wild card: try every card in its place; the first best one (from the aces down) stands.
     const std::size_t w = wild.front();
     const Card original = cs[w];
-    HandValue best;
-    bool have = false;
+    std::array<Card, 3> trial = {cs[0], cs[1], cs[2]};
+    std::int64_t bestKey = std::numeric_limits<std::int64_t>::min();
+    Card bestCard = original;
     for (int r = kAce; r >= 2; --r) {
         for (int s = 0; s < 4; ++s) {
-            cs[w].rank = r;
-            cs[w].suit = static_cast<Suit>(s);
-            HandValue v = naturalValue(cs, rules.ranking);
-            if (!have || v.strength > best.strength) best = std::move(v), have = true;
+            trial[w].rank = r;
+            trial[w].suit = static_cast<Suit>(s);
+            const std::int64_t key = standardKey(trial).key;
+            if (key > bestKey) bestKey = key, bestCard = trial[w];
         }
     }
-    best.modified = !(best.cards[w] == original);
+    cs[w] = bestCard;
+    HandValue best = naturalValue(cs, rules.ranking);
+    best.modified = !(bestCard == original);
     return best;
 }
 

@@ -267,6 +267,15 @@ void Accounts::SetLastRedeem(std::int64_t userId, std::int64_t at) {
     db.Run("UPDATE users SET last_redeem_at = ? WHERE id = ?", at, userId);
 }
 
+void Accounts::RecordRound(std::int64_t userId, std::int64_t chipsBet, std::int64_t betCount, bool won,
+                           int handId) {
+    db.Run(
+        "UPDATE users SET games_played = games_played + 1, game_won_count = game_won_count + ?, "
+        "total_chips_bet = total_chips_bet + ?, total_bet_count = total_bet_count + ?, "
+        "best_hand_id = CASE WHEN ? THEN MAX(best_hand_id, ?) ELSE best_hand_id END WHERE id = ?",
+        won ? 1 : 0, chipsBet, betCount, won ? 1 : 0, handId, userId);
+}
+
 void Accounts::SetReferUsed(std::int64_t userId) {
     db.Run("UPDATE users SET refer_used = 1 WHERE id = ?", userId);
 }

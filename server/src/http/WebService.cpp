@@ -504,7 +504,7 @@ WebReply WebService::FbRegistration(Context& c) {
     if (auto existing = accountsStore.FindByFbId(fbId)) {
         if (existing->disabled) return Refuse("account_inactive_by_admin"_msg);
         id = existing->id;
-        accountsStore.UpdateProfile(id, firstName, avatar);
+        accountsStore.UpdateProfile(id, existing->username, avatar);  // a name chosen in the game stays
     } else if (auto guest = accountsStore.FindGuestByDevice(Trim(c.Text("device_unique_id")));
                guest && !Trim(c.Text("device_unique_id")).empty() && !guest->disabled) {
         id = guest->id;

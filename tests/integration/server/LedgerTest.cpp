@@ -110,6 +110,20 @@ TEST_F(LedgerTest, RefusedBetChangesNothing) {
     EXPECT_EQ(ledger->Post(9999, LedgerKind::Grant, 5, "x").status, LedgerResult::Status::NoSuchUser);
 }
 
+TEST_F(LedgerTest, RoundStatisticsAddUp) {
+    auto user = NewUser("s");
+    accounts->RecordRound(user, 3000, 3, true, 4);
+    accounts->RecordRound(user, 500, 1, false, 5);
+    accounts->RecordRound(user, 1000, 2, true, 2);
+    auto u = accounts->Find(user);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->gamesPlayed, 3);
+    EXPECT_EQ(u->gameWonCount, 2);
+    EXPECT_EQ(u->totalChipsBet, 4500);
+    EXPECT_EQ(u->totalBetCount, 6);
+    EXPECT_EQ(u->bestHandId, 4);  // only won hands count
+}
+
 TEST_F(LedgerTest, TokensAreStoredHashedAndExpire) {
     auto user = NewUser("t");
     const std::string token = accounts->IssueToken(user);

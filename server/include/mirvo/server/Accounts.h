@@ -102,6 +102,9 @@ class Accounts {
     void SetLastVideo(std::int64_t userId, std::int64_t at);
     void SetLastRedeem(std::int64_t userId, std::int64_t at);
     void SetReferUsed(std::int64_t userId);
+    // Play statistics of one finished round for one player (the chips themselves go through the ledger).
+    // The best hand kept is the highest `handId` won, so hand numbers must rank better hands higher.
+    void RecordRound(std::int64_t userId, std::int64_t chipsBet, std::int64_t betCount, bool won, int handId);
 
     Database& database() { return db; }
 

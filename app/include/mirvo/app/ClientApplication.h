@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "mirvo/core/CoreApplication.h"
+#include "mirvo/core/GameManager.h"
+#include "mirvo/core/ViewController.h"
+#include "mirvo/core/ViewSplashScreen.h"
+#include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/services/ResolutionManager.h"
+#include "mirvo/signin/ViewLaunchScreen.h"
+#include "mirvo/table/ViewGamePlayScreen.h"
+
+namespace mirvo {
+
+// The whole client on the given platform services: the core, the four screens, the screen switcher and the
+// start-up manager, and the stage that draws the screens (lobby, table, launch screen, splash, back to
+// front).
+class ClientApplication {
+  public:
+    explicit ClientApplication(CoreServices services);
+    ~ClientApplication();
+    ClientApplication(const ClientApplication&) = delete;
+    ClientApplication& operator=(const ClientApplication&) = delete;
+
+    // Runs every start step; the splash screen comes up.
+    void Start();
+
+    // Adapts the layouts to a phone screen of this width (once, before Start).
+    void AdaptToScreenWidth(int width);
+
+    CoreApplication core;
+    ViewLaunchScreen& launch;
+    ViewLobbyScreen& lobby;
+    ViewGamePlayScreen& table;
+    ViewSplashScreen& splash;
+    GameManager& gameManager;
+    ViewController& viewController;
+    std::unique_ptr<ResolutionManager> resolutionManager;
+    Element::Ptr stage;
+};
+
+}  // namespace mirvo

@@ -1,0 +1,43 @@
+#include "mirvo/app/ClientApplication.h"
+
+namespace mirvo {
+
+ClientApplication::ClientApplication(CoreServices services)
+    : core(std::move(services)),
+      launch(core.Add<ViewLaunchScreen>(core)),
+      lobby(core.Add<ViewLobbyScreen>(core)),
+      table(core.Add<ViewGamePlayScreen>(core)),
+      splash(core.Add<ViewSplashScreen>(core)),
+      gameManager(core.Add<GameManager>(core)),
+      viewController(core.Add<ViewController>(core)),
+      stage(Element::Create("Stage")) {
+    stage->anchorMin = {0, 0};
+    stage->anchorMax = {1, 1};
+    stage->size = {0, 0};
+    for (UIView* v : std::initializer_list<UIView*>{&lobby, &table, &launch, &splash})
+        stage->AddChild(v->cam);
+
+    viewController.viewSplashScreen = &splash;
+    viewController.viewLaunchScreen = &launch;
+    viewController.viewLobbyScreen = &lobby;
+    viewController.viewGamePlayScreen = &table;
+    gameManager.viewLaunchScreen = &launch;
+    gameManager.viewLobbyScreen = &lobby;
+    gameManager.viewGamePlayScreen = &table;
+    resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
+}
+
+ClientApplication::~ClientApplication() {
+    resolutionManager.reset();
+    stage->DestroyChildren();
+}
+
+void ClientApplication::Start() {
+    core.Start();
+}
+
+void ClientApplication::AdaptToScreenWidth(int width) {
+    resolutionManager->Apply(width);
+}
+
+}  // namespace mirvo

@@ -1,0 +1,141 @@
+#include "EmbeddedServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <csignal>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
+namespace mirvo {
+
+EmbeddedServer::EmbeddedServer(QObject* parent) : QObject(parent) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    connect(&process_, &QProcess::readyRead, this, &EmbeddedServer::OnOutput);
+    connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            Fail(QStringLiteral("the server program could not be run (%1)").arg(process_.errorString()));
+    });
+    connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        OnOutput();
+        Fail(status == QProcess::CrashExit ? QStringLiteral("the server crashed")
+                                           : QStringLiteral("the server stopped (exit code %1)").arg(code));
+    });
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] {
+        Fail(
+            QStringLiteral("the server did not report its port within %1 s").arg(kStartTimeoutMillis / 1000));
+        Stop();
+    });
+}
+
+EmbeddedServer::~EmbeddedServer() {
+    Stop();
+}
+
+QString EmbeddedServer::FindBinary() {
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("mirvo-server"));
+    if (QFileInfo(beside).isExecutable()) return beside;
+#ifdef MIRVO_SERVER_BINARY
+    const QString built = QStringLiteral(MIRVO_SERVER_BINARY);
+    if (QFileInfo(built).isExecutable()) return built;
+#endif
+    return {};
+}
+
+int EmbeddedServer::ParsePort(const QString& line) {
+    static const QRegularExpression listening(
+        QStringLiteral(R"(https?://(?:127\.0\.0\.1|localhost|\[::1\]):(\d{1,5}))"));
+    static const QRegularExpression portWord(QStringLiteral(R"(\bport\b\D{0,3}(\d{1,5})\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (const auto* re : {&listening, &portWord}) {
+        const auto m = re->match(line);
+        if (!m.hasMatch()) continue;
+        bool ok = false;
+        const int port = m.captured(1).toInt(&ok);
+        if (ok && port > 0 && port < 65536) return port;
+    }
+    return 0;
+}
+
+void EmbeddedServer::Start(const QString& binary, const QString& dataFolder) {
+    const QString dir = QDir(dataFolder).filePath(QStringLiteral("server"));
+    QDir().mkpath(dir);
+    logPath_ = QDir(dir).filePath(QStringLiteral("mirvo-server.log"));
+    log_.setFileName(logPath_);
+    log_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    if (binary.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { Fail(QStringLiteral("the server program mirvo-server was not found")); },
+            Qt::QueuedConnection);
+        return;
+    }
+#ifdef __linux__
+    const pid_t parent = ::getpid();
+    process_.setChildProcessModifier([parent] {
+        // The child goes when this process dies, also when it crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+    });
+#endif
+    process_.setProgram(binary);
+    process_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                           QDir(dir).filePath(QStringLiteral("mirvo-server.sqlite"))});
+    timeout_.start(kStartTimeoutMillis);
+    process_.start();
+}
+
+void EmbeddedServer::OnOutput() {
+    const QByteArray chunk = process_.readAll();
+    if (chunk.isEmpty()) return;
+    if (log_.isOpen()) {
+        log_.write(chunk);
+        log_.flush();
+    }
+    if (done_) return;
+    pending_ += chunk;
+    if (pending_.size() > 64 * 1024) pending_ = pending_.right(4096);
+    int nl;
+    while ((nl = pending_.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(pending_.left(nl));
+        pending_.remove(0, nl + 1);
+        if (const int port = ParsePort(line)) {
+            done_ = true;
+            timeout_.stop();
+            baseUrl_ = QStringLiteral("http://127.0.0.1:%1").arg(port);
+            emit started(baseUrl_);
+            return;
+        }
+    }
+}
+
+void EmbeddedServer::Fail(const QString& reason) {
+    if (done_) return;
+    done_ = true;
+    timeout_.stop();
+    if (log_.isOpen()) {
+        log_.write(("mirvo-teenpatti: " + reason + "\n").toUtf8());
+        log_.flush();
+    }
+    emit failed(reason);
+}
+
+void EmbeddedServer::Stop() {
+    timeout_.stop();
+    if (process_.state() == QProcess::NotRunning) return;
+    done_ = true;
+    process_.disconnect(this);
+    process_.terminate();
+    if (!process_.waitForFinished(kStopTimeoutMillis)) {
+        process_.kill();
+        process_.waitForFinished(kStopTimeoutMillis);
+    }
+}
+
+}  // namespace mirvo

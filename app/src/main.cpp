@@ -1,0 +1,251 @@
+// The desktop client. Without --server it runs the development server as a child process on a free loopback
+// port and talks to it.
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+#include "EmbeddedServer.h"
+#include "mirvo/app/ClientApplication.h"
+#include "mirvo/core/StoredKeys.h"
+#include "mirvo/platform/Layout.h"
+#include "mirvo/platform/qt/GameWindow.h"
+#include "mirvo/platform/qt/QtClock.h"
+#include "mirvo/platform/qt/QtDevice.h"
+#include "mirvo/platform/qt/QtHttpClient.h"
+#include "mirvo/platform/qt/SqliteSettingsStore.h"
+
+namespace {
+
+using namespace mirvo;
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
+}
+
+QString AssetsDir() {
+    const QByteArray env = qgetenv("MIRVO_ASSETS_DIR");
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets"));
+    if (QFileInfo(beside + "/layouts").isDir()) return beside;
+    return QStringLiteral(MIRVO_ASSETS_DIR);
+}
+
+QString GeneratedAssetsDir() {
+    const QByteArray env = qgetenv("MIRVO_GENERATED_ASSETS_DIR");
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    return QStringLiteral(MIRVO_GENERATED_ASSETS_DIR);
+}
+
+// Everything the running client needs, built once the server address is known.
+struct Session {
+    std::unique_ptr<qt::SqliteSettingsStore> store;
+    std::unique_ptr<ClientApplication> app;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("MirvoTeenPatti"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRVO_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Mirvo Teen Patti. Without --server the development server is started on a free loopback port, with "
+        "its database in the data folder."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption serverOpt("server", "Use the game server at URL instead of starting one.", "URL");
+    QCommandLineOption langOpt("lang", "Screen language: en, hd or guj (stored like the user's choice).",
+                               "code");
+    QCommandLineOption dataOpt("data-dir", "Folder for settings, device id and the embedded server's files.",
+                               "dir");
+    QCommandLineOption shotOpt("screenshot", "Save a PNG of the window to PATH and quit (see --after).",
+                               "PATH");
+    QCommandLineOption afterOpt("after", "Seconds after start for --screenshot (default 5).", "SECONDS", "5");
+    QCommandLineOption offlineOpt("offline", "Act as if the device had no network.");
+    QCommandLineOption widthOpt("screen-width",
+                                "Adapt the layouts as on a phone screen this many pixels wide.", "pixels");
+    QCommandLineOption sizeOpt("window-size", "Window size WxH (default 1280x720).", "WxH");
+    parser.addOptions({serverOpt, langOpt, dataOpt, shotOpt, afterOpt, offlineOpt, widthOpt, sizeOpt});
+    parser.process(qapp);
+
+    QString serverUrl;
+    if (parser.isSet(serverOpt)) {
+        const QUrl url(parser.value(serverOpt), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty()) {
+            std::fprintf(stderr, "--server needs an http or https address, such as http://127.0.0.1:8080\n");
+            return 2;
+        }
+        serverUrl = url.toString(QUrl::StripTrailingSlash);
+    }
+    QString lang;
+    if (parser.isSet(langOpt)) {
+        lang = parser.value(langOpt);
+        if (lang != "en" && lang != "hd" && lang != "guj") {
+            std::fprintf(stderr, "--lang must be en, hd or guj\n");
+            return 2;
+        }
+    }
+    double after = 5;
+    if (parser.isSet(shotOpt)) {
+        bool ok = false;
+        after = parser.value(afterOpt).toDouble(&ok);
+        if (!ok || after < 0 || after > 3600) {
+            std::fprintf(stderr, "--after needs a number of seconds from 0 to 3600\n");
+            return 2;
+        }
+    }
+    int screenWidth = 0;
+    if (parser.isSet(widthOpt)) {
+        bool ok = false;
+        screenWidth = parser.value(widthOpt).toInt(&ok);
+        if (!ok || screenWidth <= 0) {
+            std::fprintf(stderr, "--screen-width needs a positive number of pixels\n");
+            return 2;
+        }
+    }
+    QSize windowSize(GameWindow::kStageWidth, GameWindow::kStageHeight);
+    if (parser.isSet(sizeOpt)) {
+        const QStringList wh = parser.value(sizeOpt).split('x');
+        bool okW = false, okH = false;
+        if (wh.size() == 2) windowSize = QSize(wh[0].toInt(&okW), wh[1].toInt(&okH));
+        if (!okW || !okH || windowSize.width() < 100 || windowSize.height() < 100) {
+            std::fprintf(stderr, "--window-size needs WxH, such as 1280x720\n");
+            return 2;
+        }
+    }
+
+    QtDevice::Options deviceOptions;
+    deviceOptions.dataFolder = parser.value(dataOpt);
+    deviceOptions.version = MIRVO_VERSION;
+    deviceOptions.forceOffline = parser.isSet(offlineOpt);
+    QtDevice device(deviceOptions);
+
+    QtClock clock;
+    MainLoop loop(clock);
+    StderrLogger logger;
+    loop.onError = [&logger](const std::string& what) { logger.Write("Error in the main loop: " + what); };
+    QtHttpClient http(loop);
+
+    const QString assetsDir = AssetsDir();
+    AssetLibrary assets(GeneratedAssetsDir(), assetsDir + "/layouts");
+    GameWindow window(assets, loop, device);
+    window.setWindowTitle(QStringLiteral("Mirvo Teen Patti"));
+    window.resize(windowSize);
+
+    // The loader shows progress until the client is up, and a start-up failure if there is one.
+    std::string loaderError;
+    Element::Ptr loader = LoadLayoutFile((assetsDir + "/layouts/loader.json").toStdString(), &loaderError);
+    if (!loader) {
+        logger.Write("Layout not loaded: " + loaderError);
+        loader = Element::Create("Loader");
+    }
+    Element* progress = loader->Find("progressBar");
+    Element* status = loader->Find("loaderStatusText");
+    auto setProgress = [progress](float f) {
+        if (progress) progress->Image().fillAmount = f;
+    };
+    auto showFailure = [&](const QString& text) {
+        logger.Write(text.toStdString());
+        if (status) {
+            status->SetText(text.toStdString());
+            status->SetActive(true);
+        }
+        if (Element* bar = loader->Find("progressBarBox")) bar->SetActive(false);
+    };
+    window.SetStage(loader);
+    setProgress(0.1f);
+
+    Session session;
+    auto startClient = [&](const QString& baseUrl) {
+        setProgress(0.6f);
+        std::string error;
+        const std::string assetsPath = assetsDir.toStdString();
+        auto config = ClientConfig::LoadFile(assetsPath + "/config/client.json", &error);
+        if (!config) {
+            showFailure(QStringLiteral("The client configuration cannot be used: %1")
+                            .arg(QString::fromStdString(error)));
+            return;
+        }
+        config->serverURI = baseUrl.toStdString();
+        config->localURI = baseUrl.toStdString();
+        const std::string storePath = device.DataFolder() + "/settings.sqlite";
+        session.store = qt::SqliteSettingsStore::Open(storePath, &error);
+        if (!session.store) {
+            showFailure(QStringLiteral("The settings file %1 cannot be opened: %2")
+                            .arg(QString::fromStdString(storePath), QString::fromStdString(error)));
+            return;
+        }
+        if (!lang.isEmpty()) {
+            Set(*session.store, keys::isDefaultLanguageSet, 1);
+            Set(*session.store, keys::myLangCode, lang.toStdString());
+        }
+        device.SetServerIsLoopback(QUrl(baseUrl).host() == "127.0.0.1" ||
+                                   QUrl(baseUrl).host() == "localhost");
+        CoreServices services{loop, *session.store, device, http, logger, *config, assetsPath};
+        session.app = std::make_unique<ClientApplication>(services);
+        if (screenWidth > 0) session.app->AdaptToScreenWidth(screenWidth);
+        window.SetStage(session.app->stage);
+        session.app->Start();
+    };
+
+    EmbeddedServer server;
+    if (!serverUrl.isEmpty()) {
+        QTimer::singleShot(0, &window, [&] { startClient(serverUrl); });
+    } else {
+        QObject::connect(&server, &EmbeddedServer::started, &window,
+                         [&](const QString& url) { startClient(url); });
+        QObject::connect(&server, &EmbeddedServer::failed, &window, [&](const QString& reason) {
+            showFailure(QStringLiteral("The game server could not be started: %1.\nServer log: %2")
+                            .arg(reason, server.logPath()));
+        });
+        setProgress(0.3f);
+        server.Start(EmbeddedServer::FindBinary(), QString::fromStdString(device.DataFolder()));
+    }
+
+    if (::pipe(g_signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &qapp);
+        QObject::connect(notifier, &QSocketNotifier::activated, &qapp, [] { QCoreApplication::quit(); });
+        std::signal(SIGTERM, OnSignal);
+        std::signal(SIGINT, OnSignal);
+    }
+
+    int exitCode = 0;
+    if (parser.isSet(shotOpt)) {
+        const QString path = parser.value(shotOpt);
+        QTimer::singleShot(static_cast<int>(after * 1000), &window, [&, path] {
+            window.Frame();
+            const QImage shot = window.Capture();
+            if (shot.isNull() || !shot.save(path, "PNG")) {
+                std::fprintf(stderr, "cannot save the screenshot to %s\n", qPrintable(path));
+                exitCode = 1;
+            }
+            QCoreApplication::quit();
+        });
+    }
+
+    window.show();
+    window.StartFrames();
+    const int rc = qapp.exec();
+    window.StopFrames();
+    window.SetStage(nullptr);
+    session.app.reset();
+    server.Stop();
+    return exitCode != 0 ? exitCode : rc;
+}

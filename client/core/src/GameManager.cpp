@@ -1,0 +1,75 @@
+#include "mirvo/core/GameManager.h"
+
+#include "mirvo/core/Globals.h"
+#include "mirvo/core/StoredKeys.h"
+
+namespace mirvo {
+
+GameManager* GameManager::instance = nullptr;
+
+GameManager::GameManager(CoreApplication& app) : app_(app) {
+    instance = this;
+    frameHook_ = app.services().loop.AddFrameHook([this](double) { CheckBackKey(); });
+}
+
+GameManager::~GameManager() {
+    auto& loop = app_.services().loop;
+    loop.RemoveFrameHook(frameHook_);
+    loop.CancelInvokes(this);
+    if (instance == this) instance = nullptr;
+}
+
+void GameManager::Start() {
+    instance = this;
+    auto& g = app_.globals();
+    auto& store = g.store();
+    // System bars, screen sleep, running in the background and the frame rate are the window's business on
+    // the desktop: it never sleeps the screen and draws at 60 frames a second.
+    g.ApplyStartupDefaults();
+    if (Get(store, keys::isDefaultAccessTokenSet) == 1) {
+        g.GetAfterLoginDefaultData();
+        if (Get(store, keys::isLogoutBtnPressed) == 1 && signOutOfSocialNetwork) signOutOfSocialNetwork();
+    }
+    if (!g.CheckingForInternetConnectivity()) {
+        if (socketErrorHandling) {
+            socketErrorHandling();
+        } else {
+            app_.services().loop.Invoke(this, "CheckForNetwork", kRecoveryCheckSeconds,
+                                        [this] { CheckForNetwork(); });
+        }
+        return;
+    }
+    g.GetGeneralSettingsFromLocal();
+    g.GetVariationsData();
+    g.SeedRedeemCountdownFromStore();
+}
+
+void GameManager::CheckForNetwork() {
+    auto& g = app_.globals();
+    if (g.CheckingForInternetConnectivityDuringReconnecting()) {
+        g.HideNoInternetConnectionPopup();
+        return;
+    }
+    app_.services().loop.Invoke(this, "CheckForNetwork", kRecoveryCheckSeconds,
+                                [this] { CheckForNetwork(); });
+}
+
+void GameManager::CheckBackKey() {
+    if (!app_.services().device.TakeBackKeyPress()) return;
+    if (!GLOBALS::instance) return;
+    UIView* screen = nullptr;
+    switch (GLOBALS::instance->currentScreenName) {
+        case ScreenName::LaunchScreen:
+            screen = viewLaunchScreen;
+            break;
+        case ScreenName::LobbyScreen:
+            screen = viewLobbyScreen;
+            break;
+        case ScreenName::GamePlayScreen:
+            screen = viewGamePlayScreen;
+            break;
+    }
+    if (screen) screen->ShowQuitPopup();
+}
+
+}  // namespace mirvo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QMargins>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvo {
+
+// Pictures and fonts of the generated asset folder: sprites/<name>.png, fonts.json (font role -> file) and
+// manifest.json (animation frames). Everything is loaded on first use and kept.
+class AssetLibrary {
+  public:
+    // `generatedDir` holds the generator's output; `layoutsDir` may hold slices.json (nine-slice borders by
+    // sprite name, in source pixels: {"Name": [left, top, right, bottom]}).
+    AssetLibrary(QString generatedDir, QString layoutsDir = {});
+
+    const QString& generatedDir() const { return generatedDir_; }
+
+    // The sprite, or null when there is no such file (or it cannot be decoded).
+    const QImage* Sprite(const std::string& name);
+    bool HasSprite(const std::string& name) { return Sprite(name) != nullptr; }
+    // The sprite multiplied by a colour (alpha ignored); cached.
+    const QImage* TintedSprite(const std::string& name, QRgb tint);
+    std::optional<QMargins> Slice(const std::string& name) const;
+
+    // A font for the role at the pixel size. Roles without a file fall back to the system's sans serif;
+    // Devanagari and Gujarati faces are always in the fallback list so mixed-script text shapes.
+    QFont Font(const std::string& role, int pixelSize, bool bold);
+
+    struct Animation {
+        std::vector<std::string> frames;
+        double fps = 8;
+        bool loop = true;
+    };
+    // Frames of an animator state: the manifest's frame list for the state, else the sprites
+    // "<base>_<state>_<n>" that exist (n from 0). Empty when none.
+    const Animation& Frames(const std::string& base, const std::string& state);
+
+    // Font roles that have a file; for the log.
+    QStringList LoadedFontRoles() const;
+
+  private:
+    QString FamilyFor(const std::string& role);
+
+    QString generatedDir_;
+    std::map<std::string, std::optional<QImage>> sprites_;
+    QHash<QString, QImage> tinted_;
+    std::map<std::string, QMargins> slices_;
+    std::map<std::string, QString> fontFiles_;
+    std::map<std::string, QString> families_;  // role -> registered family ("" when none)
+    std::map<std::string, Animation> manifestAnimations_;
+    std::map<std::string, Animation> frames_;
+};
+
+}  // namespace mirvo

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPainter>
+#include <QTransform>
+
+#include <functional>
+#include <memory>
+
+#include "mirvo/platform/Element.h"
+#include "mirvo/platform/qt/AssetLibrary.h"
+
+namespace mirvo {
+
+class TextCache;
+
+// Draws an element tree with QPainter in layout units (the caller's painter transform maps them to the
+// window) and finds what a point hits. It draws what the tree says and decides nothing.
+class ElementRenderer {
+  public:
+    explicit ElementRenderer(AssetLibrary& assets);
+    ~ElementRenderer();
+
+    // Clock time for animator states.
+    void SetTime(double now) { now_ = now; }
+    // The input field being edited by an overlay editor: its text is not drawn.
+    void SetEditing(const Element* e) { editing_ = e; }
+    // The button held down: drawn pressed.
+    void SetPressed(const Element* e) { pressed_ = e; }
+
+    void Render(QPainter& painter, Element& root, const QRectF& stage);
+
+    // Where an element sits: its rectangle in its own layout space and the transform from that space to the
+    // stage.
+    struct Placement {
+        Element* element = nullptr;
+        QRectF rect;
+        QTransform toStage;
+    };
+
+    // The topmost element under the point that takes pointer input (an image, button, slider, input field or
+    // scroll view), and its placement. Inactive elements and what a scroll view clips away are skipped.
+    Placement HitTest(Element& root, const QRectF& stage, QPointF stagePoint);
+    // The placement of one element of the tree (null element when it is not in the tree or not shown).
+    Placement Locate(Element& root, const QRectF& stage, const Element* target);
+
+    // The font and text style an input field is drawn with.
+    QFont InputFont(const Element& e);
+
+  private:
+    struct State {
+        QRectF rect;
+        QTransform xf;
+        Color tint;
+        float alpha;
+        std::optional<QRectF> clip;  // stage-space clip of an enclosing scroll view
+        QTransform clipXf;
+    };
+    template <class Visit>
+    bool Walk(Element& e, const State& parent, Visit&& visit);
+    void Draw(QPainter& p, Element& e, const State& s);
+    void DrawImage(QPainter& p, Element& e, const State& s);
+    void DrawText(QPainter& p, const TextPart& t, const std::string& text, const QRectF& r, const Color& tint,
+                  float alpha, bool richText);
+    void DrawPlaceholder(QPainter& p, const QRectF& r, QColor c);
+
+    AssetLibrary& assets_;
+    std::unique_ptr<TextCache> text_;
+    double now_ = 0;
+    const Element* editing_ = nullptr;
+    const Element* pressed_ = nullptr;
+};
+
+// Splits "<b>...</b>" rich text (case-insensitive tags) into plain text and bold ranges, in UTF-16 units
+// of the returned text.
+struct RichText {
+    QString text;
+    std::vector<std::pair<int, int>> bold;  // start, length
+};
+RichText ParseRichText(const QString& source);
+
+}  // namespace mirvo

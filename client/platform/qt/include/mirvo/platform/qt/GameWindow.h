@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "mirvo/platform/Element.h"
+#include "mirvo/platform/MainLoop.h"
+#include "mirvo/platform/qt/AssetLibrary.h"
+#include "mirvo/platform/qt/ElementRenderer.h"
+#include "mirvo/platform/qt/QtDevice.h"
+
+namespace mirvo {
+
+// The game's window: draws the stage (layouts authored at kStageWidth x kStageHeight, scaled to fit with
+// their aspect kept and letterboxed), ticks the main loop once a frame, and turns pointer and key input into
+// calls on the tree's buttons, sliders, scroll views and input fields.
+class GameWindow : public QWidget {
+  public:
+    static constexpr int kStageWidth = 1280;
+    static constexpr int kStageHeight = 720;
+    static constexpr int kFrameMillis = 16;  // ~60 frames a second
+
+    GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, QWidget* parent = nullptr);
+    ~GameWindow() override;
+
+    void SetStage(Element::Ptr root) { stage_ = std::move(root); }
+    Element* stage() const { return stage_.get(); }
+    // Runs at the start of every frame, before the loop's tick (network input delivery).
+    void SetBeforeTick(std::function<void()> fn) { beforeTick_ = std::move(fn); }
+
+    void StartFrames();
+    void StopFrames();
+    // Runs one frame now (tick and paint).
+    void Frame();
+
+    // The window's picture as drawn now.
+    QImage Capture();
+
+    // Stage coordinates of a window point, and back.
+    QPointF ToStage(QPointF windowPoint) const;
+    QTransform StageToWindow() const;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct Drag;
+    void BeginEdit(Element* field);
+    void EndEdit(bool notify);
+    void PlaceEditor();
+    void SetSliderFromPoint(Element* slider, const ElementRenderer::Placement& at, QPointF stagePt);
+    void ScrollBy(Element* view, QPointF stageDelta);
+    Element* InputTarget(Element* hit) const;
+    QRectF StageRect() const { return QRectF(0, 0, kStageWidth, kStageHeight); }
+
+    AssetLibrary& assets_;
+    MainLoop& loop_;
+    QtDevice& device_;
+    ElementRenderer renderer_;
+    Element::Ptr stage_;
+    std::function<void()> beforeTick_;
+    QTimer frameTimer_;
+
+    std::unique_ptr<Drag> drag_;
+    QPointer<QLineEdit> editor_;
+    std::weak_ptr<Element> editing_;
+};
+
+}  // namespace mirvo

@@ -1,0 +1,362 @@
+#include "mirvo/platform/qt/GameWindow.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirvo {
+namespace {
+
+constexpr qreal kDragThreshold = 10;  // stage units a press may wander before it becomes a drag
+constexpr qreal kWheelStep = 0.5;     // stage units per wheel eighth-degree
+
+std::weak_ptr<Element> WeakOf(Element* e) {
+    return e ? std::weak_ptr<Element>(e->shared_from_this()) : std::weak_ptr<Element>();
+}
+
+int CodePointCount(const QString& s) {
+    int n = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        if (!(s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())) ++n;
+    }
+    return n;
+}
+
+QString TruncateCodePoints(const QString& s, int limit) {
+    int n = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i].isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate()) continue;
+        if (n == limit) return s.left(i);
+        ++n;
+    }
+    return s;
+}
+
+}  // namespace
+
+struct GameWindow::Drag {
+    enum class Kind { None, Button, Slider, Scroll, Input };
+    Kind kind = Kind::None;
+    std::weak_ptr<Element> target;      // what was pressed
+    std::weak_ptr<Element> scrollView;  // the scroll view a press inside it may turn into
+    QPointF start, last;
+    bool moved = false;
+};
+
+GameWindow::GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, QWidget* parent)
+    : QWidget(parent), assets_(assets), loop_(loop), device_(device), renderer_(assets) {
+    setMinimumSize(kStageWidth / 4, kStageHeight / 4);
+    resize(kStageWidth, kStageHeight);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frameTimer_.setTimerType(Qt::PreciseTimer);
+    frameTimer_.setInterval(kFrameMillis);
+    connect(&frameTimer_, &QTimer::timeout, this, &GameWindow::Frame);
+}
+
+GameWindow::~GameWindow() = default;
+
+void GameWindow::StartFrames() {
+    frameTimer_.start();
+}
+
+void GameWindow::StopFrames() {
+    frameTimer_.stop();
+}
+
+void GameWindow::Frame() {
+    if (beforeTick_) beforeTick_();
+    loop_.Tick();
+    // A field hidden or removed by the tick ends its edit.
+    if (editor_ && editor_->isVisible()) {
+        auto field = editing_.lock();
+        if (!field || !field->ActiveInHierarchy() || !field->input) EndEdit(true);
+    }
+    PlaceEditor();
+    update();
+}
+
+QTransform GameWindow::StageToWindow() const {
+    const qreal k = std::min(width() / qreal(kStageWidth), height() / qreal(kStageHeight));
+    const qreal ox = (width() - kStageWidth * k) / 2, oy = (height() - kStageHeight * k) / 2;
+    QTransform t;
+    t.translate(ox, oy);
+    t.scale(k, k);
+    return t;
+}
+
+QPointF GameWindow::ToStage(QPointF windowPoint) const {
+    return StageToWindow().inverted().map(windowPoint);
+}
+
+QImage GameWindow::Capture() {
+    return grab().toImage();
+}
+
+void GameWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(8, 10, 12));
+    if (!stage_) return;
+    const QTransform t = StageToWindow();
+    p.setTransform(t);
+    p.setClipRect(StageRect());
+    renderer_.SetTime(loop_.Now());
+    auto editing = editing_.lock();
+    renderer_.SetEditing(editor_ && editor_->isVisible() ? editing.get() : nullptr);
+    renderer_.SetPressed(
+        drag_ && drag_->kind == Drag::Kind::Button && !drag_->moved ? drag_->target.lock().get() : nullptr);
+    renderer_.Render(p, *stage_, StageRect());
+}
+
+Element* GameWindow::InputTarget(Element* hit) const {
+    for (Element* e = hit; e; e = e->parent()) {
+        if (e->button || e->slider || e->input || e->scroll) return e;
+    }
+    return nullptr;
+}
+
+void GameWindow::mousePressEvent(QMouseEvent* ev) {
+    if (!stage_ || ev->button() != Qt::LeftButton) return;
+    setFocus();
+    const QPointF pt = ToStage(ev->position());
+    auto hit = renderer_.HitTest(*stage_, StageRect(), pt);
+    Element* target = InputTarget(hit.element);
+    drag_ = std::make_unique<Drag>();
+    drag_->start = drag_->last = pt;
+    if (editor_ && editor_->isVisible() && target != editing_.lock().get()) EndEdit(true);
+    if (!target) return;
+    for (Element* e = target; e; e = e->parent()) {
+        if (e->scroll) {
+            drag_->scrollView = WeakOf(e);
+            break;
+        }
+    }
+    drag_->target = WeakOf(target);
+    if (target->slider && target->slider->interactable) {
+        drag_->kind = Drag::Kind::Slider;
+        SetSliderFromPoint(target, renderer_.Locate(*stage_, StageRect(), target), pt);
+    } else if (target->button) {
+        drag_->kind = Drag::Kind::Button;
+    } else if (target->input) {
+        drag_->kind = Drag::Kind::Input;
+    } else if (target->scroll) {
+        drag_->kind = Drag::Kind::Scroll;
+    }
+    update();
+}
+
+void GameWindow::mouseMoveEvent(QMouseEvent* ev) {
+    if (!stage_) return;
+    const QPointF pt = ToStage(ev->position());
+    if (!drag_ || !(ev->buttons() & Qt::LeftButton)) {
+        auto hit = renderer_.HitTest(*stage_, StageRect(), pt);
+        Element* t = InputTarget(hit.element);
+        const bool clickable = t && ((t->button && t->button->interactable) || t->input || t->slider);
+        setCursor(clickable ? (t->input ? Qt::IBeamCursor : Qt::PointingHandCursor) : Qt::ArrowCursor);
+        return;
+    }
+    const QPointF delta = pt - drag_->last;
+    if (!drag_->moved && QLineF(drag_->start, pt).length() > kDragThreshold) drag_->moved = true;
+    auto target = drag_->target.lock();
+    if (drag_->kind == Drag::Kind::Slider && target && target->ActiveInHierarchy()) {
+        SetSliderFromPoint(target.get(), renderer_.Locate(*stage_, StageRect(), target.get()), pt);
+    } else if (drag_->moved) {
+        if (auto view = drag_->scrollView.lock()) {
+            drag_->kind = Drag::Kind::Scroll;
+            ScrollBy(view.get(), delta);
+        }
+    }
+    drag_->last = pt;
+}
+
+void GameWindow::mouseReleaseEvent(QMouseEvent* ev) {
+    if (!stage_ || ev->button() != Qt::LeftButton || !drag_) return;
+    const QPointF pt = ToStage(ev->position());
+    std::unique_ptr<Drag> drag = std::move(drag_);
+    auto target = drag->target.lock();
+    update();
+    if (!target || drag->moved || !target->ActiveInHierarchy()) return;
+    auto hit = renderer_.HitTest(*stage_, StageRect(), pt);
+    if (InputTarget(hit.element) != target.get()) return;
+    if (drag->kind == Drag::Kind::Button && target->button && target->button->interactable) {
+        if (auto fn = target->button->onClick) loop_.Post(std::move(fn));
+    } else if (drag->kind == Drag::Kind::Input && target->input && target->input->interactable) {
+        BeginEdit(target.get());
+    }
+}
+
+void GameWindow::wheelEvent(QWheelEvent* ev) {
+    if (!stage_) return;
+    auto hit = renderer_.HitTest(*stage_, StageRect(), ToStage(ev->position()));
+    for (Element* e = hit.element; e; e = e->parent()) {
+        if (e->scroll) {
+            const QPoint d = ev->angleDelta();
+            ScrollBy(e, QPointF(d.x(), d.y()) * kWheelStep);
+            return;
+        }
+    }
+}
+
+void GameWindow::keyPressEvent(QKeyEvent* ev) {
+    if (ev->key() == Qt::Key_Escape || ev->key() == Qt::Key_Back) {
+        device_.PressBack();
+        return;
+    }
+    QWidget::keyPressEvent(ev);
+}
+
+bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        EndEdit(true);
+        setFocus();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GameWindow::resizeEvent(QResizeEvent* ev) {
+    QWidget::resizeEvent(ev);
+    PlaceEditor();
+}
+
+void GameWindow::SetSliderFromPoint(Element* e, const ElementRenderer::Placement& at, QPointF pt) {
+    if (!at.element || !e->slider) return;
+    bool ok = false;
+    const QPointF local = at.toStage.inverted(&ok).map(pt);
+    if (!ok || at.rect.width() <= 0) return;
+    auto& s = *e->slider;
+    float f = static_cast<float>((local.x() - at.rect.x()) / at.rect.width());
+    f = std::clamp(f, 0.0f, 1.0f);
+    float v = s.minValue + f * (s.maxValue - s.minValue);
+    if (s.wholeNumbers) v = std::round(v);
+    if (v == s.value) return;
+    s.value = v;
+    if (s.onValueChanged) loop_.Post([fn = s.onValueChanged, v] { fn(v); });
+}
+
+void GameWindow::ScrollBy(Element* view, QPointF delta) {
+    if (!view->scroll) return;
+    auto& sv = *view->scroll;
+    Element* content = sv.contentName.empty() ? view->Child(0) : view->Find(sv.contentName);
+    if (!content || content == view) return;
+    const auto at = renderer_.Locate(*stage_, StageRect(), view);
+    if (!at.element) return;
+    const qreal k = std::hypot(at.toStage.m11(), at.toStage.m12());
+    const QPointF d = k > 0 ? delta / k : delta;
+    const Rect viewRect{0, 0, static_cast<float>(at.rect.width()), static_cast<float>(at.rect.height())};
+    if (sv.horizontal) content->position.x += static_cast<float>(d.x());
+    if (sv.vertical) content->position.y -= static_cast<float>(d.y());
+    // Keep the content covering the view: no scrolling past either end.
+    Rect r = ComputeRect(*content, viewRect);
+    if (sv.vertical) {
+        const float over = r.height - viewRect.height;
+        if (over <= 0) {
+            content->position.y -= -r.y;  // pinned to the top
+            sv.normalizedPosition.y = 1;
+        } else {
+            if (r.y > 0) content->position.y += r.y;
+            if (r.y < -over) content->position.y -= (-over - r.y);
+            r = ComputeRect(*content, viewRect);
+            sv.normalizedPosition.y = std::clamp(1 - (-r.y) / over, 0.0f, 1.0f);
+        }
+    }
+    if (sv.horizontal) {
+        const float over = r.width - viewRect.width;
+        if (over <= 0) {
+            content->position.x -= r.x;
+            sv.normalizedPosition.x = 0;
+        } else {
+            if (r.x > 0) content->position.x -= r.x;
+            if (r.x < -over) content->position.x += (-over - r.x);
+            r = ComputeRect(*content, viewRect);
+            sv.normalizedPosition.x = std::clamp((-r.x) / over, 0.0f, 1.0f);
+        }
+    }
+}
+
+void GameWindow::BeginEdit(Element* field) {
+    if (!field->input) return;
+    if (!editor_) {
+        editor_ = new QLineEdit(this);
+        editor_->setFrame(false);
+        editor_->setAttribute(Qt::WA_InputMethodEnabled, true);
+        editor_->setStyleSheet(QStringLiteral(
+            "QLineEdit { background: rgba(255,255,255,235); color: #1d1d1d; border: 2px solid #e0b13a;"
+            " border-radius: 6px; padding: 0 6px; selection-background-color: #e0b13a; }"));
+        connect(editor_, &QLineEdit::textEdited, this, [this](const QString& raw) {
+            auto f = editing_.lock();
+            if (!f || !f->input) return;
+            QString text = raw;
+            if (f->input->characterLimit > 0 && CodePointCount(text) > f->input->characterLimit) {
+                text = TruncateCodePoints(text, f->input->characterLimit);
+                const int cursor = std::min(editor_->cursorPosition(), static_cast<int>(text.size()));
+                editor_->setText(text);
+                editor_->setCursorPosition(cursor);
+            }
+            f->input->text = text.toStdString();
+            if (auto fn = f->input->onValueChanged) loop_.Post([fn, v = f->input->text] { fn(v); });
+        });
+        connect(editor_, &QLineEdit::returnPressed, this, [this] {
+            EndEdit(true);
+            setFocus();
+        });
+        connect(editor_, &QLineEdit::editingFinished, this, [this] {
+            if (editor_ && !editor_->hasFocus()) EndEdit(true);
+        });
+        editor_->installEventFilter(this);
+    }
+    if (editing_.lock().get() != field) EndEdit(true);
+    editing_ = WeakOf(field);
+    const auto& in = *field->input;
+    editor_->setEchoMode(in.content == InputContent::Password ? QLineEdit::Password : QLineEdit::Normal);
+    editor_->setValidator(nullptr);
+    if (in.content == InputContent::Integer) {
+        editor_->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9]*$")), editor_));
+    }
+    editor_->setInputMethodHints(in.content == InputContent::Email ? Qt::ImhEmailCharactersOnly
+                                 : in.content == InputContent::Password
+                                     ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText
+                                 : in.content == InputContent::Integer ? Qt::ImhDigitsOnly
+                                                                       : Qt::ImhNone);
+    editor_->setPlaceholderText(QString::fromStdString(in.placeholder));
+    editor_->setText(QString::fromStdString(in.text));
+    PlaceEditor();
+    editor_->show();
+    editor_->setFocus();
+    editor_->selectAll();
+}
+
+void GameWindow::EndEdit(bool notify) {
+    if (!editor_ || !editor_->isVisible()) return;
+    auto field = editing_.lock();
+    editing_.reset();
+    editor_->hide();
+    if (notify && field && field->input) {
+        if (auto fn = field->input->onEndEdit) loop_.Post([fn, v = field->input->text] { fn(v); });
+    }
+}
+
+void GameWindow::PlaceEditor() {
+    if (!editor_ || !editor_->isVisible() || !stage_) return;
+    auto field = editing_.lock();
+    if (!field) return;
+    const auto at = renderer_.Locate(*stage_, StageRect(), field.get());
+    if (!at.element) return;
+    const QTransform toWindow = at.toStage * StageToWindow();
+    const QRect r = toWindow.mapRect(at.rect).toAlignedRect();
+    if (editor_->geometry() != r) editor_->setGeometry(r);
+    QFont f = renderer_.InputFont(*field);
+    const qreal k = std::hypot(toWindow.m11(), toWindow.m12());
+    f.setPixelSize(std::max(8, static_cast<int>(std::lround(f.pixelSize() * k))));
+    if (editor_->font() != f) editor_->setFont(f);
+}
+
+}  // namespace mirvo

@@ -364,7 +364,8 @@ Json Table::playerEntry(const Player& p) const {
                        {"raise", cv.raise},
                        {"show", cv.show},
                        {"sideshow", cv.sideshow}};
-    if (p.reveal != Player::Reveal::None) e["cards"] = p.reveal == Player::Reveal::Hand ? handJson(p) : noHand();
+    if (p.reveal != Player::Reveal::None)
+        e["cards"] = p.reveal == Player::Reveal::Hand ? handJson(p) : noHand();
     return e;
 }
 

@@ -408,6 +408,21 @@ TEST_F(TableTest, LeavingDuringASideShowCancelsIt) {
     EXPECT_EQ(table->currentPlayerId(), 1);
 }
 
+TEST_F(TableTest, SideShowWonByTheLastOneInEndsTheDeal) {
+    make(3);
+    deal({"KS QD 5C", "AH AS 5D", "2S 3D 7C"});  // seat 3 holds the better hand
+    for (int id : {2, 3}) ASSERT_TRUE(table->seeCards(id).ok());
+    ASSERT_TRUE(table->act(2, "chaal", 1).ok());
+    ASSERT_TRUE(table->act(3, "side-show", 1).ok());
+    ASSERT_TRUE(table->unseat(1, LeaveKind::Leave).ok());  // a bystander leaves meanwhile
+    EXPECT_EQ(table->phase(), Phase::SideShowPending);
+    const Result r = table->answerSideShow(2, true);
+    ASSERT_TRUE(r.roundEnd);
+    EXPECT_EQ(r.roundEnd->winners[0].playerId, 3);
+    EXPECT_EQ(r.roundEnd->winners[0].amount, 300 + 200 + 200);
+    EXPECT_EQ(table->phase(), Phase::Finished);
+}
+
 TEST_F(TableTest, PotLimitForcesAShowAndSplitsTiesWithTheRemainderRule) {
     cfg.boot = 101;
     cfg.potLimit = 400;

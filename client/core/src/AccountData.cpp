@@ -80,14 +80,22 @@ void GLOBALS::GetMyProfileWithSettingsAndVariations(bool isConnectSocketRequired
             return;
         }
         if (r.status) {
-            const Json empty = Json::object();
             const Json* user = json::Find(r.data, "user");
+            if (!user || !user->is_object()) {
+                // Accepted but without a profile: nothing is applied or cached over.
+                LogException("profile reply without a user record");
+                if (lobby_) lobby_->HideLoadingPopup();
+                OfferRetry([this, isConnectSocketRequired] {
+                    GetMyProfileWithSettingsAndVariations(isConnectSocketRequired);
+                });
+                return;
+            }
             const Json* settings = json::Find(r.data, "generalSettings");
             const Json* variations = json::Find(r.data, "variations");
-            SetMyProfile(user ? *user : empty, isConnectSocketRequired);
-            SetGeneralSettings(settings ? *settings : empty);
-            SetVariationsSettings(variations ? *variations : Json::array());
-            SeedCountdownsFromProfile(user ? *user : empty);
+            SetMyProfile(*user, isConnectSocketRequired);
+            if (settings) SetGeneralSettings(*settings);
+            if (variations) SetVariationsSettings(*variations);
+            SeedCountdownsFromProfile(*user);
             if (appFlow_) appFlow_->HideSplashScreen();
         } else if (lobby_) {
             lobby_->SignOut();
@@ -109,7 +117,13 @@ void GLOBALS::GetMyProfile(bool isConnectSocketRequired) {
             OfferRetry([this, isConnectSocketRequired] { GetMyProfile(isConnectSocketRequired); });
             return;
         }
-        if (r.status) SetMyProfile(r.data, isConnectSocketRequired);
+        if (!r.status) return;
+        if (!r.data.is_object()) {
+            LogException("profile reply without a user record");
+            if (lobby_) lobby_->HideLoadingPopup();
+            return;
+        }
+        SetMyProfile(r.data, isConnectSocketRequired);
     });
 }
 
@@ -236,6 +250,11 @@ void GLOBALS::StoreCachedProfile() {
 }
 
 void GLOBALS::SetGeneralSettings(const Json& g) {
+    if (!g.is_object()) {
+        // A refusal carries no settings; the ones held and cached stay.
+        logger().Write("General settings reply has no settings record; the settings are kept");
+        return;
+    }
     initUserBalance = Int32(g, "INITIAL_USER_BALANCE");
     currGameMaxBlind = Int32(g, "MAX_BLIND");
     currGameMaxChaal = Int32(g, "MAX_CHAAL");

@@ -48,14 +48,15 @@ void WebServiceClient::Send(const WebRequest& request, Completion done) {
 
     std::weak_ptr<bool> alive = alive_;
     auto outstanding = outstanding_;
-    auto id = std::make_shared<int>(0);
+    auto id = std::make_shared<int>(-1);  // -1 until Send returned, 0 once answered
     const double delay = request.handlingDelay;
     const std::string path = request.path;
-    *id = http_.Send(http, [this, alive, outstanding, id, delay, path,
-                            done = std::move(done)](const HttpResponse& response) {
+    const int sent = http_.Send(http, [this, alive, outstanding, id, delay, path,
+                                       done = std::move(done)](const HttpResponse& response) {
         auto live = alive.lock();
         if (!live || !*live) return;
         outstanding->erase(*id);
+        *id = 0;
         WebReply reply = ParseReply(response);
         if (reply.failed) logger_.Write("Exception Fired :" + reply.error + " [" + path + "]");
         loop_.CallAfter(delay, [alive, done, reply = std::move(reply)] {
@@ -64,7 +65,10 @@ void WebServiceClient::Send(const WebRequest& request, Completion done) {
             if (done) done(reply);
         });
     });
-    outstanding_->insert(*id);
+    if (*id == -1) {
+        *id = sent;
+        outstanding_->insert(sent);
+    }
 }
 
 void WebServiceClient::FetchBytes(const std::string& url,
@@ -73,20 +77,26 @@ void WebServiceClient::FetchBytes(const std::string& url,
     http.url = url;
     std::weak_ptr<bool> alive = alive_;
     auto outstanding = outstanding_;
-    auto id = std::make_shared<int>(0);
-    *id = http_.Send(http, [this, alive, outstanding, id, done = std::move(done)](const HttpResponse& r) {
-        auto live = alive.lock();
-        if (!live || !*live) return;
-        outstanding->erase(*id);
-        if (!r.ok() || r.status < 200 || r.status >= 300) {
-            logger_.Write("Exception Fired :" +
-                          (r.ok() ? "HTTP " + std::to_string(r.status) : r.transportError) + " [picture]");
-            if (done) done(std::nullopt);
-            return;
-        }
-        if (done) done(r.body);
-    });
-    outstanding_->insert(*id);
+    auto id = std::make_shared<int>(-1);
+    const int sent =
+        http_.Send(http, [this, alive, outstanding, id, done = std::move(done)](const HttpResponse& r) {
+            auto live = alive.lock();
+            if (!live || !*live) return;
+            outstanding->erase(*id);
+            *id = 0;
+            if (!r.ok() || r.status < 200 || r.status >= 300) {
+                logger_.Write(
+                    "Exception Fired :" + (r.ok() ? "HTTP " + std::to_string(r.status) : r.transportError) +
+                    " [picture]");
+                if (done) done(std::nullopt);
+                return;
+            }
+            if (done) done(r.body);
+        });
+    if (*id == -1) {
+        *id = sent;
+        outstanding_->insert(sent);
+    }
 }
 
 }  // namespace mirvo

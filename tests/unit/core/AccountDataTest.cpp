@@ -268,6 +268,27 @@ TEST_F(AccountTest, FailedRequestsAreLoggedAndOfferARetry) {
     }
 }
 
+TEST_F(AccountTest, RepliesWithoutTheirRecordKeepWhatIsHeldAndCached) {
+    g->SetGeneralSettings(Settings());
+    g->GetGeneralSettings();
+    http.Reply(401, Envelope(false, nullptr, "invalid_session"));
+    Advance(1.0);
+    EXPECT_EQ(g->watchVideoAmount, 1500);
+    EXPECT_EQ(store.GetInt("WATCHING_VIDEO_AMOUNT"), 1500);
+
+    g->SetMyProfile(User(), false);
+    g->currentScreenName = ScreenName::LobbyScreen;
+    g->ValidateToken();
+    http.Reply(200, Envelope(true, Json::object()));
+    Advance(1.0);
+    EXPECT_EQ(g->myUserId, 77);
+    EXPECT_EQ(store.GetString("myUserName"), "Ravi");
+    EXPECT_TRUE(logger.Contains("Exception Fired :"));
+    EXPECT_TRUE(lobby.lastRetry);
+    EXPECT_FALSE(lobby.loadingPopup->active);
+    EXPECT_TRUE(flow.calls.empty());
+}
+
 TEST_F(AccountTest, RequestsOutstandingAtShutdownNeverComplete) {
     g->GetVariationsData();
     http.Reply(200, Envelope(true, Json::array()));

@@ -222,10 +222,19 @@ TEST_P(Conformance, JoinsAndLeavesATableNamespace) {
     ASSERT_TRUE(RunUntil([&] { return echoed.has_value(); }));
     EXPECT_EQ((*echoed)[0]["action"], "chaal");
 
+    // the leave goes out and the connection closes at once: the server still sees the leave, not a lost
+    // transport
     table->Disconnect();
     EXPECT_EQ(Last(kDisconnect)->args[0], kReasonClientDisconnect);
     EXPECT_EQ(manager->state(), ConnectionState::Closed);
     RunFor(0.3);
+    SocketManager observer(loop, QtWebSocketTransport::Factory(), peer.Url());
+    auto probe = observer.socket("/");
+    std::optional<Json> report;
+    RunUntil([&] { return probe->connected(); });
+    probe->Emit("lastLeave", Json::array(), [&](const Json& args) { report = args; });
+    ASSERT_TRUE(RunUntil([&] { return report.has_value(); }));
+    EXPECT_EQ((*report)[0]["leaves"]["/table-52"], "client namespace disconnect");
 
     // the same manager joins again (a change of table)
     seen.clear();

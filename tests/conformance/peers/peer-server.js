@@ -23,6 +23,8 @@ if (flavour === 'v4') {
 }
 
 const TEXT = 'नमस्ते ગુજરાતી 🂡 ₹';
+// Why the last socket of each namespace left; read back with "lastLeave".
+const leaves = {};
 
 function handlers(nsp) {
   nsp.on('connection', (socket) => {
@@ -42,6 +44,8 @@ function handlers(nsp) {
       socket.emit('question', { q: 'ready?' }, (...answer) => socket.emit('answered', ...answer));
     });
     socket.on('kick', () => socket.disconnect());
+    socket.on('lastLeave', (ack) => ack({ leaves }));
+    socket.on('disconnect', (reason) => { leaves[nsp.name] = reason; });
   });
 }
 

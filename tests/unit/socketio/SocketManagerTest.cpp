@@ -277,6 +277,22 @@ TEST_F(SocketTest, EmitsWhileDisconnectedAreCapped) {
     EXPECT_EQ(conn().TakeSent(), (Frames{R"(42["a"])", R"(42["b"])"}));
 }
 
+TEST_F(SocketTest, UnansweredAcksAreCapped) {
+    ManagerOptions options;
+    options.maxPendingAcks = 3;
+    Make(options);
+    auto root = ConnectRoot();
+    std::vector<int> answered;
+    for (int i = 0; i < 5; ++i)
+        root->Emit("e", Json::array(), [&answered, i](const Json&) { answered.push_back(i); });
+    EXPECT_EQ(root->pendingAckCount(), 3u);
+    conn().ServerText("430[]");  // forgotten
+    conn().ServerText("434[]");
+    Run(0);
+    EXPECT_EQ(answered, std::vector<int>{4});
+    EXPECT_TRUE(log.Contains("ack 0 on / still unanswered, forgotten"));
+}
+
 TEST_F(SocketTest, EventsArriveInOrderAndEarlyOnesWaitForTheConnect) {
     Make();
     auto table = Track(manager->socket("/t"));

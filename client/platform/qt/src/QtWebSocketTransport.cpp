@@ -1,26 +1,31 @@
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
 
 #include <QNetworkRequest>
+#include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
 namespace mirvo {
 
-QtWebSocketTransport::QtWebSocketTransport(std::int64_t maxMessageBytes) : socket_(new QWebSocket()) {
+QtWebSocketTransport::QtWebSocketTransport(std::int64_t maxMessageBytes)
+    : receiver_(std::make_unique<QObject>()), socket_(new QWebSocket()) {
     const auto cap = static_cast<quint64>(maxMessageBytes > 0 ? maxMessageBytes : kDefaultMaxMessageBytes);
     socket_->setMaxAllowedIncomingFrameSize(cap);
     socket_->setMaxAllowedIncomingMessageSize(cap);
 
-    QObject::connect(socket_, &QWebSocket::connected, socket_, [this] {
+    QObject::connect(socket_, &QWebSocket::connected, receiver_.get(), [this] {
         if (!closed_ && callbacks_.onOpen) callbacks_.onOpen();
     });
-    QObject::connect(socket_, &QWebSocket::textMessageReceived, socket_, [this](const QString& message) {
-        if (!closed_ && callbacks_.onText) callbacks_.onText(message.toStdString());
-    });
-    QObject::connect(socket_, &QWebSocket::binaryMessageReceived, socket_, [this](const QByteArray& bytes) {
-        if (!closed_ && callbacks_.onBinary) callbacks_.onBinary(bytes.toStdString());
-    });
-    QObject::connect(socket_, &QWebSocket::disconnected, socket_, [this] {
+    QObject::connect(socket_, &QWebSocket::textMessageReceived, receiver_.get(),
+                     [this](const QString& message) {
+                         if (!closed_ && callbacks_.onText) callbacks_.onText(message.toStdString());
+                     });
+    QObject::connect(socket_, &QWebSocket::binaryMessageReceived, receiver_.get(),
+                     [this](const QByteArray& bytes) {
+                         if (!closed_ && callbacks_.onBinary) callbacks_.onBinary(bytes.toStdString());
+                     });
+    QObject::connect(socket_, &QWebSocket::disconnected, receiver_.get(), [this] {
         if (closed_) return;
         closed_ = true;
         if (callbacks_.onClose) {
@@ -32,7 +37,7 @@ QtWebSocketTransport::QtWebSocketTransport(std::int64_t maxMessageBytes) : socke
 #else
     const auto errorSignal = QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error);
 #endif
-    QObject::connect(socket_, errorSignal, socket_, [this](QAbstractSocket::SocketError error) {
+    QObject::connect(socket_, errorSignal, receiver_.get(), [this](QAbstractSocket::SocketError error) {
         // The peer closing the connection is a close, reported by the disconnected signal that follows.
         if (error == QAbstractSocket::RemoteHostClosedError) return;
         if (!closed_ && callbacks_.onError) callbacks_.onError(socket_->errorString().toStdString());
@@ -40,11 +45,20 @@ QtWebSocketTransport::QtWebSocketTransport(std::int64_t maxMessageBytes) : socke
 }
 
 QtWebSocketTransport::~QtWebSocketTransport() {
-    closed_ = true;
-    QObject::disconnect(socket_, nullptr, nullptr, nullptr);
-    socket_->abort();
-    // May be destroyed from inside one of its own signals' call chains.
-    socket_->deleteLater();
+    receiver_.reset();  // no callback after this
+    QWebSocket* socket = socket_;
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    // Frames sent just before closing (a namespace DISCONNECT, a last event) still reach the server: the
+    // socket lives on until its closing handshake ends, or is aborted after a grace period.
+    if (!closed_) socket->close();
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseGraceMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 void QtWebSocketTransport::SetCallbacks(Callbacks callbacks) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -84,6 +85,11 @@ bool Socket::EmitPacket(std::string_view event, Json args, AckCallback onAck) {
     }
     if (ackId) {
         ++nextAckId_;
+        if (acks_.size() >= std::max<std::size_t>(1, manager_->options_.maxPendingAcks)) {
+            Log("socket.io: ack " + std::to_string(acks_.begin()->first) + " on " + nsp_ +
+                " still unanswered, forgotten");
+            acks_.erase(acks_.begin());
+        }
         acks_[*ackId] = PendingAck{std::move(onAck), connected_};
     }
     if (connected_) {

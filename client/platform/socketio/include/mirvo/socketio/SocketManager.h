@@ -63,6 +63,9 @@ struct ManagerOptions {
     // Emits made while a socket is not connected wait for the connection, up to this many per socket;
     // further emits are dropped (and logged).
     std::size_t maxQueuedEmits = 256;
+    // Acknowledgements still awaited per socket; past this the oldest is forgotten (and logged), so a peer
+    // that never answers cannot grow them without end.
+    std::size_t maxPendingAcks = 1024;
     std::string path = "/socket.io/";
     Headers query;    // extra handshake query keys (the reserved Engine.IO keys are refused)
     Headers headers;  // extra handshake request headers

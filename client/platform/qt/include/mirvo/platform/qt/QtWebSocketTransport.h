@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "mirvo/socketio/WebSocketTransport.h"
 
+class QObject;
 class QWebSocket;
 
 namespace mirvo {
@@ -29,7 +31,11 @@ class QtWebSocketTransport : public socketio::WebSocketTransport {
 
     static socketio::TransportFactory Factory(std::int64_t maxMessageBytes = kDefaultMaxMessageBytes);
 
+    // How long a closed transport may take for the closing handshake before the socket is aborted.
+    static constexpr int kCloseGraceMs = 3000;
+
   private:
+    std::unique_ptr<QObject> receiver_;  // context of the signal connections; gone with the transport
     QWebSocket* socket_;
     Callbacks callbacks_;
     bool closed_ = false;

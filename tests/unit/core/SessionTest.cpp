@@ -210,3 +210,32 @@ TEST_F(SessionTest, DebugLogOnlyForDebugUsers) {
 
 }  // namespace
 }  // namespace mirvo::test
+
+namespace mirvo::test {
+namespace {
+
+TEST(ClientConfigTest, RequiresAddressesAndAValidKey) {
+    std::string error;
+    auto ok = ClientConfig::FromJson(
+        Json{{"serverURI", "http://h:1/"}, {"cipherKey", "7ab59ab10bb31e776e536103ac49b066"}}, &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->serverURI, "http://h:1");
+    EXPECT_EQ(ok->localURI, "http://h:1");
+    EXPECT_FLOAT_EQ(ok->splashScreenHiddenTime, 3.0f);
+    struct Case {
+        Json doc;
+        const char* mentions;
+    };
+    const Case cases[] = {{Json::array(), "not a JSON object"},
+                          {Json{{"cipherKey", "7ab59ab10bb31e776e536103ac49b066"}}, "serverURI"},
+                          {Json{{"serverURI", "http://h"}, {"cipherKey", "short"}}, "cipherKey"}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ClientConfig::FromJson(c.doc, &error)) << c.doc;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+    EXPECT_FALSE(ClientConfig::LoadFile("/nonexistent/client.json", &error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mirvo::test

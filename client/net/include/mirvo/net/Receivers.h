@@ -23,7 +23,8 @@ struct TableLimits {
 };
 
 // What the table channel calls on the table screen (ViewGamePlayScreen). Payload arguments are the event's
-// object as received; the other arguments are already decoded.
+// object as received; the other arguments are already decoded. The screen's popups (no-internet, server
+// issue, loading) are reached through GLOBALS' routing to the screen in front.
 class TableScreenReceiver {
   public:
     virtual ~TableScreenReceiver() = default;
@@ -112,8 +113,6 @@ class TableScreenReceiver {
     virtual void HidePanelsAfterPhoneCall() = 0;
     virtual void OnBackToLobbyOKBtn() = 0;
     virtual void CommonBackToLobby() = 0;
-    virtual void ShowInternetConnectivityPopup() = 0;
-    virtual void HideInternetConnectivityPopup() = 0;
     virtual void Hide() = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QCoreApplication>
+
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/qt/SqliteSettingsStore.h"
@@ -220,6 +222,19 @@ TEST_F(StoreTest, WithoutASecretServiceTheFileIsUsed) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+TEST_F(StoreTest, SecretServiceProbeGivesAWorkingStoreWithARunningApplication) {
+    int argc = 1;
+    char name[] = "store_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication qapp(argc, argv);
+    auto secrets = OpenSecretStore((dir / "probe.secrets").string(), "mirvo-store-test", 500);
+    ASSERT_TRUE(secrets);
+    ASSERT_TRUE(secrets->Write("probe-key", "value")) << secrets->Describe();
+    EXPECT_EQ(secrets->Read("probe-key"), "value");
+    EXPECT_TRUE(secrets->Remove("probe-key"));
+    EXPECT_EQ(secrets->Read("probe-key"), std::nullopt);
 }
 
 }  // namespace

@@ -282,8 +282,12 @@ void GLOBALS::SetGeneralSettings(const Json& g) {
     Set(s, keys::DAILY_REWARDS_CHIP_AMOUNT, dailyRewardChipsAmount);
     Set(s, keys::REFERRAL_BONUS_AMOUNT, referralBonusChipAmount);
 
-    defaultClientWaitInterval = TimeSpan(static_cast<double>(json::Int(g, "DEFAULT_CLIENT_WAIT_INTERVAL")));
-    defaultClientPingTimeout = TimeSpan(static_cast<double>(json::Int(g, "DEFAULT_CLIENT_PING_TIMEOUT")));
+    // A missing or non-positive value keeps the time span held (a zero wait or ping time-out would break the
+    // connection's heartbeat).
+    if (std::int64_t wait = json::Int(g, "DEFAULT_CLIENT_WAIT_INTERVAL"); wait > 0)
+        defaultClientWaitInterval = TimeSpan(static_cast<double>(wait));
+    if (std::int64_t ping = json::Int(g, "DEFAULT_CLIENT_PING_TIMEOUT"); ping > 0)
+        defaultClientPingTimeout = TimeSpan(static_cast<double>(ping));
     isGeneralSettingsDataSet = true;
 }
 

@@ -177,6 +177,13 @@ TEST_F(AccountTest, LimitChoicePicksTheLimitOrNoLimitKeys) {
     EXPECT_EQ(g->currGameMaxBet, 0);
     EXPECT_EQ(g->currGamePotLimit, 0);
     EXPECT_TRUE(g->isGeneralSettingsDataSet);
+    EXPECT_DOUBLE_EQ(g->defaultClientPingTimeout.count(), 5);
+    Json noTimes = Settings();
+    noTimes.erase("DEFAULT_CLIENT_PING_TIMEOUT");
+    noTimes["DEFAULT_CLIENT_WAIT_INTERVAL"] = 0;
+    g->SetGeneralSettings(noTimes);
+    EXPECT_DOUBLE_EQ(g->defaultClientPingTimeout.count(), 5);
+    EXPECT_DOUBLE_EQ(g->defaultClientWaitInterval.count(), 20);
 }
 
 TEST(UnlockList, SplitsAtEveryCommaAndEmptyKeepsTheList) {

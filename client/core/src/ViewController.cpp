@@ -31,6 +31,8 @@ void ViewController::ChangeView(UIView* targetView) {
 void ViewController::GameStart() {
     auto& g = app_.globals();
     const bool tokenStored = Get(g.store(), keys::isDefaultAccessTokenSet) == 1;
+    // The splash has done its work once a first screen comes in (also after a refused token).
+    if (viewSplashScreen && viewSplashScreen->IsShown()) viewSplashScreen->Hide();
     if (viewLaunchScreen) viewLaunchScreen->Hide();
     if (tokenStored) {
         if (viewGamePlayScreen) viewGamePlayScreen->Hide();

@@ -19,8 +19,14 @@ const char kSuitLetters[] = {'S', 'H', 'C', 'D'};
 
 }  // namespace
 
+Json objectWithRoom(std::size_t n) {
+    Json j = Json::object();
+    j.get_ref<Json::object_t&>().reserve(n);
+    return j;
+}
+
 Json cardToJson(const Card& c) {
-    Json j;
+    Json j = objectWithRoom(5);
     j["rank"] = c.rank;
     j["suit"] = static_cast<int>(c.suit);
     j["visibility"] = c.isOpen ? 1 : 0;
@@ -31,6 +37,7 @@ Json cardToJson(const Card& c) {
 
 Json cardsToJson(const std::vector<Card>& cards) {
     Json a = Json::array();
+    a.get_ref<Json::array_t&>().reserve(cards.size());
     for (const Card& c : cards) a.push_back(cardToJson(c));
     return a;
 }

@@ -35,13 +35,23 @@ const char* lastActionOf(ActionWord w) {
     return "no-action";
 }
 
+Json computeValJson(const ComputeVal& cv) {
+    Json j = objectWithRoom(5);
+    j["blind"] = cv.blind;
+    j["chaal"] = cv.chaal;
+    j["raise"] = cv.raise;
+    j["show"] = cv.show;
+    j["sideshow"] = cv.sideshow;
+    return j;
+}
+
 Json noHand() {
-    Json finalHands;
+    Json finalHands = objectWithRoom(4);
     finalHands["cards"] = Json::array();
     finalHands["modifiedHand"] = "false";
     finalHands["displayValue"] = 0;
     finalHands["handType"] = static_cast<int>(HandType::None);
-    Json j;
+    Json j = objectWithRoom(2);
     j["playerHands"] = Json::array();
     j["finalHands"] = finalHands;
     return j;
@@ -149,7 +159,7 @@ bool Recipients::includes(int playerId) const {
 }
 
 Json recordDiff(const Json& before, const Json& after) {
-    Json d = Json::object();
+    Json d = objectWithRoom(after.size());
     for (auto it = after.begin(); it != after.end(); ++it) {
         const std::string& key = it.key();
         const auto old = before.is_object() ? before.find(key) : before.end();
@@ -158,18 +168,18 @@ Json recordDiff(const Json& before, const Json& after) {
             if (!had || *old != *it) d[key] = *it;
             continue;
         }
-        Json players = Json::object();
+        Json players = objectWithRoom(it->size());
         for (auto pe = it->begin(); pe != it->end(); ++pe) {
             const auto op = old->find(pe.key());
             if (op == old->end() || !op->is_object() || !pe->is_object()) {
                 players[pe.key()] = *pe;
                 continue;
             }
-            Json fields = Json::object();
+            Json fields = objectWithRoom(pe->size());
             for (auto f = pe->begin(); f != pe->end(); ++f) {
                 const auto of = op->find(f.key());
                 if (f.key() == "computeVal" && of != op->end() && of->is_object() && f->is_object()) {
-                    Json cv = Json::object();
+                    Json cv = objectWithRoom(f->size());
                     for (auto c = f->begin(); c != f->end(); ++c) {
                         const auto oc = of->find(c.key());
                         if (oc == of->end() || *oc != *c) cv[c.key()] = *c;
@@ -345,7 +355,7 @@ std::string Table::modeOf(const Player& p) const {
 
 Json Table::playerEntry(const Player& p) const {
     const ComputeVal cv = computeVal(p.id);
-    Json e;
+    Json e = objectWithRoom(15);
     e["id"] = p.id;
     e["table_id"] = cfg_.tableId;
     e["user_id"] = p.userId;
@@ -359,21 +369,17 @@ Json Table::playerEntry(const Player& p) const {
     e["isSideShowPossible"] = isSideShowPossible(p.id);
     e["blindCnt"] = blindCnt(p.id);
     e["autoPackedCnt"] = p.autoPackedCnt;
-    e["computeVal"] = {{"blind", cv.blind},
-                       {"chaal", cv.chaal},
-                       {"raise", cv.raise},
-                       {"show", cv.show},
-                       {"sideshow", cv.sideshow}};
+    e["computeVal"] = computeValJson(cv);
     if (p.reveal != Player::Reveal::None)
         e["cards"] = p.reveal == Player::Reveal::Hand ? handJson(p) : noHand();
     return e;
 }
 
 Json Table::tableState() const {
-    Json players = Json::object();
+    Json players = objectWithRoom(kSeatCount);
     for (const auto& s : seats_)
         if (s) players[std::to_string(s->id)] = playerEntry(*s);
-    Json j;
+    Json j = objectWithRoom(17);
     j["players"] = std::move(players);
     j["currentPlayerId"] = currentId_;
     j["dealerId"] = dealerId_;
@@ -395,12 +401,12 @@ Json Table::tableState() const {
 }
 
 Json Table::handJson(const Player& p) const {
-    Json finalHands;
+    Json finalHands = objectWithRoom(4);
     finalHands["cards"] = cardsToJson(p.value.cards);
     finalHands["modifiedHand"] = trueFalse(p.value.modified);
     finalHands["displayValue"] = p.value.displayValue;
     finalHands["handType"] = static_cast<int>(p.value.reportedType);
-    Json j;
+    Json j = objectWithRoom(2);
     j["playerHands"] = cardsToJson(p.hand);
     j["finalHands"] = std::move(finalHands);
     return j;
@@ -408,14 +414,10 @@ Json Table::handJson(const Player& p) const {
 
 Json Table::handRecordOf(const Player& p) const {
     const ComputeVal cv = computeVal(p.id);
-    Json j;
+    Json j = objectWithRoom(5);
     j["playerId"] = p.id;
     j["cards"] = handJson(p);
-    j["computeVal"] = {{"blind", cv.blind},
-                       {"chaal", cv.chaal},
-                       {"raise", cv.raise},
-                       {"show", cv.show},
-                       {"sideshow", cv.sideshow}};
+    j["computeVal"] = computeValJson(cv);
     j["isShowPossible"] = trueFalse(isShowPossible(p.id));
     j["isSideShowPossible"] = trueFalse(isSideShowPossible(p.id));
     return j;

@@ -85,6 +85,14 @@ void ServerProcess::Stop() {
     process.reset();
 }
 
+void ServerProcess::Crash() {
+    if (!process) return;
+    process->kill();
+    process->waitForFinished(5000);
+    stderrText += process->readAllStandardError();
+    process.reset();
+}
+
 bool ServerProcess::Running() const {
     return process && process->state() == QProcess::Running;
 }

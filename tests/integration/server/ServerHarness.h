@@ -43,6 +43,7 @@ class ServerProcess {
 
     bool Start();
     void Stop();
+    void Crash();  // SIGKILL: no chance to close anything
     bool Running() const;
     int port() const { return portNumber; }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(portNumber); }

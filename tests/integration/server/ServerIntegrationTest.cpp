@@ -440,6 +440,14 @@ TEST_F(ServerTest, ProfileUpdateWithBuiltInOrUploadedPicture) {
     auto after = server->Get("/ws/me/profile", a.token);
     EXPECT_EQ(after.data().at("avatar"), path);
     EXPECT_EQ(after.data().at("username"), "New Name");
+    // Many large requests on one kept-alive connection: the size cap counts each request on its own.
+    const std::string padded = (picture.body + QByteArray(60000, 'x')).toBase64().toStdString();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(
+            server->Post("/ws/me/profile", {{"username", "New Name"}, {"avatar", padded}}, a.token).ok())
+            << i;
+    EXPECT_EQ(QDir(tmp.path() + "/avatars").entryList(QDir::Files).size(),
+              1);  // replaced pictures are removed
     EXPECT_EQ(server->Get("/avatars/../server.db").status, 404);
     EXPECT_EQ(server->Get("/avatars/missing.png").status, 404);
 }
@@ -754,7 +762,8 @@ TEST_F(ServerTest, AccountsSurviveARestartAndSecretsAreNeverInTheClear) {
     auto a = NewAccount("Keeper", "keeper@example.com", password);
     auto fbSignIn = server->Post("/graph/signin", {{"id", "100002"}, {"scope", "email"}});
     const std::string fbToken = fbSignIn.json.at("access_token");
-    Restart();
+    server->Crash();  // committed writes survive even a killed process
+    StartServer();
     auto profile = server->Get("/ws/me/profile", a.token);
     ASSERT_TRUE(profile.ok()) << profile.body.toStdString();
     EXPECT_EQ(profile.data().at("username"), "Keeper");

@@ -30,6 +30,10 @@ struct Card {
     friend bool operator==(const Card& a, const Card& b) { return a.rank == b.rank && a.suit == b.suit; }
 };
 
+// An empty object with room for `n` keys. Growing an ordered object copies its values, so records are built
+// into objects that already have their room.
+Json objectWithRoom(std::size_t n);
+
 // The card record: rank, suit, visibility, isJoker, isBurst.
 Json cardToJson(const Card& c);
 Json cardsToJson(const std::vector<Card>& cards);

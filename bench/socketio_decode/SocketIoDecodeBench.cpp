@@ -1,0 +1,121 @@
+// Run: build/<dir>/bench/socketio_decode/bench_socketio_decode
+// Reports ns per frame for each C++ path, and `node_ratio`: how many times faster it is than npm
+// socket.io-client 2.x decoding the same frames (measured by node in the same run; 0 when node or the npm
+// peers in tests/conformance are missing).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mirvo/platform/testing/Fakes.h"
+#include "mirvo/protocol/SocketIo.h"
+#include "mirvo/socketio/SocketManager.h"
+#include "mirvo/socketio_testing/ScriptedTransport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mirvo::protocol::Json;
+
+const fs::path kDir = fs::path(MIRVO_SOURCE_DIR) / "bench" / "socketio_decode";
+const fs::path kStream = kDir / "table-stream.txt";
+
+const std::vector<std::string>& Frames() {
+    static const std::vector<std::string> frames = [] {
+        std::vector<std::string> out;
+        std::ifstream in(kStream);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty()) out.push_back(line);
+        }
+        return out;
+    }();
+    return frames;
+}
+
+// ns per frame of socket.io-client 2.x, measured once by node.
+double NodeNsPerFrame() {
+    static const double ns = [] {
+        const fs::path modules = fs::path(MIRVO_SOURCE_DIR) / "tests" / "conformance" / "node_modules";
+        if (!fs::exists(modules / "socket.io-client")) return 0.0;
+        const std::string cmd = "node \"" + (kDir / "node-decode.js").string() + "\" \"" + modules.string() +
+                                "\" \"" + kStream.string() + "\" 50 2>/dev/null";
+        FILE* pipe = popen(cmd.c_str(), "r");
+        if (!pipe) return 0.0;
+        std::string out;
+        char buf[512];
+        while (fgets(buf, sizeof buf, pipe)) out += buf;
+        pclose(pipe);
+        const Json result = Json::parse(out, nullptr, false);
+        if (!result.is_object() || !result.contains("nsPerFrame")) return 0.0;
+        std::fprintf(stderr, "node socket.io-client %s: %.0f ns per frame\n",
+                     result.value("client", "?").c_str(), result["nsPerFrame"].get<double>());
+        return result["nsPerFrame"].get<double>();
+    }();
+    return ns;
+}
+
+void Report(benchmark::State& state, std::size_t frames) {
+    const auto total = static_cast<double>(state.iterations()) * static_cast<double>(frames);
+    state.SetItemsProcessed(static_cast<std::int64_t>(total));
+    // Rates divide by the measured seconds: 1/(s per frame) inverted gives s per frame; scaled to ns.
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(total * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double nodeNs = NodeNsPerFrame();
+    state.counters["node_ns_per_frame"] = nodeNs;
+    // node's time for the same frames over ours.
+    if (nodeNs > 0)
+        state.counters["node_ratio"] = benchmark::Counter(nodeNs * 1e-9 * total, benchmark::Counter::kIsRate);
+}
+
+// Engine.IO and Socket.IO decoding with the event taken apart: the work socket.io-client's parsers do.
+void BM_DecodeTableStream(benchmark::State& state) {
+    const auto& frames = Frames();
+    std::size_t events = 0;
+    for (auto _ : state) {
+        for (const auto& f : frames) {
+            auto decoded = mirvo::protocol::DecodeFrame(f);
+            if (decoded && decoded->packet) {
+                auto event = mirvo::protocol::ToEvent(std::move(*decoded->packet));
+                if (event) ++events;
+                benchmark::DoNotOptimize(event);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(events);
+    Report(state, frames.size());
+}
+BENCHMARK(BM_DecodeTableStream)->Unit(benchmark::kMillisecond);
+
+// The whole client path: transport callback, main loop, decoding, and the listener of each event by name.
+void BM_DecodeAndDispatchThroughManager(benchmark::State& state) {
+    const auto& frames = Frames();
+    mirvo::testing::ManualClock clock;
+    mirvo::MainLoop loop(clock);
+    mirvo::socketio::testing::ScriptedTransportFactory transports;
+    mirvo::socketio::SocketManager manager(loop, transports.Factory(), "http://127.0.0.1:1");
+    auto table = manager.socket("/table-52");
+    std::size_t dispatched = 0;
+    for (const char* name : {"tableInit", "roundInit", "timer", "cardSeenPlayer", "action", "chat",
+                             "animationBroadcast", "dealerMsg", "allCards", "roundComplete"}) {
+        table->On(name, [&](const mirvo::socketio::SocketEvent& e) { dispatched += e.args.size(); });
+    }
+    loop.Tick();
+    transports.last()->Handshake(1'000'000'000, 1'000'000'000);
+    transports.last()->ServerText("40/table-52,");
+    loop.Tick();
+    auto& connection = *transports.last();
+    for (auto _ : state) {
+        for (const auto& f : frames) connection.ServerText(f);
+        loop.Tick();
+    }
+    benchmark::DoNotOptimize(dispatched);
+    Report(state, frames.size());
+}
+BENCHMARK(BM_DecodeAndDispatchThroughManager)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -20,6 +20,11 @@
 #include <memory>
 #include <set>
 
+// The system font library keeps a few allocations for the life of the process once a font is loaded.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 namespace mirvo {
 namespace {
 

@@ -158,40 +158,66 @@ bool Recipients::includes(int playerId) const {
     return false;
 }
 
+namespace {
+
+// The entry of `key` in `obj`, looked for first at `hint`: records being compared hold their keys in the same
+// order, so the lookup is mostly one comparison.
+Json::const_iterator findFrom(const Json& obj, Json::const_iterator& hint, const std::string& key) {
+    Json::const_iterator found = hint != obj.end() && hint.key() == key ? hint : obj.find(key);
+    if (found != obj.end()) {
+        hint = found;
+        ++hint;
+    }
+    return found;
+}
+
+// Appends a key known to be new.
+void append(Json& obj, const std::string& key, Json value) {
+    obj.get_ref<Json::object_t&>().emplace_back(key, std::move(value));
+}
+
+}  // namespace
+
 Json recordDiff(const Json& before, const Json& after) {
     Json d = objectWithRoom(after.size());
+    if (!after.is_object()) return d;
+    if (!before.is_object()) return after;
+    Json::const_iterator hint = before.begin();
     for (auto it = after.begin(); it != after.end(); ++it) {
         const std::string& key = it.key();
-        const auto old = before.is_object() ? before.find(key) : before.end();
-        const bool had = before.is_object() && old != before.end();
+        const auto old = findFrom(before, hint, key);
+        const bool had = old != before.end();
         if (key != "players" || !it->is_object() || !had || !old->is_object()) {
-            if (!had || *old != *it) d[key] = *it;
+            if (!had || *old != *it) append(d, key, *it);
             continue;
         }
         Json players = objectWithRoom(it->size());
+        Json::const_iterator entryHint = old->begin();
         for (auto pe = it->begin(); pe != it->end(); ++pe) {
-            const auto op = old->find(pe.key());
+            const auto op = findFrom(*old, entryHint, pe.key());
             if (op == old->end() || !op->is_object() || !pe->is_object()) {
-                players[pe.key()] = *pe;
+                append(players, pe.key(), *pe);
                 continue;
             }
             Json fields = objectWithRoom(pe->size());
+            Json::const_iterator fieldHint = op->begin();
             for (auto f = pe->begin(); f != pe->end(); ++f) {
-                const auto of = op->find(f.key());
+                const auto of = findFrom(*op, fieldHint, f.key());
                 if (f.key() == "computeVal" && of != op->end() && of->is_object() && f->is_object()) {
                     Json cv = objectWithRoom(f->size());
+                    Json::const_iterator cvHint = of->begin();
                     for (auto c = f->begin(); c != f->end(); ++c) {
-                        const auto oc = of->find(c.key());
-                        if (oc == of->end() || *oc != *c) cv[c.key()] = *c;
+                        const auto oc = findFrom(*of, cvHint, c.key());
+                        if (oc == of->end() || *oc != *c) append(cv, c.key(), *c);
                     }
-                    if (!cv.empty()) fields[f.key()] = cv;
+                    if (!cv.empty()) append(fields, f.key(), std::move(cv));
                 } else if (of == op->end() || *of != *f) {
-                    fields[f.key()] = *f;
+                    append(fields, f.key(), *f);
                 }
             }
-            if (!fields.empty()) players[pe.key()] = fields;
+            if (!fields.empty()) append(players, pe.key(), std::move(fields));
         }
-        if (!players.empty()) d[key] = players;
+        if (!players.empty()) append(d, key, std::move(players));
     }
     return d;
 }

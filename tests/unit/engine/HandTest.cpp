@@ -16,6 +16,18 @@ HandRules wild(std::initializer_list<int> ranks) {
     return r;
 }
 
+HandRules lowestWild() {
+    HandRules r;
+    r.lowestWild = true;
+    return r;
+}
+
+HandRules burst(int rank) {
+    HandRules r;
+    r.burstRanks = HandRules::rankBit(rank);
+    return r;
+}
+
 HandRules ranked(Ranking ranking) {
     HandRules r;
     r.ranking = ranking;
@@ -96,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         Versus{"Ak47TrailOfFivesUnderSixes", "AS KD 5C", "6S 6D 6C", wild({kAce, kKing, 4, 7}), -1},
         Versus{"Ak47ThreeWildsAreAces", "4S 7D AC", "QH QS QD", wild({kAce, kKing, 4, 7}), 1},
         Versus{"Ak47AllWildTie", "4S 7D AC", "KH KS 4D", wild({kAce, kKing, 4, 7}), 0},
+        Versus{"BestOfFourPairOverHighCards", "2C KS 7D KH", "AS QD 9C 3H", {}, 1},
+        Versus{"BestOfFourFindsTheRun", "QS 2D KS AS", "KD KC 2H 5S", {}, 1},
+        Versus{"LowestJokerPureRunOverRun", "2S 5S 6S", "AS QD 9C", lowestWild(), 1},
+        Versus{"BurstLosesToAnyOther", "AS AH AD", "5S 3D 2C", burst(kAce), -1},
+        Versus{"BurstHandsCompareAmongThemselves", "AS AH KD", "AD 5C 2C", burst(kAce), 1},
+        Versus{"SingleCardAceHigh", "AS", "KD", ranked(Ranking::SingleCard), 1},
         Versus{"Points999", "9S 9D 9C", "AS 9D 9C", ranked(Ranking::Points999), 1},
         Versus{"Points999PictureCardsScoreZero", "AS 2D 3C", "KS QD JC", ranked(Ranking::Points999), 1},
         Versus{"Points999EqualValueTies", "9S 8D 7C", "7H 9C 8S", ranked(Ranking::Points999), 0}));

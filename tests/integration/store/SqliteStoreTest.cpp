@@ -224,6 +224,27 @@ TEST_F(StoreTest, WithoutASecretServiceTheFileIsUsed) {
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
 }
 
+TEST_F(StoreTest, DefaultPathIsPerUserAndTheFolderIsCreated) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    const std::string path = SqliteSettingsStore::DefaultPath("mirvo");
+    EXPECT_EQ(path, (dir / "xdg/mirvo/settings.sqlite").string());
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(SqliteSettingsStore::DefaultPath("mirvo").find("relative"), std::string::npos);
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    std::string error;
+    auto s = SqliteSettingsStore::Open(path, &error);
+    ASSERT_TRUE(s) << error;
+    s->SetInt("isSoundOn", 1);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "xdg/mirvo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST_F(StoreTest, SecretServiceProbeGivesAWorkingStoreWithARunningApplication) {
     int argc = 1;
     char name[] = "store_test";

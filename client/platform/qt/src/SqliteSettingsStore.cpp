@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace mirvo::qt {
@@ -48,7 +50,30 @@ bool IsDamageCode(int rc) {
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
 }
 
+// Creates each missing folder of `folder` with mode 0700.
+bool MakeFolders(const std::string& folder) {
+    if (folder.empty()) return true;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    auto slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
+    return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST;
+}
+
 }  // namespace
+
+std::string SqliteSettingsStore::DefaultPath(const std::string& application) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        return "";
+    }
+    return base + "/" + application + "/settings.sqlite";
+}
 
 std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const std::string& path, Options options,
                                                                std::string* error) {
@@ -57,6 +82,10 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const std::string
         if (error) *error = std::move(why);
         return nullptr;
     };
+    if (auto slash = path.find_last_of('/');
+        slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
+        return fail(nullptr,
+                    "Cannot create the folder of the settings file " + path + ": " + std::strerror(errno));
     struct stat st {};
     const bool existed = ::stat(path.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode))

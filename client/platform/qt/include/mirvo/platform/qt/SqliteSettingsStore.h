@@ -31,8 +31,12 @@ class SqliteSettingsStore : public SettingsStore {
         std::function<void(const std::string&)> onError;
     };
 
-    // Opens or creates the file. Null with `error` set when the file cannot be opened, is damaged or was
-    // written by a newer version; the file is then left exactly as it was.
+    // The per-user settings file: $XDG_DATA_HOME/<application>/settings.sqlite, else
+    // $HOME/.local/share/<application>/settings.sqlite. Empty when neither variable is set.
+    static std::string DefaultPath(const std::string& application);
+
+    // Opens or creates the file (and its folder, mode 0700). Null with `error` set when the file cannot be
+    // opened, is damaged or was written by a newer version; the file is then left exactly as it was.
     static std::unique_ptr<SqliteSettingsStore> Open(const std::string& path, Options options,
                                                      std::string* error);
     static std::unique_ptr<SqliteSettingsStore> Open(const std::string& path, std::string* error) {

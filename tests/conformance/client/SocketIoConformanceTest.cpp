@@ -301,6 +301,27 @@ TEST_P(Conformance, TheClientHeartbeatKeepsAShortIntervalConnectionAlive) {
     EXPECT_TRUE(root->connected());
 }
 
+TEST_P(Conformance, AServerThatStopsAnsweringPingsIsLeftAndReconnected) {
+    peer.Stop();
+    ASSERT_TRUE(peer.Start(GetParam(), 0, 200, 300));
+    Make();
+    int missed = 0;
+    manager->onPongNotReceived = [&] { ++missed; };
+    auto root = Track(manager->socket("/"));
+    ASSERT_TRUE(RunUntil([&] { return root->connected(); }));
+    RunFor(0.6);
+    EXPECT_EQ(missed, 0);
+    root->Emit("mute");
+    ASSERT_TRUE(RunUntil([&] { return missed == 1; }, 5));
+    ASSERT_NE(Last(kDisconnect), nullptr);
+    EXPECT_EQ(Last(kDisconnect)->args[0], kReasonPingTimeout);
+    // a new session answers again
+    ASSERT_TRUE(RunUntil([&] { return Has(kReconnect) && root->connected(); }, 10));
+    RunFor(0.8);
+    EXPECT_EQ(missed, 1);
+    EXPECT_TRUE(root->connected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, Conformance, ::testing::Values("v4", "v2"),
                          [](const auto& info) { return std::string(info.param); });
 

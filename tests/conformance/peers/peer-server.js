@@ -44,6 +44,12 @@ function handlers(nsp) {
       socket.emit('question', { q: 'ready?' }, (...answer) => socket.emit('answered', ...answer));
     });
     socket.on('kick', () => socket.disconnect());
+    // From now on this connection's pings go unanswered.
+    socket.on('mute', () => {
+      const engine = socket.conn;
+      const send = engine.sendPacket.bind(engine);
+      engine.sendPacket = (type, ...rest) => (type === 'pong' ? undefined : send(type, ...rest));
+    });
     socket.on('lastLeave', (ack) => ack({ leaves }));
     socket.on('disconnect', (reason) => { leaves[nsp.name] = reason; });
   });

@@ -454,6 +454,7 @@ void AddChips(Catalog& c) {
     c.Role("userBorderShiningImg", "WinnerShine");
     c.Role("potAmountBarCoinsStack", "PotCoins");
     c.Role("dealerImage", "DealerMarker");
+    c.Role("WinningCoinsRain", "Coin");
 }
 
 }  // namespace mirvo::assetgen

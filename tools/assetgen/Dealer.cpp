@@ -407,6 +407,13 @@ QImage Draw(const Pose& pose) {
     Smooth(p);
     Body(p);
     Head(p, pose);
+    // The torso fades out at the bottom so she sits behind the table edge; arms stay solid on top.
+    QLinearGradient fade(0, 330, 0, kH);
+    fade.setColorAt(0, QColor(0, 0, 0, 255));
+    fade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(QRectF(0, 330, kW, kH - 330), fade);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     ArmsAndHands(p, pose);
     p.end();
     return img;

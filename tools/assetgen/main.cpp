@@ -1,10 +1,11 @@
 // mirvo-assetgen: draws every picture and synthesises every sound the game uses.
 //
-//   mirvo-assetgen [--threads N] [--sheet FILE] [--filter REGEX] [--only REGEX] OUTPUT_DIR
+//   mirvo-assetgen [--threads N] [--sheet FILE] [--filter REGEX] [--scene FILE] [--only REGEX] OUTPUT_DIR
 //
 // Writes OUTPUT_DIR/sprites/*.png, OUTPUT_DIR/sounds/*.wav, OUTPUT_DIR/fonts.json and, last,
 // OUTPUT_DIR/manifest.json. --sheet also renders a contact sheet of the sprites matching --filter.
-// --only limits generation to sprites and sounds whose names match (for quick looks at one family).
+// --scene renders a mock table from the pictures. --only limits generation to sprites and sounds whose names
+// match (for quick looks at one family).
 
 #include "Art.h"
 #include "Catalog.h"
@@ -36,6 +37,7 @@ struct Options {
     QString sheet;
     QString filter;
     QString only;
+    QString scene;
     int threads = 0;
 };
 
@@ -135,6 +137,46 @@ QImage ContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sprite
     return sheet;
 }
 
+// A mock table scene from the generated pictures, to judge how they look together.
+QImage Scene(const std::vector<SpriteJob>& jobs, const std::vector<SpriteResult>& res) {
+    auto get = [&](const QString& name) {
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (jobs[i].name == name) return res[i].keep;
+        return QImage();
+    };
+    QImage scene = get("Table1").copy();
+    if (scene.isNull()) return scene;
+    QPainter p(&scene);
+    Smooth(p);
+    p.drawImage(QRectF(540, -8, 200, 222), get("DealerLady_Default_0"));
+    const QPointF seats[5] = {{640, 596}, {210, 500}, {170, 250}, {1110, 250}, {1070, 500}};
+    for (int s = 0; s < 5; ++s) {
+        QPointF c = seats[s];
+        QPainterPath circle;
+        circle.addEllipse(c, 58, 58);
+        p.save();
+        p.setClipPath(circle);
+        p.drawImage(QRectF(c.x() - 60, c.y() - 60, 120, 120),
+                    get(QString("GuestProfilePic_%1").arg(s * 2 + 1)));
+        p.restore();
+        p.drawImage(QRectF(c.x() - 68, c.y() - 68, 136, 136), get(s == 2 ? "SeatFrameTurn" : "SeatFrame"));
+        p.drawImage(QRectF(c.x() - 80, c.y() + 50, 160, 46), get("NameBox"));
+        p.drawImage(QRectF(c.x() + (s >= 3 ? -150 : 70), c.y() - 20, 80, 75),
+                    get(QString("ChipStack%1").arg(s + 2)));
+        for (int k = 0; k < 3; ++k) {
+            p.save();
+            p.translate(c + QPointF(s == 0 ? 130 : (s >= 3 ? -110 : 100), s == 0 ? -10 : -70));
+            p.rotate((k - 1) * 12);
+            p.drawImage(QRectF(-27, -76, 54, 76), get(s == 0 ? QString("HeartRank%1").arg(12 + k) : "Deck1"));
+            p.restore();
+        }
+    }
+    p.drawImage(QRectF(570, 300, 140, 36), get("PotBox"));
+    p.drawImage(QRectF(595, 340, 90, 54), get("PotCoins"));
+    p.drawImage(QRectF(500, 150, 280, 26), get("DealerMsgBar"));
+    return scene;
+}
+
 int Run(const Options& opt) {
     auto t0 = std::chrono::steady_clock::now();
     const std::vector<FontChoice> fonts = ChooseFonts(FontDirectories());
@@ -177,7 +219,7 @@ int Run(const Options& opt) {
 
     int threads = opt.threads > 0 ? opt.threads
                                   : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-    const bool wantSheet = !opt.sheet.isEmpty();
+    const bool wantSheet = !opt.sheet.isEmpty() || !opt.scene.isEmpty();
     QRegularExpression sheetRe(opt.filter.isEmpty() ? QString(".*") : opt.filter);
 
     std::vector<SpriteResult> sprites(cat.sprites.size());
@@ -193,7 +235,7 @@ int Run(const Options& opt) {
             r.width = img.width();
             r.height = img.height();
             r.bytes = QFileInfo(file).size();
-            if (wantSheet && sheetRe.match(job.name).hasMatch()) r.keep = img;
+            if (wantSheet && (!opt.scene.isEmpty() || sheetRe.match(job.name).hasMatch())) r.keep = img;
         } else {
             const SoundJob& job = cat.sounds[i - sprites.size()];
             SoundResult& r = sounds[i - sprites.size()];
@@ -275,7 +317,8 @@ int Run(const Options& opt) {
     m["lists"] = lj;
     m["fonts"] = {{"file", "fonts.json"}, {"substituted", substituted}, {"missing", missing}};
 
-    if (wantSheet) {
+    if (!opt.scene.isEmpty()) Scene(cat.sprites, sprites).save(opt.scene, "PNG");
+    if (!opt.sheet.isEmpty()) {
         QImage sheet = ContactSheet(cat.sprites, sprites);
         if (!sheet.save(opt.sheet, "PNG"))
             std::fprintf(stderr, "mirvo-assetgen: cannot write %s\n", qPrintable(opt.sheet));
@@ -313,6 +356,8 @@ int main(int argc, char** argv) {
             opt.filter = value();
         else if (a == "--only")
             opt.only = value();
+        else if (a == "--scene")
+            opt.scene = value();
         else if (a == "--threads")
             opt.threads = value().toInt();
         else if (a.startsWith("--")) {

@@ -250,6 +250,7 @@ struct NetTest : ::testing::Test {
 
     void SetUp() override {
         store.values.clear();
+        device.SetOnline(true);
         app = std::make_unique<CoreApplication>(
             CoreServices{loop, store, device, http, logger, TestConfig(), kAssetsDir});
         g = &app->globals();

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NetFixture.h"
+#include "mirvo/net/MySocketManager.h"
+#include "mirvo/socketio_testing/ScriptedTransport.h"
+
+namespace mirvo::test {
+namespace {
+
+using Calls = std::vector<std::string>;
+using socketio::testing::ScriptedConnection;
+
+struct SocketManagerTest : NetTest {
+    socketio::testing::ScriptedTransportFactory transports;
+    std::unique_ptr<MySocketManager> net;
+
+    void SetUp() override {
+        NetTest::SetUp();
+        g->myAccessToken = "Bearer tok-1234567890";
+        net = std::make_unique<MySocketManager>(*g, transports.Factory());
+        net->receivers = receivers;
+    }
+    void TearDown() override {
+        net.reset();
+        NetTest::TearDown();
+    }
+
+    void Run(double seconds) { mirvo::testing::Advance(clock, loop, seconds, 1.0 / 60.0); }
+    ScriptedConnection& Conn(std::size_t i) { return *transports.connections.at(i); }
+
+    // Creates both managers and connects the global one; returns its connection.
+    ScriptedConnection& ConnectGlobal() {
+        net->CreateSocketRef();
+        net->SetGlobalConnection();
+        Run(0);
+        auto& conn = *transports.last();
+        conn.Handshake();
+        Run(0);
+        return conn;
+    }
+
+    // Joins the table's namespace on the table manager and lets the server accept it.
+    ScriptedConnection& JoinTable(const std::string& nsp = "/table-52", std::int64_t pingInterval = 25000,
+                                  std::int64_t pingTimeout = 20000) {
+        if (!net->socketManagerRef) net->CreateLocalSocketManager();
+        net->SetNamespaceForSocket(nsp);
+        Run(0);
+        auto& conn = *transports.last();
+        if (conn.sent.empty()) {
+            conn.Handshake(pingInterval, pingTimeout);
+            Run(0);
+        }
+        conn.ServerText("40" + nsp + ",");
+        Run(0);
+        return conn;
+    }
+
+    static std::size_t CountContaining(const ScriptedConnection& conn, const std::string& part) {
+        return static_cast<std::size_t>(
+            std::count_if(conn.sent.begin(), conn.sent.end(),
+                          [&](const std::string& f) { return f.find(part) != std::string::npos; }));
+    }
+    std::size_t CountCalls(const std::string& call) const {
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+    }
+};
+
+TEST_F(SocketManagerTest, TheHandshakeCarriesTheTokenAndNoLogShowsIt) {
+    ScriptedConnection& conn = ConnectGlobal();
+    EXPECT_NE(conn.url.find("/socket.io/?EIO=3&transport=websocket"), std::string::npos) << conn.url;
+    EXPECT_NE(conn.url.find("token=tok-1234567890"), std::string::npos) << conn.url;
+    EXPECT_EQ(conn.url.find("Bearer"), std::string::npos);
+    EXPECT_NE(std::find(conn.headers.begin(), conn.headers.end(),
+                        std::make_pair(std::string("Authorization"), std::string("Bearer tok-1234567890"))),
+              conn.headers.end());
+    net->UserConnetToGlobal(g->myUserId);
+    Run(0);
+    EXPECT_EQ(g->sbLog.find("tok-1234567890"), std::string::npos);
+    for (const auto& line : logger.lines) EXPECT_EQ(line.find("tok-1234567890"), std::string::npos) << line;
+
+    // Without a token the handshake carries neither.
+    g->myAccessToken.clear();
+    auto options = net->ConnectionOptions();
+    EXPECT_TRUE(options.query.empty());
+    EXPECT_TRUE(options.headers.empty());
+}
+
+TEST_F(SocketManagerTest, ConnectionSettingsAndAddress) {
+    auto options = net->ConnectionOptions();
+    EXPECT_TRUE(options.reconnection);
+    EXPECT_EQ(options.reconnectionAttempts, 2147483647);
+    EXPECT_EQ(options.reconnectionDelayMs, 1000);
+    EXPECT_EQ(options.reconnectionDelayMaxMs, 5000);
+    EXPECT_EQ(options.randomizationFactor, 0.5);
+    EXPECT_EQ(options.timeoutMs, 20000);
+    EXPECT_TRUE(options.autoConnect);
+    EXPECT_EQ(options.path, "/socket.io/");
+    g->serverURI = "http://live.example";
+    g->localURI = "http://127.0.0.1:9000";
+    g->isServerLive = true;
+    EXPECT_EQ(net->ServerAddress(), "http://live.example");
+    g->isServerLive = false;
+    EXPECT_EQ(net->ServerAddress(), "http://127.0.0.1:9000");
+}
+
+TEST_F(SocketManagerTest, CreateAndResetWriteTheirLogLinesInOrder) {
+    ConnectGlobal();
+    net->ResetSocketManagers();
+    net->DisconnectMyGlobalSocket();
+    EXPECT_EQ(
+        LogLines(),
+        (Calls{"In create socket ref", "In create global Socket Manager", "In create Socket Manager",
+               "In create local Socket Manager", "In create Socket Manager", "In SetGlobalConnection",
+               "In SetGlobalConnection: Internet working", "Receiving Global Connect",
+               "In Reset Socket ManagerS", "In Reset Global Socket Manager", "In Reset Socket Manager",
+               "In Reset Socket Manager:closing connection", "Receiving Global DisConnect",
+               "In Reset Local Socket Manager", "In Reset Socket Manager", "in DisconnectMyGlobalSocket",
+               "in DisconnectMySocket: calling myglobalsocket.disconnect"}));
+    EXPECT_FALSE(net->isGlobalConnectDone);
+    EXPECT_EQ(net->globalSocketManagerRef->state(), socketio::ConnectionState::Closed);
+}
+
+TEST_F(SocketManagerTest, GlobalConnectionDispatchesItsEventsAndTracksItsState) {
+    ScriptedConnection& conn = ConnectGlobal();
+    EXPECT_TRUE(net->isGlobalConnectDone);
+    net->UserConnetToGlobal(77);
+    Run(0);
+    EXPECT_EQ(CountContaining(conn, R"(["userConnected",{"userId":77}])"), 1u);
+
+    calls.clear();
+    conn.ServerText(R"(42["pvtTableInvitationsCount",{"count":2}])");
+    conn.ServerText(R"(42["pvtTableInvitationsCount","two"])");  // malformed: dropped
+    conn.ServerText(R"(42["brandNewEvent",{}])");                // unknown: dropped
+    conn.ServerText(R"(42["pvtTableInvitationsCount",{"count":4}])");
+    Run(0);
+    EXPECT_EQ(calls,
+              (Calls{"lobby.RefreshPvtTableInvitationCount(2)", "lobby.RefreshPvtTableInvitationCount(4)"}));
+    EXPECT_TRUE(logger.Contains("Unknown global event dropped: brandNewEvent"));
+
+    conn.ServerClose(1006, "gone");
+    Run(0);
+    EXPECT_FALSE(net->isGlobalConnectDone);
+}
+
+TEST_F(SocketManagerTest, OfflineSetGlobalConnectionTakesNoSocket) {
+    device.SetOnline(false);
+    g->currentScreenName = ScreenName::LobbyScreen;
+    net->CreateSocketRef();
+    net->SetGlobalConnection();
+    net->UserConnetToGlobal(77);
+    Run(1);
+    EXPECT_FALSE(net->myGlobalSocket);
+    EXPECT_TRUE(transports.connections.empty());
+    EXPECT_EQ(calls, (Calls{"lobby.ShowNoInternetConnectionPopup"}));
+    EXPECT_EQ(LogLines().back(), "Emitting Userconnected");
+}
+
+TEST_F(SocketManagerTest, EveryConnectOfTheTableNamespaceAnnouncesThePlayer) {
+    ScriptedConnection& conn = JoinTable();
+    EXPECT_TRUE(net->isRoomConnectDone);
+    Run(0.15);
+    EXPECT_EQ(CountContaining(conn, "assignSocket"), 0u);
+    Run(0.1);
+    EXPECT_EQ(
+        CountContaining(
+            conn, R"(["assignSocket",{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000.0,)"
+                  R"("avatar":"GuestProfilePic_4","isOnConnectTime":true}])"),
+        1u);
+    EXPECT_EQ(CountCalls("lobby.GoToGamePlayScreen"), 1u);
+
+    // The transport drops; the manager reconnects and rejoins, and the player is announced again.
+    conn.ServerClose(1006, "lost");
+    Run(0);
+    EXPECT_FALSE(net->isRoomConnectDone);
+    Run(6);
+    ASSERT_EQ(transports.connections.size(), 2u);
+    ScriptedConnection& again = *transports.last();
+    again.Handshake();
+    Run(0);
+    again.ServerText("40/table-52,");
+    Run(0.3);
+    EXPECT_TRUE(net->isRoomConnectDone);
+    EXPECT_EQ(CountContaining(again, R"("isOnConnectTime":true)"), 1u);
+    EXPECT_EQ(CountCalls("lobby.GoToGamePlayScreen"), 2u);
+}
+
+TEST_F(SocketManagerTest, LivenessProbesAreAnsweredOnTheTable) {
+    ScriptedConnection& conn = JoinTable();
+    conn.TakeSent();
+    conn.ServerText(R"(42/table-52,["packPing",{}])");
+    conn.ServerText(R"(42/table-52,["leaveFuncPing"])");
+    Run(0);
+    auto sent = conn.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].find(R"(/table-52,)"), std::string::npos);
+    EXPECT_NE(sent[0].find(R"(["ACK packPing",{"userId":77,"playerId":3,"tableId":52}])"), std::string::npos);
+    EXPECT_NE(sent[1].find(R"(["ACK leaveFuncPing"])"), std::string::npos);
+}
+
+TEST_F(SocketManagerTest, BadFramesAreDroppedAndTheTableGoesOn) {
+    ScriptedConnection& conn = JoinTable();
+    calls.clear();
+    conn.ServerText(R"(42/table-52,["action","oops"])");
+    conn.ServerText("42/table-52,[\"chat\",{\"message\":\"" + std::string(1'100'000, 'x') + "\"}]");
+    conn.ServerText(R"(42/table-52,["timer",{)");
+    conn.ServerText(R"(42/table-52,["timer",{"timer":3}])");
+    Run(0);
+    EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":3}))"}));
+    EXPECT_TRUE(net->socketManagerRef->IsOpen());
+    EXPECT_TRUE(net->isRoomConnectDone);
+}
+
+TEST_F(SocketManagerTest, ChangingTablesKeepsOneSetOfHandlersPerNamespace) {
+    JoinTable("/table-52");
+    net->DisconnectMySocket();
+    EXPECT_FALSE(net->isRoomConnectDone);
+    JoinTable("/table-61");
+    EXPECT_TRUE(net->isRoomConnectDone);
+    EXPECT_EQ(net->namespaceForCurrentPlayer, "/table-61");
+    net->DisconnectMySocket();
+    ScriptedConnection& conn = JoinTable("/table-52");  // back to the first table: its socket is reused
+    calls.clear();
+    conn.ServerText(R"(42/table-52,["timer",{"timer":1}])");
+    conn.ServerText(R"(42/table-61,["timer",{"timer":2}])");  // the table left sends no more
+    Run(0);
+    EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":1}))"}));
+    EXPECT_TRUE(net->isRoomConnectDone);
+}
+
+TEST_F(SocketManagerTest, OfflineAtStartThenOnlineAfterNineSecondsConnectsAtTheThirdCheck) {
+    g->currentScreenName = ScreenName::LobbyScreen;
+    device.SetOnline(false);
+    net->SocketErrorHandling();
+    Run(4.05);
+    EXPECT_TRUE(net->isCheckcingForReconnecting);
+    Run(4.0);  // t = 8
+    EXPECT_TRUE(transports.connections.empty());
+    EXPECT_EQ(CountCalls("lobby.ShowNoInternetConnectionPopup"), 1u) << "shown once while waiting";
+    Run(0.95);  // t = 9
+    device.SetOnline(true);
+    Run(2.9);  // t = 11.9
+    EXPECT_TRUE(transports.connections.empty());
+    Run(0.2);  // t = 12.1
+    ASSERT_EQ(transports.connections.size(), 1u);
+    EXPECT_FALSE(net->isCheckcingForReconnecting);
+    EXPECT_GE(CountCalls("lobby.HideNoInternetConnectionPopup"), 1u);
+    ScriptedConnection& conn = Conn(0);
+    conn.Handshake();
+    Run(0);
+    EXPECT_TRUE(net->isGlobalConnectDone);
+    EXPECT_EQ(CountContaining(conn, R"(["userConnected",{"userId":77}])"), 1u);
+    Run(20);
+    EXPECT_EQ(transports.connections.size(), 1u) << "no further checks once connected";
+    const auto lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "CheckForReConnecting: In no internet code"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "CheckForReConnecting: In yes internet code"), 1);
+}
+
+TEST_F(SocketManagerTest, RecoveryAtTheTableRejoinsTheTable) {
+    device.SetOnline(false);
+    net->namespaceForCurrentPlayer = "/table-52";
+    net->SocketErrorHandling();
+    Run(4.05);
+    device.SetOnline(true);
+    Run(4.0);
+    const auto lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "in ReconnectWithSocket:Not-IsRoomCOnnectDone"),
+              lines.end());
+    ASSERT_EQ(transports.connections.size(), 2u);  // global and table
+    ScriptedConnection& table = Conn(1);
+    table.Handshake();
+    Run(0);
+    table.ServerText("40/table-52,");
+    Run(0.3);
+    EXPECT_EQ(CountContaining(table, R"("isOnConnectTime":false)"), 1u);
+    EXPECT_EQ(CountContaining(table, R"("isOnConnectTime":true)"), 1u);
+}
+
+TEST_F(SocketManagerTest, AMissedPongAtTheTableRedirectsToTheLobbyAfterTheNotice) {
+    ScriptedConnection& conn = JoinTable("/table-52", 1000, 500);
+    Run(0.3);
+    calls.clear();
+    Run(0.75);  // the ping goes out one interval after the handshake
+    EXPECT_EQ(conn.CountSent("2"), 1u);
+    Run(0.45);
+    EXPECT_TRUE(calls.empty());
+    Run(0.1);
+    EXPECT_EQ(calls, (Calls{"table.ShowNoInternetConnectionPopup"}));
+    Run(1.9);
+    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    Run(0.15);
+    EXPECT_EQ(calls, (Calls{"table.ShowNoInternetConnectionPopup", "table.HideNoInternetConnectionPopup",
+                            "table.CommonBackToLobby"}));
+}
+
+TEST_F(SocketManagerTest, APongInTimeKeepsTheTable) {
+    ScriptedConnection& conn = JoinTable("/table-52", 1000, 500);
+    calls.clear();
+    Run(1.1);
+    ASSERT_EQ(conn.CountSent("2"), 1u);
+    Run(0.3);
+    conn.ServerText("3");
+    Run(0.6);
+    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    EXPECT_TRUE(net->isRoomConnectDone);
+}
+
+TEST_F(SocketManagerTest, AMissedPongInTheLobbyOnlyReconnects) {
+    JoinTable("/table-52", 1000, 500);
+    g->currentScreenName = ScreenName::LobbyScreen;
+    calls.clear();
+    Run(5);
+    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
+    EXPECT_GE(transports.connections.size(), 2u) << "the table manager reconnects";
+}
+
+struct GlobalErrorRow {
+    const char* name;
+    ScreenName screen;
+    double onlineAfter;  // seconds after the error; negative: stays offline
+    bool redirected;
+};
+
+TEST_F(SocketManagerTest, AFailedGlobalConnectionAtTheTableRedirectsAfterTenOfflineSeconds) {
+    const GlobalErrorRow rows[] = {
+        {"table, offline throughout", ScreenName::GamePlayScreen, -1, true},
+        {"table, back online after 5 s", ScreenName::GamePlayScreen, 5.5, false},
+        {"lobby, offline throughout", ScreenName::LobbyScreen, -1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        calls.clear();
+        transports.connections.clear();
+        SetUp();
+        net->CreateSocketRef();
+        net->SetGlobalConnection();
+        Run(0);
+        g->currentScreenName = row.screen;
+        device.SetOnline(false);
+        calls.clear();
+        transports.last()->ServerError("network unreachable");
+        Run(0);
+        EXPECT_TRUE(logger.Contains("Internal error!"));
+        EXPECT_TRUE(logger.Contains("network unreachable"));
+        EXPECT_EQ(LogLines().back(), "In OnError:network unreachable");
+        if (row.onlineAfter >= 0) {
+            Run(row.onlineAfter);
+            device.SetOnline(true);
+        }
+        Run(9.8 - std::max(0.0, row.onlineAfter));
+        EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
+        Run(2.5);  // the tenth test, then the 2 s notice
+        EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), row.redirected ? 1u : 0u);
+        EXPECT_EQ(CountCalls("table.CommonBackToLobby"), row.redirected ? 1u : 0u);
+    }
+}
+
+TEST_F(SocketManagerTest, ErrorsByKindGoToThePlatformLogOnly) {
+    net->OnError(Json::parse(R"([{"kind":"handler","message":"listener threw"}])"));
+    net->OnError(Json::parse(R"([{"kind":"server","message":"Invalid namespace"}])"));
+    net->OnError(Json::parse(R"(["plain text"])"));
+    net->OnError(Json::parse(R"(42)"));
+    Run(12);
+    EXPECT_TRUE(logger.Contains("Exception in an event handler!"));
+    EXPECT_TRUE(logger.Contains("Server error!"));
+    EXPECT_FALSE(logger.Contains("Internal error!"));
+    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    const auto lines = LogLines();
+    EXPECT_EQ(lines, (Calls{"In OnError:listener threw", "In OnError:Invalid namespace",
+                            "In OnError:plain text", "In OnError:"}));
+}
+
+TEST_F(SocketManagerTest, ResetClosesAManagerThatIsStillReconnecting) {
+    ScriptedConnection& conn = JoinTable();
+    conn.ServerClose(1006, "lost");
+    Run(0);
+    EXPECT_NE(net->socketManagerRef->state(), socketio::ConnectionState::Closed);
+    net->ResetLocalSocketManager();
+    EXPECT_EQ(net->socketManagerRef->state(), socketio::ConnectionState::Closed);
+    const std::size_t made = transports.connections.size();
+    Run(30);
+    EXPECT_EQ(transports.connections.size(), made) << "a reset manager stays down";
+}
+
+TEST_F(SocketManagerTest, BackToTheLobbyLeavesAndWaitsWithAFreshTableManager) {
+    ScriptedConnection& conn = JoinTable();
+    Run(0.3);
+    net->namespaceForCurrentPlayer.clear();
+    net->LeaveTableFromServer();
+    net->DisconnectMySocket();
+    net->ResetLocalSocketManager();
+    net->CreateLocalSocketManager();
+    Run(0);
+    EXPECT_EQ(CountContaining(conn, R"(["leave"])"), 1u);
+    EXPECT_EQ(conn.CountSent("41/table-52,"), 1u);
+    EXPECT_FALSE(net->isRoomConnectDone);
+    EXPECT_FALSE(net->mySocket);
+    net->LeaveTableFromServer();  // no table socket now: skipped
+    EXPECT_EQ(CountContaining(conn, R"(["leave"])"), 1u);
+    Run(1);  // the old manager is destroyed on a later tick without trouble
+    JoinTable("/table-61");
+    EXPECT_TRUE(net->isRoomConnectDone);
+}
+
+TEST_F(SocketManagerTest, TheInstanceIsRegisteredForItsLifetime) {
+    EXPECT_EQ(MySocketManager::instance, net.get());
+    EXPECT_FALSE(g->isCheckingForReconnecting());
+    net->isCheckcingForReconnecting = true;
+    EXPECT_TRUE(g->isCheckingForReconnecting());
+    net.reset();
+    EXPECT_EQ(MySocketManager::instance, nullptr);
+    EXPECT_FALSE(g->isCheckingForReconnecting);
+}
+
+}  // namespace
+}  // namespace mirvo::test

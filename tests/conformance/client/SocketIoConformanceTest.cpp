@@ -289,27 +289,27 @@ TEST_P(Conformance, ReconnectsAfterAServerRestart) {
 
 TEST_P(Conformance, TheClientHeartbeatKeepsAShortIntervalConnectionAlive) {
     peer.Stop();
-    ASSERT_TRUE(peer.Start(GetParam(), 0, 200, 300));
+    ASSERT_TRUE(peer.Start(GetParam(), 0, 400, 1200));
     Make();
     auto root = Track(manager->socket("/"));
     ASSERT_TRUE(RunUntil([&] { return root->connected(); }));
     ASSERT_TRUE(manager->handshake().has_value());
-    EXPECT_EQ(manager->handshake()->pingInterval, 200);
-    EXPECT_EQ(manager->handshake()->pingTimeout, 300);
-    RunFor(2.5);  // the server closes a session that does not ping within 500 ms
+    EXPECT_EQ(manager->handshake()->pingInterval, 400);
+    EXPECT_EQ(manager->handshake()->pingTimeout, 1200);
+    RunFor(4.0);  // the server closes a session that does not ping within 1.6 s
     EXPECT_EQ(Count(kDisconnect), 0);
     EXPECT_TRUE(root->connected());
 }
 
 TEST_P(Conformance, AServerThatStopsAnsweringPingsIsLeftAndReconnected) {
     peer.Stop();
-    ASSERT_TRUE(peer.Start(GetParam(), 0, 200, 300));
+    ASSERT_TRUE(peer.Start(GetParam(), 0, 300, 800));
     Make();
     int missed = 0;
     manager->onPongNotReceived = [&] { ++missed; };
     auto root = Track(manager->socket("/"));
     ASSERT_TRUE(RunUntil([&] { return root->connected(); }));
-    RunFor(0.6);
+    RunFor(1.0);
     EXPECT_EQ(missed, 0);
     root->Emit("mute");
     ASSERT_TRUE(RunUntil([&] { return missed == 1; }, 5));

@@ -296,6 +296,40 @@ TEST_F(AccountTest, RepliesWithoutTheirRecordKeepWhatIsHeldAndCached) {
     EXPECT_TRUE(flow.calls.empty());
 }
 
+TEST_F(AccountTest, FormPostsWithoutAuthorizationAndTheEnvelope) {
+    std::vector<WebReply> replies;
+    WebRequest req;
+    req.method = HttpRequest::Method::Post;
+    req.path = "auth";
+    req.form = {{"email", "a b@c.d"}, {"password", "x&y=z"}};
+    req.authorized = false;
+    g->web().Send(req, [&](const WebReply& r) { replies.push_back(r); });
+    ASSERT_EQ(http.pending.size(), 1u);
+    const auto& sent = http.pending[0].request;
+    EXPECT_EQ(sent.url, g->mainURI + "auth");
+    EXPECT_EQ(sent.method, HttpRequest::Method::Post);
+    EXPECT_TRUE(sent.headers.empty());
+    EXPECT_EQ(sent.form, req.form);
+    http.Reply(200, R"({"status": "true", "message": "registration_success"})");
+    Advance(0.6);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_FALSE(replies[0].failed);
+    EXPECT_TRUE(replies[0].status);
+    EXPECT_EQ(replies[0].message, "registration_success");
+    EXPECT_TRUE(replies[0].data.is_null());
+
+    struct Case {
+        HttpResponse response;
+        bool failed;
+    };
+    const Case cases[] = {{{"", 200, "[1,2]", {}}, true},
+                          {{"", 200, "", {}}, true},
+                          {{"timed out", 0, "", {}}, true},
+                          {{"", 500, R"({"status": false, "message": "server_error"})", {}}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WebServiceClient::ParseReply(c.response).failed, c.failed) << c.response.body;
+}
+
 TEST_F(AccountTest, RequestsOutstandingAtShutdownNeverComplete) {
     g->GetVariationsData();
     http.Reply(200, Envelope(true, Json::array()));

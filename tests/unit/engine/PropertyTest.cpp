@@ -12,13 +12,17 @@
 namespace mirvo::engine {
 namespace {
 
+#ifndef MIRVO_ENGINE_DEFAULT_DEALS
+#define MIRVO_ENGINE_DEFAULT_DEALS 10000
+#endif
+
 // Deals to play; MIRVO_ENGINE_DEALS overrides the default.
 int dealCount() {
     if (const char* env = std::getenv("MIRVO_ENGINE_DEALS")) {
         const int n = std::atoi(env);
         if (n > 0) return n;
     }
-    return 10000;
+    return MIRVO_ENGINE_DEFAULT_DEALS;
 }
 
 struct Tally {

@@ -38,8 +38,8 @@ QString ShotDir() {
 int RunProgram(const Shot& shot, const QString& dataDir, const QString& png, QString* output) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList args = {"--data-dir", dataDir,  "--lang", shot.lang, "--screenshot", png, "--after",
-                        QString::number(shot.after)};
+    QStringList args = {"--data-dir",   dataDir, "--lang",  shot.lang,
+                        "--screenshot", png,     "--after", QString::number(shot.after)};
     if (shot.offline) args << "--offline";
     p.start(QStringLiteral(MIRVO_APP_BINARY), args);
     if (!p.waitForStarted(10000)) return -1;
@@ -97,7 +97,8 @@ class ScreenshotTest : public ::testing::Test {
         EXPECT_TRUE(data.isValid());
         if (shot.storedToken) {
             std::string error;
-            auto store = qt::SqliteSettingsStore::Open(data.filePath("settings.sqlite").toStdString(), &error);
+            auto store =
+                qt::SqliteSettingsStore::Open(data.filePath("settings.sqlite").toStdString(), &error);
             EXPECT_TRUE(store) << error;
             if (store) {
                 store->SetInt("isDefaultAccessTokenSet", 1);

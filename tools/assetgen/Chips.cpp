@@ -190,6 +190,23 @@ QImage Coin() {
     return img;
 }
 
+// A coin turning about its vertical axis, for the coin rain.
+QImage CoinSpin(int frame, int frames) {
+    QImage img = Canvas(64, 64);
+    QPainter p(&img);
+    Smooth(p);
+    const double a = frame * M_PI / frames;
+    const qreal sx = std::max(0.08, std::abs(std::cos(a)));
+    p.translate(32, 32);
+    p.scale(sx, 1.0);
+    QPainterPath edge;
+    edge.addEllipse(QPointF(std::cos(a) >= 0 ? 2.5 : -2.5, 0), 28, 28);
+    p.fillPath(edge, QColor(0x8A, 0x5E, 0x12));
+    DrawCoin(p, QPointF(0, 0), 28);
+    p.end();
+    return img;
+}
+
 QImage PotCoins() {
     const int w = 170, h = 100;
     QImage img = Canvas(w, h);
@@ -440,6 +457,12 @@ void AddChips(Catalog& c) {
     c.List("chipsStackSpriteList", stacks);
     c.Sprite("Coin", "chip", Coin);
     c.Sprite("PotCoins", "chip", PotCoins);
+    QStringList spin;
+    for (int f = 0; f < 8; ++f) {
+        spin << QString("CoinSpin_%1").arg(f);
+        c.Sprite(spin.back(), "chip", [f] { return CoinSpin(f, 8); });
+    }
+    c.List("coinSpinFrames", spin);
     c.Sprite("PotBox", "chip", [] { return AmountBox(280, 72, true); });
     c.Sprite("BetBox", "chip", [] { return AmountBox(170, 52, false); });
     c.Sprite("WinnerAmountBox", "chip", [] { return AmountBox(220, 60, true); });

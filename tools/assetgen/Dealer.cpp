@@ -45,7 +45,7 @@ QPointF SeatDirection(int seat) {
 }
 
 QPointF SeatHand(int seat) {
-    static const QPointF hands[kSeats] = {{196, 392}, {54, 352}, {22, 282}, {338, 282}, {306, 352}};
+    static const QPointF hands[kSeats] = {{196, 388}, {58, 350}, {42, 286}, {318, 286}, {302, 350}};
     return hands[seat];
 }
 
@@ -113,16 +113,25 @@ void Deck(QPainter& p, QPointF at) {
     for (int i = 0; i < 4; ++i) SmallCard(p, at - QPointF(0, i * 1.5), 90, true);
 }
 
-void Body(QPainter& p) {
-    // Hair falling behind the shoulders.
+// Hair falling behind the shoulders; it turns with the head.
+void BackHair(QPainter& p, const Pose& pose) {
+    const qreal dx = pose.turn * 9;
+    p.save();
+    p.translate(180, 200);
+    p.rotate(pose.turn * 4);
+    p.translate(-180, -200);
     QPainterPath backHair;
-    backHair.moveTo(118, 120);
-    backHair.cubicTo(96, 200, 104, 250, 120, 290);
+    backHair.moveTo(118 + dx * 0.6, 120);
+    backHair.cubicTo(96 + dx * 0.4, 200, 104, 250, 120, 290);
     backHair.lineTo(240, 290);
-    backHair.cubicTo(256, 250, 264, 200, 242, 120);
+    backHair.cubicTo(256, 250, 264 + dx * 0.4, 200, 242 + dx * 0.6, 120);
     backHair.closeSubpath();
     p.fillPath(backHair, kHair);
+    p.strokePath(backHair, QPen(Shade(kHair, 0.7), 1.2));
+    p.restore();
+}
 
+void Body(QPainter& p) {
     QPainterPath torso;
     torso.moveTo(60, kH);
     torso.cubicTo(60, 300, 80, 250, 128, 236);
@@ -372,12 +381,14 @@ void ArmsAndHands(QPainter& p, const Pose& pose) {
             Hand(p, QPointF(180 - gap, 284), pose.arms == Arms::ClapApart ? 150 : 170);
             Hand(p, QPointF(180 + gap, 284), pose.arms == Arms::ClapApart ? -150 : -170);
             if (pose.arms == Arms::ClapTogether)
-                for (int k = -1; k <= 1; ++k) {
-                    QPainterPath spark;
-                    spark.moveTo(180 + k * 18, 252 - std::abs(k) * 4);
-                    spark.lineTo(180 + k * 26, 240 - std::abs(k) * 8);
-                    p.strokePath(spark, QPen(QColor(0xFF, 0xD5, 0x4F), 3, Qt::SolidLine, Qt::RoundCap));
-                }
+                for (int side = -1; side <= 1; side += 2)
+                    for (int k = 0; k < 3; ++k) {
+                        QPainterPath spark;
+                        const qreal y = 266 + k * 14;
+                        spark.moveTo(180 + side * 36, y);
+                        spark.lineTo(180 + side * 52, y + (k - 1) * 7);
+                        p.strokePath(spark, QPen(QColor(0xFF, 0xD5, 0x4F), 3, Qt::SolidLine, Qt::RoundCap));
+                    }
             break;
         }
         case Arms::Deal: {
@@ -405,6 +416,7 @@ QImage Draw(const Pose& pose) {
     QImage img = Canvas(kW, kH);
     QPainter p(&img);
     Smooth(p);
+    BackHair(p, pose);
     Body(p);
     Head(p, pose);
     // The torso fades out at the bottom so she sits behind the table edge; arms stay solid on top.

@@ -409,6 +409,47 @@ TEST_F(SocketManagerTest, BackToTheLobbyLeavesAndWaitsWithAFreshTableManager) {
     EXPECT_TRUE(net->isRoomConnectDone);
 }
 
+TEST_F(SocketManagerTest, AForcedSignOutResetsTheConnectionsFromInsideTheirOwnHandler) {
+    ScriptedConnection& global = ConnectGlobal();
+    JoinTable();
+    Run(0.3);
+    lobby.onLogout = [this] {
+        net->ResetSocketManagers();
+        net->DisconnectMyGlobalSocket();
+    };
+    calls.clear();
+    global.ServerText(R"(42["autoLogout",{"reason":"user_disabled"}])");
+    Run(0);
+    EXPECT_EQ(calls.front(), "lobby.OnLogout");
+    EXPECT_EQ(calls.back(), "launch.ShowSuccessPopup");
+    EXPECT_EQ(g->myUserId, 0);
+    EXPECT_FALSE(net->isGlobalConnectDone);
+    EXPECT_FALSE(net->isRoomConnectDone);
+    EXPECT_EQ(net->globalSocketManagerRef->state(), socketio::ConnectionState::Closed);
+    EXPECT_EQ(net->socketManagerRef->state(), socketio::ConnectionState::Closed);
+    const std::size_t made = transports.connections.size();
+    Run(30);
+    EXPECT_EQ(transports.connections.size(), made);
+}
+
+TEST_F(SocketManagerTest, FollowingASwitchedPlayerJoinsTheNewTableOverTheWire) {
+    ScriptedConnection& old = JoinTable("/table-52");
+    Run(0.3);
+    old.ServerText(R"(42/table-52,["leaveSwitchedPlayer",{"userId":80,"table_id":61}])");
+    Run(0);
+    EXPECT_EQ(old.CountSent("41/table-52,"), 1u);
+    EXPECT_EQ(g->runningGameTableId, 61);
+    EXPECT_EQ(net->namespaceForCurrentPlayer, "/table-61");
+    ScriptedConnection& conn = JoinTable("/table-61");
+    Run(0.3);
+    EXPECT_EQ(CountContaining(conn, "assignSocket"), 2u);
+    EXPECT_EQ(CountContaining(conn, R"("isOnConnectTime":false)"), 1u);
+    EXPECT_EQ(CountContaining(conn, R"("isOnConnectTime":true)"), 1u);
+    Run(4);
+    EXPECT_EQ(CountContaining(conn, R"(["dealerMsg",{"msg":"@@_will_join_from_new_round","name1":"Meera")"),
+              1u);
+}
+
 TEST_F(SocketManagerTest, TheInstanceIsRegisteredForItsLifetime) {
     EXPECT_EQ(MySocketManager::instance, net.get());
     EXPECT_FALSE(g->isCheckingForReconnecting());

@@ -169,7 +169,11 @@ struct RecordingLobby : LobbyReceiver, LobbyHooks {
     }
     MIRVO_RECJ(HandlePvtTableResponseACK)
     MIRVO_RECJ(UnlockBuyVariation)
-    MIRVO_REC0(OnLogout)
+    std::function<void()> onLogout;  // what the lobby's sign-out does besides being recorded
+    void OnLogout() override {
+        log.push_back("lobby.OnLogout");
+        if (onLogout) onLogout();
+    }
     MIRVO_REC0(Show)
 
     MIRVO_REC0(ShowNoInternetConnectionPopup)

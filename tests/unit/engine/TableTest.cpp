@@ -623,6 +623,20 @@ TEST_F(TableTest, ForeheadCardIsShownToEveryoneButItsOwner) {
     EXPECT_EQ(end.roundEnd->winners[0].playerId, 3);  // the ace
 }
 
+TEST_F(TableTest, LateJoinerGetsTheOpenCardsHeMaySee) {
+    make(2);
+    deal({"2S", "AS"}, "9");
+    const std::vector<Outgoing> forSeat2 = table->openCardEvents(2);
+    ASSERT_EQ(forSeat2.size(), 1u);  // seat 1's card only: his own stays hidden from him
+    EXPECT_EQ(forSeat2[0].payload["playerIndex"], 1);
+    EXPECT_EQ(table->openCardEvents(0).size(), 2u);  // a watcher sees both
+    make(2);
+    deal({"2S 3D 9C", "4S 6D 8C"}, "2", "9H");
+    const std::vector<Outgoing> joker = table->openCardEvents(0);
+    ASSERT_EQ(joker.size(), 1u);
+    EXPECT_EQ(joker[0].event, "tableCards");
+}
+
 TEST_F(TableTest, BotActsOnlyWithWhatItMayKnow) {
     make(3);
     deal({"AS AD AC", "2S 3D 5C", "9H 9S 4D"});

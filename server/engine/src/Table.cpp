@@ -522,7 +522,7 @@ void Table::removeLeft() {
 
 Result Table::seat(const SeatRequest& req) {
     if (req.playerId < 1 || req.playerId > kSeatCount) return refuse(Refusal::InvalidSeat);
-    if (req.balance < 0) return refuse(Refusal::InvalidAmount);
+    if (req.balance < 0 || req.balance > kMaxBalance) return refuse(Refusal::InvalidAmount);
     if (seats_[req.playerId - 1]) {
         if (!seats_[req.playerId - 1]->left || dealRunning()) return refuse(Refusal::SeatTaken);
         seats_[req.playerId - 1].reset();
@@ -543,7 +543,7 @@ Result Table::seat(const SeatRequest& req) {
 Result Table::addChips(int playerId, Chips amount) {
     Player* p = find(playerId);
     if (!p || p->left) return refuse(Refusal::NotSeated);
-    if (amount < 0 || p->balance > kNoCap - amount) return refuse(Refusal::InvalidAmount);
+    if (amount < 0 || amount > kMaxBalance - p->balance) return refuse(Refusal::InvalidAmount);
     Result r;
     p->balance += amount;
     ledger(r, LedgerKind::Grant, *p, amount);

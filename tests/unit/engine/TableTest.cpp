@@ -68,6 +68,7 @@ TEST_F(TableTest, SeatingRefusals) {
     EXPECT_EQ(table->seat({1, 999, "x", "", 100}).refusal, Refusal::SeatTaken);
     EXPECT_EQ(table->seat({3, 101, "again", "", 100}).refusal, Refusal::UserAlreadySeated);
     EXPECT_EQ(table->seat({3, 999, "x", "", -1}).refusal, Refusal::InvalidAmount);
+    EXPECT_EQ(table->seat({3, 999, "x", "", kMaxBalance + 1}).refusal, Refusal::InvalidAmount);
     EXPECT_EQ(table->unseat(4, LeaveKind::Leave).refusal, Refusal::NotSeated);
     EXPECT_EQ(table->seatedIds(), (std::vector<int>{1, 2}));
 }
@@ -660,6 +661,7 @@ TEST_F(TableTest, ChipsBoughtDuringPlay) {
     make(2);
     EXPECT_EQ(table->addChips(1, -5).refusal, Refusal::InvalidAmount);
     EXPECT_EQ(table->addChips(3, 5).refusal, Refusal::NotSeated);
+    EXPECT_EQ(table->addChips(1, kMaxBalance).refusal, Refusal::InvalidAmount);
     const Result r = table->addChips(1, 500);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(table->player(1)->balance, 10500);

@@ -14,6 +14,8 @@
 namespace mirvo::engine {
 
 inline constexpr int kSeatCount = 5;  // player ids (server seat numbers) run 1..kSeatCount
+// Largest balance a seat may hold; keeps every sum of a table's chips far from overflow.
+inline constexpr Chips kMaxBalance = 1'000'000'000'000'000;
 
 struct TableConfig {
     std::int64_t tableId = 0;

@@ -1,0 +1,201 @@
+// The game window on Qt's offscreen platform: letterboxed drawing of a tree, clicks to the topmost button,
+// slider drags, real text editing in an input field and the back key.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "mirvo/platform/qt/GameWindow.h"
+#include "mirvo/platform/testing/Fakes.h"
+
+namespace mirvo {
+namespace {
+
+Element::Ptr Box(const std::string& name, Vec2 pos, Vec2 size, Color c) {
+    auto e = Element::Create(name);
+    e->position = pos;
+    e->size = size;
+    e->Image().color = c;
+    return e;
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "window_test";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        QtDevice::Options o;
+        o.dataFolder = dataDir_.path();
+        device = std::make_unique<QtDevice>(o);
+        window = std::make_unique<GameWindow>(assets, loop, *device);
+        window->resize(640, 360);
+        root = Element::Create("root");
+        root->anchorMin = {0, 0};
+        root->anchorMax = {1, 1};
+        root->size = {0, 0};
+        root->AddChild(Box("background", {0, 0}, {1280, 720}, Color{0.1f, 0.1f, 0.1f, 1}));
+        window->SetStage(root);
+        window->show();
+    }
+    // A stage point (layout units from the top-left) in window pixels.
+    QPointF At(float x, float y) const { return window->StageToWindow().map(QPointF(x, y)); }
+    void Mouse(QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
+        QMouseEvent ev(type, p, window->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &ev);
+    }
+    void Click(float x, float y) {
+        Mouse(QEvent::MouseButtonPress, At(x, y), Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, At(x, y), Qt::NoButton);
+        window->Frame();
+    }
+    QLineEdit* Editor() const { return window->findChild<QLineEdit*>(); }
+
+    QTemporaryDir dataDir_;
+    testing::ManualClock clock;
+    MainLoop loop{clock};
+    AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
+    std::unique_ptr<QtDevice> device;
+    std::unique_ptr<GameWindow> window;
+    Element::Ptr root;
+};
+
+TEST_F(WindowTest, ClicksGoToTheTopmostInteractableButtonAndImagesAboveBlockThem) {
+    std::vector<std::string> clicks;
+    auto under = root->AddChild(Box("under", {0, 0}, {300, 200}, Color{0, 0, 1, 1}));
+    under->Button().onClick = [&] { clicks.push_back("under"); };
+    auto over = root->AddChild(Box("over", {50, 0}, {200, 100}, Color{0, 1, 0, 1}));
+    over->Button().onClick = [&] { clicks.push_back("over"); };
+    over->AddChild(
+        Box("label", {0, 0}, {100, 50}, Color{1, 1, 1, 1}));  // a child image still counts as the button
+
+    Click(640 + 50, 360);  // stage centre is (640, 360); `over` is centred 50 units right
+    Click(640 - 120, 360 + 80);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"over", "under"}));
+
+    over->Button().interactable = false;
+    Click(640 + 50, 360);
+    EXPECT_EQ(clicks.size(), 2u) << "a button that cannot be used swallows the click";
+
+    auto blocker = root->AddChild(Box("popupDim", {0, 0}, {1280, 720}, Color{0, 0, 0, 0.5f}));
+    Click(640 - 120, 360 + 80);
+    EXPECT_EQ(clicks.size(), 2u) << "an image above blocks what is below";
+    blocker->SetActive(false);
+    Click(640 - 120, 360 + 80);
+    EXPECT_EQ(clicks.size(), 3u);
+
+    // A press that wanders off the button before release is no click.
+    Mouse(QEvent::MouseButtonPress, At(640 - 120, 440), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(100, 100), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At(100, 100), Qt::NoButton);
+    window->Frame();
+    EXPECT_EQ(clicks.size(), 3u);
+}
+
+TEST_F(WindowTest, LetterboxKeepsTheAspectAndMapsPointsBack) {
+    window->resize(1280, 900);
+    const QPointF topLeft = At(0, 0);
+    EXPECT_NEAR(topLeft.x(), 0, 0.01);
+    EXPECT_NEAR(topLeft.y(), 90, 0.01);
+    const QPointF back = window->ToStage(QPointF(640, 450));
+    EXPECT_NEAR(back.x(), 640, 0.01);
+    EXPECT_NEAR(back.y(), 360, 0.01);
+}
+
+TEST_F(WindowTest, SliderFollowsTheDrag) {
+    auto slider = root->AddChild(Box("slider", {0, 0}, {400, 40}, Color{0.3f, 0.3f, 0.3f, 1}));
+    auto& s = slider->slider.emplace();
+    s.minValue = 0;
+    s.maxValue = 10;
+    s.wholeNumbers = true;
+    std::vector<float> seen;
+    s.onValueChanged = [&](float v) { seen.push_back(v); };
+    Mouse(QEvent::MouseButtonPress, At(440, 360), Qt::LeftButton);  // left end
+    Mouse(QEvent::MouseMove, At(640, 360), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(900, 360), Qt::LeftButton);  // past the right end
+    Mouse(QEvent::MouseButtonRelease, At(900, 360), Qt::NoButton);
+    window->Frame();
+    EXPECT_EQ(s.value, 10);
+    EXPECT_EQ(seen, (std::vector<float>{5, 10}));
+}
+
+TEST_F(WindowTest, InputFieldTakesRealTextEditingInAnyScriptAndHonoursItsLimit) {
+    auto field = root->AddChild(Box("nameInput", {0, 0}, {400, 60}, Color{1, 1, 1, 1}));
+    auto& in = field->input.emplace();
+    in.characterLimit = 5;
+    std::string ended;
+    in.onEndEdit = [&](const std::string& v) { ended = v; };
+    Click(640, 360);
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+
+    // An input method commits composed text.
+    QInputMethodEvent compose;
+    compose.setCommitString(QStringLiteral("ગુજ"));
+    QCoreApplication::sendEvent(editor, &compose);
+    EXPECT_EQ(in.text, "ગુજ");
+    QInputMethodEvent more;
+    more.setCommitString(QStringLiteral("રાતી"));
+    QCoreApplication::sendEvent(editor, &more);
+    EXPECT_EQ(in.text, "ગુજરા") << "five characters at most";
+
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &esc);
+    window->Frame();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(ended, "ગુજરા");
+    EXPECT_FALSE(device->TakeBackKeyPress()) << "Escape while editing only ends the edit";
+
+    // A field that goes away ends its edit.
+    Click(640, 360);
+    ASSERT_TRUE(editor->isVisible());
+    field->SetActive(false);
+    window->Frame();
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(WindowTest, EscapeIsTheBackKey) {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &esc);
+    EXPECT_TRUE(device->TakeBackKeyPress());
+    EXPECT_FALSE(device->TakeBackKeyPress());
+}
+
+TEST_F(WindowTest, DrawsFillAmountsAlphaAndPlaceholdersForMissingSprites) {
+    window->resize(1280, 720);
+    auto half = root->AddChild(Box("half", {-320, 0}, {400, 200}, Color{1, 0, 0, 1}));
+    half->image->fillAmount = 0.5f;
+    auto hidden = root->AddChild(Box("faded", {320, 0}, {400, 200}, Color{0, 1, 0, 1}));
+    hidden->color.a = 0;  // the whole subtree is transparent
+    hidden->AddChild(Box("child", {0, 0}, {100, 100}, Color{0, 0, 1, 1}));
+    auto missing = root->AddChild(Box("missing", {0, -250}, {200, 120}, Color{0.9f, 0.6f, 0.1f, 1}));
+    missing->image->sprite = "NoSuchSprite";
+    window->Frame();
+    const QImage img = window->Capture();
+    ASSERT_EQ(img.size(), QSize(1280, 720));
+    auto isRed = [&](int x, int y) {
+        return img.pixelColor(x, y).red() > 200 && img.pixelColor(x, y).green() < 50;
+    };
+    EXPECT_TRUE(isRed(160, 360));   // left half of `half`
+    EXPECT_FALSE(isRed(460, 360));  // right half is not filled
+    const QColor faded = img.pixelColor(960, 360);
+    EXPECT_LT(faded.green(), 60);
+    EXPECT_LT(faded.blue(), 60);
+    const QColor placeholder = img.pixelColor(640, 610);
+    EXPECT_GT(placeholder.red(), 60) << "a missing sprite still draws a shape";
+}
+
+}  // namespace
+}  // namespace mirvo

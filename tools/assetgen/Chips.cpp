@@ -207,6 +207,107 @@ QImage CoinSpin(int frame, int frames) {
     return img;
 }
 
+// Chip packs for the purchase list: larger packs show more and taller piles, the largest a gold bar too.
+QImage ChipPack(int n) {
+    const int w = 256, h = 200;
+    QImage img = Canvas(w, h);
+    QPainter p(&img);
+    Smooth(p);
+    QPointF c(w / 2.0, h - 34);
+    QRadialGradient glow(c - QPointF(0, 50), 130);
+    glow.setColorAt(0, QColor(255, 214, 110, 40 + n * 18));
+    glow.setColorAt(1, QColor(255, 214, 110, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(c - QPointF(0, 50), 130, 110);
+    QPainterPath floor;
+    floor.addEllipse(c + QPointF(0, 10), 60 + n * 10, 14);
+    DropShadow(p, floor, QPointF(0, 2), 8, QColor(0, 0, 0, 150));
+    const int columns = 1 + n;
+    std::vector<std::pair<QPointF, int>> placed;
+    for (int i = 0; i < columns; ++i) {
+        qreal x = c.x() + (i - (columns - 1) / 2.0) * (columns > 4 ? 30 : 36);
+        qreal y = c.y() + ((i % 2) ? -8 : 4);
+        placed.push_back({QPointF(x, y), 5 + n * 2 - std::abs(i - columns / 2) * 2});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first.y() < b.first.y(); });
+    int k = 0;
+    for (const auto& [pt, count] : placed)
+        DrawChipColumn(p, pt, std::max(3, count), kChipColours[(n + k++ * 3) % kChipCount],
+                       columns > 4 ? 46 : 54);
+    Rng rng(QString("ChipPack%1").arg(n));
+    for (int i = 0; i < n * 2 + 2; ++i) {
+        QPointF at(c.x() + rng.Range(-70 - n * 8, 70 + n * 8), c.y() + rng.Range(0, 16));
+        p.save();
+        p.translate(at);
+        p.scale(1.0, 0.55);
+        DrawCoin(p, QPointF(0, 0), 12);
+        p.restore();
+    }
+    p.end();
+    return img;
+}
+
+QImage RewardChest() {
+    const int w = 300, h = 260;
+    QImage img = Canvas(w, h);
+    QPainter p(&img);
+    Smooth(p);
+    const QColor wood(0x7A, 0x3E, 0x18);
+    QRectF body(50, 120, 200, 110);
+    QPainterPath base = RoundRect(body, 12);
+    DropShadow(p, base, QPointF(0, 8), 10, QColor(0, 0, 0, 170));
+    // Open lid behind the treasure.
+    QPainterPath lid;
+    lid.moveTo(56, 122);
+    lid.cubicTo(60, 40, 240, 40, 244, 122);
+    lid.lineTo(232, 110);
+    lid.cubicTo(226, 58, 74, 58, 68, 110);
+    lid.closeSubpath();
+    QPainterPath lidBack;
+    lidBack.moveTo(68, 120);
+    lidBack.cubicTo(72, 56, 228, 56, 232, 120);
+    lidBack.closeSubpath();
+    p.fillPath(lidBack, Shade(wood, 0.55));
+    p.fillPath(lid, Gold(QPointF(56, 40), QPointF(244, 122)));
+    QRadialGradient shine(QPointF(150, 110), 120);
+    shine.setColorAt(0, QColor(255, 246, 200, 230));
+    shine.setColorAt(1, QColor(255, 200, 90, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shine);
+    p.drawEllipse(QPointF(150, 110), 120, 90);
+    Rng rng("RewardChest");
+    for (int i = 0; i < 18; ++i) {
+        QPointF at(rng.Range(78, 222), rng.Range(96, 128));
+        p.save();
+        p.translate(at);
+        p.scale(1.0, 0.6);
+        DrawCoin(p, QPointF(0, 0), 14);
+        p.restore();
+    }
+    QLinearGradient wg(body.topLeft(), body.bottomLeft());
+    wg.setColorAt(0, Shade(wood, 1.25));
+    wg.setColorAt(1, Shade(wood, 0.65));
+    p.fillPath(base, wg);
+    for (int k = 0; k < 3; ++k) {
+        QRectF band(body.left() + 16 + k * 76, body.top(), 16, body.height());
+        p.fillRect(band, Gold(band.topLeft(), band.bottomRight()));
+    }
+    p.strokePath(base, QPen(Gold(body.topLeft(), body.bottomRight()), 5));
+    QPainterPath lock = RoundRect(QRectF(134, 132, 32, 38), 6);
+    p.fillPath(lock, Gold(QPointF(134, 132), QPointF(166, 170)));
+    p.strokePath(lock, QPen(QColor(0x5A, 0x3A, 0x08), 2));
+    QPainterPath key;
+    key.addEllipse(QPointF(150, 146), 4, 4);
+    key.addRect(QRectF(148, 148, 4, 12));
+    p.fillPath(key, QColor(0x3A, 0x20, 0x06));
+    for (QPointF s : {QPointF(60, 60), QPointF(250, 50), QPointF(150, 24), QPointF(270, 130)})
+        p.fillPath(Star(s, 4, 14, 3), QColor(255, 252, 230, 230));
+    p.end();
+    return img;
+}
+
 QImage PotCoins() {
     const int w = 170, h = 100;
     QImage img = Canvas(w, h);
@@ -457,6 +558,13 @@ void AddChips(Catalog& c) {
     c.List("chipsStackSpriteList", stacks);
     c.Sprite("Coin", "chip", Coin);
     c.Sprite("PotCoins", "chip", PotCoins);
+    QStringList packs;
+    for (int n = 1; n <= 6; ++n) {
+        packs << QString("ChipPack%1").arg(n);
+        c.Sprite(packs.back(), "chip", [n] { return ChipPack(n - 1); });
+    }
+    c.List("chipPackSpriteList", packs);
+    c.Sprite("RewardChest", "chip", RewardChest);
     QStringList spin;
     for (int f = 0; f < 8; ++f) {
         spin << QString("CoinSpin_%1").arg(f);

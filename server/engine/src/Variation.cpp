@@ -215,6 +215,16 @@ CatalogueLoad catalogueFromJson(const Json& array) {
             return out;
         }
         Variation v = *base;
+        // Deal type and card count belong to the rules: a configuration that disagrees names another game.
+        for (const auto& [key, expected] :
+             {std::pair<const char*, int>{"deal_type", base->dealType},
+              std::pair<const char*, int>{"deal_card_count", base->dealCardCount}}) {
+            if (!e.contains(key)) continue;
+            if (!e[key].is_number_integer() || e[key].get<std::int64_t>() != expected) {
+                out.error = where + key + " of code \"" + code + "\" must be " + std::to_string(expected);
+                return out;
+            }
+        }
         auto text = [&](const char* key, std::string& field) -> bool {
             if (!e.contains(key)) return true;
             if (!e[key].is_string()) return false;

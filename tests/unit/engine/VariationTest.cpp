@@ -92,6 +92,9 @@ TEST(Catalogue, MalformedInputIsRefused) {
         {R"([{"code":"1","iChipsToUnlock":"-3"}])",
          "variation 0: iChipsToUnlock is not a whole number of chips"},
         {R"([7])", "variation 0: not an object"},
+        {R"([{"code":"2","name":"Muflis","deal_type":2,"deal_card_count":4}])",
+         "variation 0: deal_card_count of code \"2\" must be 3"},
+        {R"([{"code":"4","deal_type":2}])", "variation 0: deal_type of code \"4\" must be 4"},
     };
     for (const Row& row : rows) {
         const CatalogueLoad load = catalogueFromJson(Json::parse(row.json));

@@ -58,7 +58,8 @@ struct CatalogueLoad {
 
 // Reads a catalogue in the web-service form (for example from the server's configuration). Each entry must
 // name a built-in code; its texts, lock status and price replace the built-in ones, its rules stay the
-// built-in ones. The order of the input is kept. A malformed input yields an error and no variations.
+// built-in ones (a deal_type or deal_card_count that differs from the built-in one is an error). The order of
+// the input is kept. A malformed input yields an error and no variations.
 CatalogueLoad catalogueFromJson(const Json& array);
 
 }  // namespace mirvo::engine

@@ -10,14 +10,14 @@ namespace mirvo::assetgen {
 
 namespace {
 
-struct RoleSpec {
+struct RoleCandidates {
     const char* role;
     QStringList wanted;     // files of the right script and weight, best first
     QStringList fallbacks;  // stand-ins of another weight or design
 };
 
-const std::vector<RoleSpec>& Specs() {
-    static const std::vector<RoleSpec> specs = {
+const std::vector<RoleCandidates>& AllRoles() {
+    static const std::vector<RoleCandidates> roles = {
         {"latin", {"NotoSans-Regular.ttf", "DejaVuSans.ttf"}, {"LiberationSans-Regular.ttf"}},
         {"latinBold", {"NotoSans-Bold.ttf", "DejaVuSans-Bold.ttf"}, {"LiberationSans-Bold.ttf"}},
         {"latinLight",
@@ -47,7 +47,7 @@ const std::vector<RoleSpec>& Specs() {
          {"NotoSansGujarati-Bold.ttf", "NotoSansGujaratiUI-Bold.ttf"},
          {"NotoSerifGujarati-Bold.ttf", "NotoSansGujarati-Regular.ttf", "Lohit-Gujarati.ttf"}},
     };
-    return specs;
+    return roles;
 }
 
 }  // namespace
@@ -75,16 +75,16 @@ std::vector<FontChoice> ChooseFonts(const QStringList& dirs) {
         for (const QString& f : found) index.emplace(QFileInfo(f).fileName(), f);
     }
     std::vector<FontChoice> out;
-    for (const RoleSpec& spec : Specs()) {
-        FontChoice choice{spec.role, {}, false};
-        for (const QString& name : spec.wanted) {
+    for (const RoleCandidates& cand : AllRoles()) {
+        FontChoice choice{cand.role, {}, false};
+        for (const QString& name : cand.wanted) {
             if (auto it = index.find(name); it != index.end()) {
                 choice.path = it->second;
                 break;
             }
         }
         if (choice.path.isEmpty()) {
-            for (const QString& name : spec.fallbacks) {
+            for (const QString& name : cand.fallbacks) {
                 if (auto it = index.find(name); it != index.end()) {
                     choice.path = it->second;
                     choice.substitute = true;

@@ -196,14 +196,21 @@ class Table {
     // The action of the player whose turn it is: "packed", "blind", "chaal", "raise", "show", "side-show".
     Result act(int playerId, std::string_view action, int xFactor);
     Result act(int playerId, ActionWord action, int xFactor);
-    // The player looks at his cards; `reply` is his hand record.
+    // The player looks at his cards; `reply` is his hand record (the acknowledgement); everybody is told
+    // with `cardSeenPlayer` and `action`. Asking again answers the same record and tells nobody.
     Result seeCards(int playerId);
     // The asked player's answer to a side-show request.
     Result answerSideShow(int playerId, bool accept);
     // The awaited player's time ran out: an unanswered side show is declined, a turn is packed.
     Result timeout(int playerId);
 
-    // The full table-state record (`tableInit`, `roundInit`).
+    // The full table-state record (`tableInit`, `roundInit`). Entries of `players` are keyed by the player id
+    // as text, in seat order. An entry's `mode` is "playing" (in the deal), "packed" (dealt in, packed),
+    // "waiting" (seated, not dealt in) or "exit" (left during this deal; the entry goes with the deal). Its
+    // `lastAction` is "no-action", "Blind", "Chaal", "Raise", "Packed", "Show", "SideShow" or
+    // "WaitingToJoin"; `cards` appears at the round end only, for the hands shown (and a blank one for a
+    // winner nobody saw). Beyond the keys the client reads it carries `variationCode`, `dealType` and
+    // `dealCardCount`.
     Json tableState() const;
     // A player's hand record, or null when he has no cards he may see.
     Json handRecord(int playerId) const;

@@ -154,9 +154,21 @@ QImage TableImage(int n) {
     // Card and pot marks in the middle.
     p.setPen(QPen(WithAlpha(QColor(0xF0, 0xD0, 0x80), 70), 1.6));
     p.drawRoundedRect(QRectF(c.x() - 170, c.y() - 112, 340, 140), 22, 22);
-    // Inner vignette of the felt.
+    // Inner vignette of the felt, and the warm pool of an overhead lamp.
     p.save();
     p.setClipPath(felt);
+    {
+        p.save();
+        p.translate(c - QPointF(0, 40));
+        p.scale(1.0, 0.55);
+        QRadialGradient lamp(QPointF(0, 0), 520);
+        lamp.setColorAt(0, QColor(255, 240, 200, 34));
+        lamp.setColorAt(0.6, QColor(255, 240, 200, 10));
+        lamp.setColorAt(1, QColor(255, 240, 200, 0));
+        p.setCompositionMode(QPainter::CompositionMode_Screen);
+        p.fillRect(QRectF(-560, -560, 1120, 1120), lamp);
+        p.restore();
+    }
     Vignette(p, QRectF(c.x() - fx, c.y() - fy, 2 * fx, 2 * fy), 0.35);
     p.restore();
     // Room vignette over everything outside the table.

@@ -77,6 +77,21 @@ void MySocketManager::Log(std::string_view line) const {
     g_.createLog(line);
 }
 
+std::string MySocketManager::Masked(std::string_view text) const {
+    std::string out(text);
+    std::string_view token = g_.myAccessToken;
+    if (token.substr(0, kBearerPrefix.size()) == kBearerPrefix) token.remove_prefix(kBearerPrefix.size());
+    if (token.empty()) return out;
+    for (std::size_t at = out.find(token); at != std::string::npos; at = out.find(token, at + 3)) {
+        out.replace(at, token.size(), "***");
+    }
+    return out;
+}
+
+void MySocketManager::MaskingLogger::Write(std::string_view line) {
+    owner_.g_.logger().Write(owner_.Masked(line));
+}
+
 std::string MySocketManager::ServerAddress() const {
     return g_.isServerLive ? g_.serverURI : g_.localURI;
 }
@@ -108,7 +123,7 @@ socketio::ManagerOptions MySocketManager::ConnectionOptions() const {
 std::unique_ptr<socketio::SocketManager> MySocketManager::CreateSocketManager() {
     Log("In create Socket Manager");
     return std::make_unique<socketio::SocketManager>(g_.loop(), factory_, ServerAddress(),
-                                                     ConnectionOptions(), &g_.logger());
+                                                     ConnectionOptions(), &maskingLogger_);
 }
 
 void MySocketManager::Retire(std::unique_ptr<socketio::SocketManager> manager) {
@@ -185,10 +200,11 @@ void MySocketManager::SetGlobalConnection() {
     Log("In SetGlobalConnection: Internet working");
     if (!globalSocketManagerRef) CreateGlobalSocketManager();
     auto socket = globalSocketManagerRef->socket("/");
-    if (socket == myGlobalSocket) return;  // already taken, handlers in place
-    myGlobalSocket = socket;
-    InstallGlobalHandlers(socket);
-    if (!socket->active()) socket->Connect();
+    if (socket != myGlobalSocket) {
+        myGlobalSocket = socket;
+        InstallGlobalHandlers(socket);
+    }
+    if (!socket->active()) socket->Connect();  // also after a disconnect of the same socket
 }
 
 void MySocketManager::SetNamespaceForSocket(const std::string& socketNamespace) {
@@ -320,7 +336,8 @@ void MySocketManager::AfterConnectAssignSocketToServer() {
 // Errors and recovery
 
 void MySocketManager::OnError(const Json& args) {
-    const ErrorInfo error = ReadError(args);
+    ErrorInfo error = ReadError(args);
+    error.text = Masked(error.text);
     Log("In OnError:" + error.text);
     Logger& platform = g_.logger();
     if (error.code == kInternalError) {
@@ -339,7 +356,7 @@ void MySocketManager::OnError(const Json& args) {
 }
 
 void MySocketManager::OnTableSocketError(const Json& args) {
-    Log("In OnTableSocketError:" + ReadError(args).text);
+    Log("In OnTableSocketError:" + Masked(ReadError(args).text));
 }
 
 void MySocketManager::SocketErrorHandling() {

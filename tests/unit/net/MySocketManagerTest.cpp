@@ -83,6 +83,13 @@ TEST_F(SocketManagerTest, TheHandshakeCarriesTheTokenAndNoLogShowsIt) {
     EXPECT_EQ(g->sbLog.find("tok-1234567890"), std::string::npos);
     for (const auto& line : logger.lines) EXPECT_EQ(line.find("tok-1234567890"), std::string::npos) << line;
 
+    // An error text that quotes the handshake address does not bring the token into a log.
+    conn.ServerError("cannot reach " + conn.url);
+    Run(0);
+    EXPECT_EQ(g->sbLog.find("tok-1234567890"), std::string::npos);
+    for (const auto& line : logger.lines) EXPECT_EQ(line.find("tok-1234567890"), std::string::npos) << line;
+    EXPECT_TRUE(logger.Contains("token=***"));
+
     // Without a token the handshake carries neither.
     g->myAccessToken.clear();
     auto options = net->ConnectionOptions();
@@ -123,6 +130,24 @@ TEST_F(SocketManagerTest, CreateAndResetWriteTheirLogLinesInOrder) {
                "in DisconnectMySocket: calling myglobalsocket.disconnect"}));
     EXPECT_FALSE(net->isGlobalConnectDone);
     EXPECT_EQ(net->globalSocketManagerRef->state(), socketio::ConnectionState::Closed);
+}
+
+TEST_F(SocketManagerTest, TheGlobalConnectionComesBackAfterASignOut) {
+    ConnectGlobal();
+    net->ResetSocketManagers();
+    net->DisconnectMyGlobalSocket();
+    Run(10);
+    const std::size_t made = transports.connections.size();
+    net->SetGlobalConnection();  // without new managers: the same socket joins again
+    Run(0);
+    ASSERT_EQ(transports.connections.size(), made + 1);
+    transports.last()->Handshake();
+    Run(0);
+    EXPECT_TRUE(net->isGlobalConnectDone);
+    calls.clear();
+    transports.last()->ServerText(R"(42["pvtTableInvitationsCount",{"count":1}])");
+    Run(0);
+    EXPECT_EQ(calls, (Calls{"lobby.RefreshPvtTableInvitationCount(1)"})) << "one set of handlers";
 }
 
 TEST_F(SocketManagerTest, GlobalConnectionDispatchesItsEventsAndTracksItsState) {

@@ -102,8 +102,21 @@ class MySocketManager : public AppComponent,
     Routine PoorConnectivityCountdown(int timeout);
     void Log(std::string_view line) const;
 
+    // The platform log as the connection layer writes to it, with the user's token masked out of every line
+    // (error texts of a transport may quote the handshake address).
+    class MaskingLogger : public Logger {
+      public:
+        explicit MaskingLogger(const MySocketManager& owner) : owner_(owner) {}
+        void Write(std::string_view line) override;
+
+      private:
+        const MySocketManager& owner_;
+    };
+    std::string Masked(std::string_view text) const;
+
     GLOBALS& g_;
     socketio::TransportFactory factory_;
+    MaskingLogger maskingLogger_{*this};
     // Listener ids installed on each table socket of the current table manager, by namespace.
     std::map<std::string, std::vector<int>, std::less<>> tableListeners_;
     std::vector<std::unique_ptr<socketio::SocketManager>> retired_;

@@ -103,8 +103,9 @@ void EmbeddedServer::OnOutput() {
     if (pending_.size() > 64 * 1024) pending_ = pending_.right(4096);
     int nl;
     while ((nl = pending_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(pending_.left(nl));
+        const QString line = QString::fromUtf8(pending_.left(nl)).trimmed();
         pending_.remove(0, nl + 1);
+        if (!line.isEmpty()) lastLine_ = line.left(300);
         if (const int port = ParsePort(line)) {
             done_ = true;
             timeout_.stop();
@@ -119,11 +120,14 @@ void EmbeddedServer::Fail(const QString& reason) {
     if (done_) return;
     done_ = true;
     timeout_.stop();
+    // The data received before the failure may hold the server's own reason.
+    if (!pending_.trimmed().isEmpty()) lastLine_ = QString::fromUtf8(pending_.trimmed()).left(300);
+    const QString full = lastLine_.isEmpty() ? reason : reason + " (" + lastLine_ + ")";
     if (log_.isOpen()) {
-        log_.write(("mirvo-teenpatti: " + reason + "\n").toUtf8());
+        log_.write(("mirvo-teenpatti: " + full + "\n").toUtf8());
         log_.flush();
     }
-    emit failed(reason);
+    emit failed(full);
 }
 
 void EmbeddedServer::Stop() {

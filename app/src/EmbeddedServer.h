@@ -45,6 +45,7 @@ class EmbeddedServer : public QObject {
     QString logPath_;
     QString baseUrl_;
     QByteArray pending_;
+    QString lastLine_;  // the server's last line of output, for a failure report
     QTimer timeout_;
     bool done_ = false;
 };

@@ -7,11 +7,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 
+#include <QDir>
+
+#include "mirvo/platform/Layout.h"
 #include "mirvo/platform/qt/GameWindow.h"
 #include "mirvo/platform/testing/Fakes.h"
 
@@ -195,6 +199,29 @@ TEST_F(WindowTest, DrawsFillAmountsAlphaAndPlaceholdersForMissingSprites) {
     EXPECT_LT(faded.blue(), 60);
     const QColor placeholder = img.pixelColor(640, 610);
     EXPECT_GT(placeholder.red(), 60) << "a missing sprite still draws a shape";
+}
+
+// Every layout file loads and draws; the pictures go next to the program's screenshots for a look.
+TEST_F(WindowTest, EveryLayoutLoadsAndDraws) {
+    window->resize(1280, 720);
+    const QString out = QStringLiteral(MIRVO_BINARY_DIR "/screenshots");
+    QDir().mkpath(out);
+    for (const char* file : {"loader", "splash", "launch", "lobby", "table"}) {
+        SCOPED_TRACE(file);
+        std::string error;
+        auto tree = LoadLayoutFile(std::string(MIRVO_SOURCE_DIR "/assets/layouts/") + file + ".json", &error);
+        ASSERT_TRUE(tree) << error;
+        if (Element* panel = tree->Find("actionPanel")) panel->SetActive(true);
+        window->SetStage(tree);
+        window->Frame();
+        const QImage img = window->Capture();
+        EXPECT_TRUE(img.save(out + "/layout_" + file + ".png"));
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 4) {
+            for (int x = 0; x < img.width(); x += 4) colours.insert(img.pixel(x, y) & 0xF0F0F0);
+        }
+        EXPECT_GT(colours.size(), 100);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "JsonParser.h"
+
 namespace mirvo::protocol {
 
 const char* ToString(ErrorCode code) {
@@ -80,6 +82,17 @@ Result<Json> ParseJson(std::string_view text, const Limits& limits) {
     if (text.find('\0') != std::string_view::npos) {
         return MakeError(ErrorCode::InvalidJson, "payload is not valid json: NUL byte");
     }
+    if (limits.maxJsonDepth <= detail::kFastParserMaxDepth) {
+        Json value;
+        std::string error;
+        bool tooDeep = false;
+        if (detail::ParseJsonFast(text, limits.maxJsonDepth, value, error, tooDeep)) return value;
+        if (tooDeep)
+            return MakeError(ErrorCode::JsonTooDeep,
+                             "json nested deeper than " + std::to_string(limits.maxJsonDepth));
+        return MakeError(ErrorCode::InvalidJson, "payload is not valid json: " + error);
+    }
+    // Deep limits: nlohmann's parser does not recurse, but the depth is checked before it runs.
     if (NestingDepth(text, limits.maxJsonDepth) > limits.maxJsonDepth) {
         return MakeError(ErrorCode::JsonTooDeep,
                          "json nested deeper than " + std::to_string(limits.maxJsonDepth));

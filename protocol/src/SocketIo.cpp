@@ -194,17 +194,18 @@ Result<std::string> EncodeMessageFrame(const Packet& packet, const Limits& limit
 }
 
 Result<Frame> DecodeFrame(std::string_view frame, const Limits& limits) {
-    auto engine = DecodeEngineFrame(frame, limits);
-    if (!engine) return engine.error();
     Frame out;
-    out.engine.type = engine->type;
-    if (engine->type != EngineType::Message) {
-        out.engine.data = std::move(engine->data);
+    if (!frame.empty() && frame.front() == '4' && frame.size() <= limits.maxFrameBytes) {
+        // A message: decode its packet straight from the frame, without copying the engine data.
+        out.engine.type = EngineType::Message;
+        auto packet = DecodePacket(frame.substr(1), limits);
+        if (!packet) return packet.error();
+        out.packet = std::move(packet).value();
         return out;
     }
-    auto packet = DecodePacket(frame.substr(1), limits);
-    if (!packet) return packet.error();
-    out.packet = std::move(packet).value();
+    auto engine = DecodeEngineFrame(frame, limits);
+    if (!engine) return engine.error();
+    out.engine = std::move(engine).value();
     return out;
 }
 

@@ -34,6 +34,20 @@ void CheckCanonical(const Packet& packet) {
     (void)ErrorText(packet.data);
 }
 
+// The codec's JSON parser must accept exactly what nlohmann's accepts and build the same value.
+void CheckJsonAgainstReference(std::string_view input) {
+    Limits limits;
+    auto ours = ParseJson(input, limits);
+    if (!ours && ours.error().code == ErrorCode::JsonTooDeep) return;
+    if (input.find('\0') != std::string_view::npos) {
+        Require(!ours.ok(), "NUL byte accepted");
+        return;
+    }
+    const Json reference = Json::parse(input.begin(), input.end(), nullptr, false);
+    Require(ours.ok() != reference.is_discarded(), "JSON accepted by one parser only");
+    if (ours) Require(DumpJson(*ours) == DumpJson(reference), "JSON parsed to a different value");
+}
+
 void CheckWith(std::string_view input, const Limits& limits) {
     auto frame = DecodeFrame(input, limits);
     if (frame) {
@@ -60,6 +74,7 @@ void CheckWith(std::string_view input, const Limits& limits) {
 
 void CheckProtocolInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    CheckJsonAgainstReference(input);
     CheckWith(input, Limits{});
     Limits tight;
     tight.maxFrameBytes = 64;

@@ -167,6 +167,104 @@ TEST(SocketIoDecode, SizeAndDepthCaps) {
     EXPECT_EQ(DecodeFrame("4" + big).error().code, ErrorCode::FrameTooLarge);
 }
 
+TEST(ParseJson, AgreesWithTheReferenceParser) {
+    const std::string inputs[] = {
+        "0",
+        "-0",
+        "1",
+        "-1",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "1.5",
+        "-1.5e-3",
+        "1E400",
+        "-1e400",
+        "1e-400",
+        "2.2250738585072014e-308",
+        "0.1",
+        "123456789012345678901234567890",
+        "1e2",
+        "01",
+        "1.",
+        ".5",
+        "+1",
+        "-",
+        "1e",
+        "1e+",
+        "--1",
+        "0x10",
+        "true",
+        "false",
+        "null",
+        "tru",
+        "nul",
+        "True",
+        "NaN",
+        "Infinity",
+        R"("")",
+        R"("a\"b")",
+        R"("\u00e9\u0000\uD83C\uDCA1")",
+        R"("\uD83C")",
+        R"("\uDCA1")",
+        R"("\uD83Cx")",
+        R"("\x")",
+        R"("\u12")",
+        "\"a\tb\"",
+        "\"a\x01b\"",
+        "\"\xc3\xa9\"",
+        "\"\xc3\"",
+        "\"\xe0\x80\x80\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"",
+        "\"\xf0\x9f\x82\xa1\"",
+        "\"\x7f\"",
+        "[]",
+        "[1,2]",
+        "[1,]",
+        "[,1]",
+        "[1 2]",
+        "{}",
+        R"({"a":1})",
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":1,})",
+        R"({a:1})",
+        R"({'a':1})",
+        R"({"a" 1})",
+        R"({"a":})",
+        "[[[]]]",
+        " \t\r\n[ 1 , { } ]\n ",
+        "\xef\xbb\xbf[1]",
+        "[1]\xef\xbb\xbf",
+        "",
+        " ",
+        "[1] [2]",
+        "/* c */ 1",
+        "[\"\\/\"]",
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in);
+        auto ours = ParseJson(in);
+        const Json reference = Json::parse(in, nullptr, false);
+        ASSERT_EQ(ours.ok(), !reference.is_discarded()) << (ours.ok() ? "" : ours.error().message);
+        if (ours) {
+            EXPECT_EQ(DumpJson(*ours), DumpJson(reference));
+            EXPECT_EQ(ours->type(), reference.type());
+        } else {
+            EXPECT_EQ(ours.error().code, ErrorCode::InvalidJson);
+        }
+    }
+    // duplicate keys keep their first place and their last value, as in JavaScript
+    EXPECT_EQ(DumpJson(ParseJson(R"({"a":1,"b":2,"a":3})").value()), R"({"a":3,"b":2})");
+    // a depth limit beyond what the recursive parser takes falls back to the iterative one
+    Limits deep;
+    deep.maxJsonDepth = 5000;
+    const std::string nested = std::string(4000, '[') + std::string(4000, ']');
+    EXPECT_TRUE(ParseJson(nested, deep).ok());
+    EXPECT_EQ(ParseJson(nested).error().code, ErrorCode::JsonTooDeep);
+}
+
 TEST(EngineIoDecode, FramesAndErrors) {
     struct Row {
         std::string in;

@@ -163,10 +163,8 @@ int main(int argc, char** argv) {
     };
     auto showFailure = [&](const QString& text) {
         logger.Write(text.toStdString());
-        if (status) {
-            status->SetText(text.toStdString());
-            status->SetActive(true);
-        }
+        if (status) status->SetText(text.toStdString());
+        if (Element* box = loader->Find("loaderStatusBox")) box->SetActive(true);
         if (Element* bar = loader->Find("progressBarBox")) bar->SetActive(false);
     };
     window.SetStage(loader);

@@ -13,7 +13,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct CatalogueTest : NetTest {
+struct MessageCatalogueTest : NetTest {
     RecordingEmitter emitter{calls};
     std::unique_ptr<TestTableChannel> tableChannel;
     std::unique_ptr<GlobalChannelMessages> globalChannel;
@@ -361,7 +361,7 @@ const std::vector<DecodeRow>& TableRows() {
     return rows;
 }
 
-TEST_F(CatalogueTest, TableEventsReachTheirReceivers) {
+TEST_F(MessageCatalogueTest, TableEventsReachTheirReceivers) {
     ASSERT_FALSE(g->GetLangMessage("waiting_for_new_player"_msg).empty());
     for (const auto& row : TableRows()) {
         SCOPED_TRACE(row.name);
@@ -379,14 +379,14 @@ TEST_F(CatalogueTest, TableEventsReachTheirReceivers) {
     }
 }
 
-TEST_F(CatalogueTest, EveryTableEventHasADecodeRow) {
+TEST_F(MessageCatalogueTest, EveryTableEventHasADecodeRow) {
     std::set<std::string> covered;
     for (const auto& row : TableRows()) covered.insert(row.event);
     for (auto name : TableChannelMessages::TableEventNames())
         EXPECT_TRUE(covered.count(std::string(name))) << name;
 }
 
-TEST_F(CatalogueTest, TableEntrySetsTheLimitSwitchAndItsStoredSetting) {
+TEST_F(MessageCatalogueTest, TableEntrySetsTheLimitSwitchAndItsStoredSetting) {
     EXPECT_TRUE(Table("tableInit", R"([{"isLimit":1}])"));
     EXPECT_TRUE(g->currGameIsLimitTable);
     EXPECT_EQ(Get(store, keys::currGameIsLimitTable), 1);
@@ -395,7 +395,7 @@ TEST_F(CatalogueTest, TableEntrySetsTheLimitSwitchAndItsStoredSetting) {
     EXPECT_EQ(Get(store, keys::currGameIsLimitTable), 0);
 }
 
-TEST_F(CatalogueTest, FollowingASwitchedPlayerMovesToTheNewTableAndAnnouncesTheUserThere) {
+TEST_F(MessageCatalogueTest, FollowingASwitchedPlayerMovesToTheNewTableAndAnnouncesTheUserThere) {
     EXPECT_TRUE(Table("leaveSwitchedPlayer", R"([{"userId":80,"table_id":61}])"));
     EXPECT_EQ(g->runningGameTableId, 61);
     calls.clear();
@@ -408,7 +408,7 @@ TEST_F(CatalogueTest, FollowingASwitchedPlayerMovesToTheNewTableAndAnnouncesTheU
             R"(emit:table:dealerMsg:{"msg":"@@_will_join_from_new_round","name1":"Meera","name2":"","isDisplayOnTop":false}:ack)"}));
 }
 
-TEST_F(CatalogueTest, ReceiveLinesGoToTheDebugLog) {
+TEST_F(MessageCatalogueTest, ReceiveLinesGoToTheDebugLog) {
     g->currSelectedVairationDealType = 12;
     g->gameMode = GameMode::VariationsDhamaal;
     table.snapshot = Json::parse(R"({"potValue":1})");
@@ -425,7 +425,7 @@ TEST_F(CatalogueTest, ReceiveLinesGoToTheDebugLog) {
                      "sending Ack packping"}));
 }
 
-TEST_F(CatalogueTest, BadTableInputIsLoggedAndDropped) {
+TEST_F(MessageCatalogueTest, BadTableInputIsLoggedAndDropped) {
     struct Row {
         const char* name;
         const char* event;
@@ -453,7 +453,7 @@ TEST_F(CatalogueTest, BadTableInputIsLoggedAndDropped) {
     EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":3}))"}));
 }
 
-TEST_F(CatalogueTest, AReceiverThatFailsLosesOnlyThatEvent) {
+TEST_F(MessageCatalogueTest, AReceiverThatFailsLosesOnlyThatEvent) {
     table.throwOnPlayerInitialization = true;
     EXPECT_FALSE(Table("tableInit", R"([{"players":{"3":{}}}])"));
     EXPECT_TRUE(logger.Contains("tableInit failed"));
@@ -462,7 +462,7 @@ TEST_F(CatalogueTest, AReceiverThatFailsLosesOnlyThatEvent) {
     EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":3}))"}));
 }
 
-TEST_F(CatalogueTest, EventsWithoutAScreenAreDropped) {
+TEST_F(MessageCatalogueTest, EventsWithoutAScreenAreDropped) {
     receivers.table = nullptr;
     receivers.lobby = nullptr;
     EXPECT_TRUE(Table("action", R"([{"potValue":2}])"));
@@ -484,7 +484,7 @@ struct GlobalRow {
     std::function<void(NetTest&)> check;
 };
 
-TEST_F(CatalogueTest, GlobalEventsReachTheLobby) {
+TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
     const std::vector<GlobalRow> rows = {
         {"dailyRewards replaces the balance",
          "dailyRewards",
@@ -608,7 +608,7 @@ TEST_F(CatalogueTest, GlobalEventsReachTheLobby) {
         EXPECT_TRUE(covered.count(std::string(name))) << name;
 }
 
-TEST_F(CatalogueTest, BadGlobalInputIsLoggedAndDropped) {
+TEST_F(MessageCatalogueTest, BadGlobalInputIsLoggedAndDropped) {
     EXPECT_FALSE(Global("dailyRewards", R"(["25000"])"));
     EXPECT_FALSE(Global("autoLogout", R"([])"));
     EXPECT_FALSE(Global("pvtTableInvitations", R"([7])"));
@@ -623,130 +623,138 @@ TEST_F(CatalogueTest, BadGlobalInputIsLoggedAndDropped) {
 
 struct SendRow {
     const char* name;
-    std::function<void(CatalogueTest&)> send;
+    std::function<void(MessageCatalogueTest&)> send;
     Calls expected;
     const char* logLine;  // last debug-log line; null when nothing is written
 };
 
-TEST_F(CatalogueTest, SendOperationsEmitTheirPayloads) {
+TEST_F(MessageCatalogueTest, SendOperationsEmitTheirPayloads) {
     const std::vector<SendRow> rows = {
         {"assignSocket",
-         [](CatalogueTest& t) {
+         [](MessageCatalogueTest& t) {
              t.tableChannel->SendMyPlayerUserIdToServer(77, 3, "Meera", 12000, "pic/7.png", true);
          },
          {R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000.0,"avatar":"pic/7.png","isOnConnectTime":true}:ack)"},
          "Emitting assignsocket"},
         {"leave",
-         [](CatalogueTest& t) { t.tableChannel->LeaveTableFromServer(); },
+         [](MessageCatalogueTest& t) { t.tableChannel->LeaveTableFromServer(); },
          {"emit:table:leave:-:ack"},
          "Emitting Leave"},
         {"leave without a table socket is skipped",
-         [](CatalogueTest& t) {
+         [](MessageCatalogueTest& t) {
              t.emitter.hasTable = false;
              t.tableChannel->LeaveTableFromServer();
          },
          {},
          nullptr},
         {"roundStart",
-         [](CatalogueTest& t) { t.tableChannel->RoundStartToServer(); },
+         [](MessageCatalogueTest& t) { t.tableChannel->RoundStartToServer(); },
          {"emit:table:roundStart:-:ack"},
          "Emitting roundStart"},
         {"action closes the action panel first",
-         [](CatalogueTest& t) { t.tableChannel->SendPlayerActionDataToServer(3, action_words::kRaise, 2); },
+         [](MessageCatalogueTest& t) {
+             t.tableChannel->SendPlayerActionDataToServer(3, action_words::kRaise, 2);
+         },
          {"table.ShowCurrentGameDataPanel", "table.HideCurrPlayerBetAmountInfo",
           R"(emit:table:action:{"playerId":3,"action":"raise","xFactor":2}:ack)"},
          "Emitting action--action:raise-xFactor:2"},
         {"side-show-client-response",
-         [](CatalogueTest& t) { t.tableChannel->SendSideShowClientResponseDataToServer("true", "Meera"); },
+         [](MessageCatalogueTest& t) {
+             t.tableChannel->SendSideShowClientResponseDataToServer("true", "Meera");
+         },
          {R"(emit:table:side-show-client-response:{"response":"true","userName":"Meera"}:ack)"},
          "Emitting side-show-client-response"},
         {"cardSeen",
-         [](CatalogueTest& t) { t.tableChannel->SendCardSeenDataToServer(3); },
+         [](MessageCatalogueTest& t) { t.tableChannel->SendCardSeenDataToServer(3); },
          {R"(emit:table:cardSeen:{"playerId":3}:ack)"},
          "Emitting cardSeen"},
         {"changePrivateType without ack",
-         [](CatalogueTest& t) { t.tableChannel->SendChangedVariationTypeForPvtTableDataToServer(false); },
+         [](MessageCatalogueTest& t) {
+             t.tableChannel->SendChangedVariationTypeForPvtTableDataToServer(false);
+         },
          {R"(emit:table:changePrivateType:{"isAllVariations":false}:noack)"},
          "Emitting changePrivateType"},
         {"selectedVariation without ack",
-         [](CatalogueTest& t) { t.tableChannel->SendSelectedVariationDataToServer("7", 12, 4); },
+         [](MessageCatalogueTest& t) { t.tableChannel->SendSelectedVariationDataToServer("7", 12, 4); },
          {R"(emit:table:selectedVariation:{"selectedVariationCode":"7","selectedVariationDealType":12,"selectedVariationCardCount":4}:noack)"},
          "Emitting selectedVariation"},
         {"seatInUser without ack",
-         [](CatalogueTest& t) { t.tableChannel->SendSeatInUserDataToServer(77, 52); },
+         [](MessageCatalogueTest& t) { t.tableChannel->SendSeatInUserDataToServer(77, 52); },
          {R"(emit:table:seatInUser:{"userId":77,"tableId":52}:noack)"},
          "Emitting seatInUser"},
         {"chat",
-         [](CatalogueTest& t) { t.tableChannel->SendChatDataToServer(3, "Meera", "hi all"); },
+         [](MessageCatalogueTest& t) { t.tableChannel->SendChatDataToServer(3, "Meera", "hi all"); },
          {R"(emit:table:chat:{"senderPlayerIndex":3,"senderUserName":"Meera","message":"hi all"}:ack)"},
          "Emitting chat"},
         {"dealerMsg",
-         [](CatalogueTest& t) {
+         [](MessageCatalogueTest& t) {
              t.tableChannel->SendDealerMessageDataToServer("@@_has_left_table", "Meera", "", true);
          },
          {R"(emit:table:dealerMsg:{"msg":"@@_has_left_table","name1":"Meera","name2":"","isDisplayOnTop":true}:ack)"},
          "Emitting dealerMsg--isDisplayOnTop:True-msg:@@_has_left_table"},
         {"animationBroadcast of a bet",
-         [](CatalogueTest& t) {
+         [](MessageCatalogueTest& t) {
              t.tableChannel->SendBroadcastAnimationDataToServer(
                  3, animation_types::kBetAmountBoxAnim, TableChannelMessages::BetAmountBoxAnimData(400));
          },
          {R"(emit:table:animationBroadcast:{"playerIndex":3,"animationType":"BetAmountBoxAnim","animData":{"betAmount":400.0}}:ack)"},
          "Emitting animationBroadcast"},
         {"animationBroadcast of a show",
-         [](CatalogueTest& t) {
+         [](MessageCatalogueTest& t) {
              t.tableChannel->SendBroadcastAnimationDataToServer(
                  3, animation_types::kShowActionAnim, TableChannelMessages::ShowActionAnimData("Meera"));
          },
          {R"(emit:table:animationBroadcast:{"playerIndex":3,"animationType":"ShowActionAnim","animData":{"showActionUserName":"Meera"}}:ack)"},
          "Emitting animationBroadcast"},
         {"stand-up",
-         [](CatalogueTest& t) { t.tableChannel->SendStandUpUserDataToServer(3); },
+         [](MessageCatalogueTest& t) { t.tableChannel->SendStandUpUserDataToServer(3); },
          {R"(emit:table:stand-up:{"playerId":3}:ack)"},
          "Emitting stand-up"},
         {"pvtTableInvite",
-         [](CatalogueTest& t) {
+         [](MessageCatalogueTest& t) {
              t.tableChannel->SendPvtTableInviteUserDataToServer("fb-123", 77, "Meera", 52);
          },
          {R"(emit:table:pvtTableInvite:{"fbId":"fb-123","userId":77,"sender":"Meera","tableId":52}:ack)"},
          "Emitting pvtTableInvite"},
         {"purchaseChips at the table",
-         [](CatalogueTest& t) { t.tableChannel->ProductPurchasedInformToServer(5000); },
+         [](MessageCatalogueTest& t) { t.tableChannel->ProductPurchasedInformToServer(5000); },
          {R"(emit:table:purchaseChips:{"userId":77,"playerId":3,"chips":5000.0}:ack)"},
          "Emitting purchaseChips"},
         {"userConnected",
-         [](CatalogueTest& t) { t.globalChannel->UserConnetToGlobal(77); },
+         [](MessageCatalogueTest& t) { t.globalChannel->UserConnetToGlobal(77); },
          {R"(emit:global:userConnected:{"userId":77}:ack)"},
          "Emitting Userconnected"},
         {"userConnected without a global socket is skipped but logged",
-         [](CatalogueTest& t) {
+         [](MessageCatalogueTest& t) {
              t.emitter.hasGlobal = false;
              t.globalChannel->UserConnetToGlobal(77);
          },
          {},
          "Emitting Userconnected"},
         {"getPvtInvitations",
-         [](CatalogueTest& t) { t.globalChannel->GetPvtTableInvitationsFromGlobal(77); },
+         [](MessageCatalogueTest& t) { t.globalChannel->GetPvtTableInvitationsFromGlobal(77); },
          {R"(emit:global:getPvtInvitations:{"userId":77}:ack)"},
          "Emitting getPvtInvitations"},
         {"pvtInviteResponse",
-         [](CatalogueTest& t) { t.globalChannel->SendAcceptPvtTableInvitationToGlobal(77, 61, "accepted"); },
+         [](MessageCatalogueTest& t) {
+             t.globalChannel->SendAcceptPvtTableInvitationToGlobal(77, 61, "accepted");
+         },
          {R"(emit:global:pvtInviteResponse:{"version":"1.0.0","userId":77,"tableId":61,"inviteStatus":"accepted"}:ack)"},
          "Emitting pvtInviteResponse--tableId:61-InvitationStatus:accepted"},
         {"redeemBonus",
-         [](CatalogueTest& t) { t.globalChannel->GetRedeemBonusFromGlobal(77); },
+         [](MessageCatalogueTest& t) { t.globalChannel->GetRedeemBonusFromGlobal(77); },
          {R"(emit:global:redeemBonus:{"userId":77}:ack)"},
          "Emitting redeemBonus"},
         {"purchaseVariations",
-         [](CatalogueTest& t) { t.globalChannel->VariationPurchasedInformToServerFromGlobal("14"); },
+         [](MessageCatalogueTest& t) { t.globalChannel->VariationPurchasedInformToServerFromGlobal("14"); },
          {R"(emit:global:purchaseVariations:{"iUserId":77,"iVariationId":14}:ack)"},
          "Emitting purchaseVariations--iVariationId:14"},
         {"purchaseVariations with a code that is no number is not sent",
-         [](CatalogueTest& t) { t.globalChannel->VariationPurchasedInformToServerFromGlobal("14b"); },
+         [](MessageCatalogueTest& t) { t.globalChannel->VariationPurchasedInformToServerFromGlobal("14b"); },
          {},
          nullptr},
         {"purchaseChips in the lobby",
-         [](CatalogueTest& t) { t.globalChannel->ProductPurchasedInformToServerFromGlobal(5000); },
+         [](MessageCatalogueTest& t) { t.globalChannel->ProductPurchasedInformToServerFromGlobal(5000); },
          {R"(emit:global:purchaseChips:{"userId":77,"chips":5000.0}:ack)"},
          "Emitting purchaseChips--purchasedChips:5000"},
     };
@@ -767,7 +775,7 @@ TEST_F(CatalogueTest, SendOperationsEmitTheirPayloads) {
     }
 }
 
-TEST_F(CatalogueTest, TheCardSeenAcknowledgementCarriesTheUsersHand) {
+TEST_F(MessageCatalogueTest, TheCardSeenAcknowledgementCarriesTheUsersHand) {
     tableChannel->SendCardSeenDataToServer(3);
     ASSERT_EQ(emitter.acks.size(), 1u);
     calls.clear();
@@ -780,7 +788,7 @@ TEST_F(CatalogueTest, TheCardSeenAcknowledgementCarriesTheUsersHand) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(CatalogueTest, OtherAcknowledgementsAreIgnored) {
+TEST_F(MessageCatalogueTest, OtherAcknowledgementsAreIgnored) {
     tableChannel->SendChatDataToServer(3, "Meera", "hi");
     tableChannel->LeaveTableFromServer();
     ASSERT_EQ(emitter.acks.size(), 2u);

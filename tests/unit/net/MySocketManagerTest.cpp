@@ -15,7 +15,7 @@ namespace {
 using Calls = std::vector<std::string>;
 using socketio::testing::ScriptedConnection;
 
-struct SocketManagerTest : NetTest {
+struct MySocketManagerTest : NetTest {
     socketio::testing::ScriptedTransportFactory transports;
     std::unique_ptr<MySocketManager> net;
 
@@ -70,7 +70,7 @@ struct SocketManagerTest : NetTest {
     }
 };
 
-TEST_F(SocketManagerTest, TheHandshakeCarriesTheTokenAndNoLogShowsIt) {
+TEST_F(MySocketManagerTest, TheHandshakeCarriesTheTokenAndNoLogShowsIt) {
     ScriptedConnection& conn = ConnectGlobal();
     EXPECT_NE(conn.url.find("/socket.io/?EIO=3&transport=websocket"), std::string::npos) << conn.url;
     EXPECT_NE(conn.url.find("token=tok-1234567890"), std::string::npos) << conn.url;
@@ -97,7 +97,7 @@ TEST_F(SocketManagerTest, TheHandshakeCarriesTheTokenAndNoLogShowsIt) {
     EXPECT_TRUE(options.headers.empty());
 }
 
-TEST_F(SocketManagerTest, ConnectionSettingsAndAddress) {
+TEST_F(MySocketManagerTest, ConnectionSettingsAndAddress) {
     auto options = net->ConnectionOptions();
     EXPECT_TRUE(options.reconnection);
     EXPECT_EQ(options.reconnectionAttempts, 2147483647);
@@ -115,7 +115,7 @@ TEST_F(SocketManagerTest, ConnectionSettingsAndAddress) {
     EXPECT_EQ(net->ServerAddress(), "http://127.0.0.1:9000");
 }
 
-TEST_F(SocketManagerTest, CreateAndResetWriteTheirLogLinesInOrder) {
+TEST_F(MySocketManagerTest, CreateAndResetWriteTheirLogLinesInOrder) {
     ConnectGlobal();
     net->ResetSocketManagers();
     net->DisconnectMyGlobalSocket();
@@ -132,7 +132,7 @@ TEST_F(SocketManagerTest, CreateAndResetWriteTheirLogLinesInOrder) {
     EXPECT_EQ(net->globalSocketManagerRef->state(), socketio::ConnectionState::Closed);
 }
 
-TEST_F(SocketManagerTest, TheGlobalConnectionComesBackAfterASignOut) {
+TEST_F(MySocketManagerTest, TheGlobalConnectionComesBackAfterASignOut) {
     ConnectGlobal();
     net->ResetSocketManagers();
     net->DisconnectMyGlobalSocket();
@@ -150,7 +150,7 @@ TEST_F(SocketManagerTest, TheGlobalConnectionComesBackAfterASignOut) {
     EXPECT_EQ(calls, (Calls{"lobby.RefreshPvtTableInvitationCount(1)"})) << "one set of handlers";
 }
 
-TEST_F(SocketManagerTest, GlobalConnectionDispatchesItsEventsAndTracksItsState) {
+TEST_F(MySocketManagerTest, GlobalConnectionDispatchesItsEventsAndTracksItsState) {
     ScriptedConnection& conn = ConnectGlobal();
     EXPECT_TRUE(net->isGlobalConnectDone);
     net->UserConnetToGlobal(77);
@@ -172,7 +172,7 @@ TEST_F(SocketManagerTest, GlobalConnectionDispatchesItsEventsAndTracksItsState) 
     EXPECT_FALSE(net->isGlobalConnectDone);
 }
 
-TEST_F(SocketManagerTest, OfflineSetGlobalConnectionTakesNoSocket) {
+TEST_F(MySocketManagerTest, OfflineSetGlobalConnectionTakesNoSocket) {
     device.SetOnline(false);
     g->currentScreenName = ScreenName::LobbyScreen;
     net->CreateSocketRef();
@@ -185,7 +185,7 @@ TEST_F(SocketManagerTest, OfflineSetGlobalConnectionTakesNoSocket) {
     EXPECT_EQ(LogLines().back(), "Emitting Userconnected");
 }
 
-TEST_F(SocketManagerTest, EveryConnectOfTheTableNamespaceAnnouncesThePlayer) {
+TEST_F(MySocketManagerTest, EveryConnectOfTheTableNamespaceAnnouncesThePlayer) {
     ScriptedConnection& conn = JoinTable();
     EXPECT_TRUE(net->isRoomConnectDone);
     Run(0.15);
@@ -214,7 +214,7 @@ TEST_F(SocketManagerTest, EveryConnectOfTheTableNamespaceAnnouncesThePlayer) {
     EXPECT_EQ(CountCalls("lobby.GoToGamePlayScreen"), 2u);
 }
 
-TEST_F(SocketManagerTest, LivenessProbesAreAnsweredOnTheTable) {
+TEST_F(MySocketManagerTest, LivenessProbesAreAnsweredOnTheTable) {
     ScriptedConnection& conn = JoinTable();
     conn.TakeSent();
     conn.ServerText(R"(42/table-52,["packPing",{}])");
@@ -227,7 +227,7 @@ TEST_F(SocketManagerTest, LivenessProbesAreAnsweredOnTheTable) {
     EXPECT_NE(sent[1].find(R"(["ACK leaveFuncPing"])"), std::string::npos);
 }
 
-TEST_F(SocketManagerTest, BadFramesAreDroppedAndTheTableGoesOn) {
+TEST_F(MySocketManagerTest, BadFramesAreDroppedAndTheTableGoesOn) {
     ScriptedConnection& conn = JoinTable();
     calls.clear();
     conn.ServerText(R"(42/table-52,["action","oops"])");
@@ -240,7 +240,7 @@ TEST_F(SocketManagerTest, BadFramesAreDroppedAndTheTableGoesOn) {
     EXPECT_TRUE(net->isRoomConnectDone);
 }
 
-TEST_F(SocketManagerTest, ChangingTablesKeepsOneSetOfHandlersPerNamespace) {
+TEST_F(MySocketManagerTest, ChangingTablesKeepsOneSetOfHandlersPerNamespace) {
     JoinTable("/table-52");
     net->DisconnectMySocket();
     EXPECT_FALSE(net->isRoomConnectDone);
@@ -257,7 +257,7 @@ TEST_F(SocketManagerTest, ChangingTablesKeepsOneSetOfHandlersPerNamespace) {
     EXPECT_TRUE(net->isRoomConnectDone);
 }
 
-TEST_F(SocketManagerTest, OfflineAtStartThenOnlineAfterNineSecondsConnectsAtTheThirdCheck) {
+TEST_F(MySocketManagerTest, OfflineAtStartThenOnlineAfterNineSecondsConnectsAtTheThirdCheck) {
     g->currentScreenName = ScreenName::LobbyScreen;
     device.SetOnline(false);
     net->SocketErrorHandling();
@@ -286,7 +286,7 @@ TEST_F(SocketManagerTest, OfflineAtStartThenOnlineAfterNineSecondsConnectsAtTheT
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "CheckForReConnecting: In yes internet code"), 1);
 }
 
-TEST_F(SocketManagerTest, RecoveryAtTheTableRejoinsTheTable) {
+TEST_F(MySocketManagerTest, RecoveryAtTheTableRejoinsTheTable) {
     device.SetOnline(false);
     net->namespaceForCurrentPlayer = "/table-52";
     net->SocketErrorHandling();
@@ -306,7 +306,7 @@ TEST_F(SocketManagerTest, RecoveryAtTheTableRejoinsTheTable) {
     EXPECT_EQ(CountContaining(table, R"("isOnConnectTime":true)"), 1u);
 }
 
-TEST_F(SocketManagerTest, AMissedPongAtTheTableRedirectsToTheLobbyAfterTheNotice) {
+TEST_F(MySocketManagerTest, AMissedPongAtTheTableRedirectsToTheLobbyAfterTheNotice) {
     ScriptedConnection& conn = JoinTable("/table-52", 1000, 500);
     Run(0.3);
     calls.clear();
@@ -323,7 +323,7 @@ TEST_F(SocketManagerTest, AMissedPongAtTheTableRedirectsToTheLobbyAfterTheNotice
                             "table.CommonBackToLobby"}));
 }
 
-TEST_F(SocketManagerTest, APongInTimeKeepsTheTable) {
+TEST_F(MySocketManagerTest, APongInTimeKeepsTheTable) {
     ScriptedConnection& conn = JoinTable("/table-52", 1000, 500);
     calls.clear();
     Run(1.1);
@@ -335,7 +335,7 @@ TEST_F(SocketManagerTest, APongInTimeKeepsTheTable) {
     EXPECT_TRUE(net->isRoomConnectDone);
 }
 
-TEST_F(SocketManagerTest, AMissedPongInTheLobbyOnlyReconnects) {
+TEST_F(MySocketManagerTest, AMissedPongInTheLobbyOnlyReconnects) {
     JoinTable("/table-52", 1000, 500);
     g->currentScreenName = ScreenName::LobbyScreen;
     calls.clear();
@@ -352,7 +352,7 @@ struct GlobalErrorRow {
     bool redirected;
 };
 
-TEST_F(SocketManagerTest, AFailedGlobalConnectionAtTheTableRedirectsAfterTenOfflineSeconds) {
+TEST_F(MySocketManagerTest, AFailedGlobalConnectionAtTheTableRedirectsAfterTenOfflineSeconds) {
     const GlobalErrorRow rows[] = {
         {"table, offline throughout", ScreenName::GamePlayScreen, -1, true},
         {"table, back online after 5 s", ScreenName::GamePlayScreen, 5.5, false},
@@ -387,7 +387,7 @@ TEST_F(SocketManagerTest, AFailedGlobalConnectionAtTheTableRedirectsAfterTenOffl
     }
 }
 
-TEST_F(SocketManagerTest, ErrorsByKindGoToThePlatformLogOnly) {
+TEST_F(MySocketManagerTest, ErrorsByKindGoToThePlatformLogOnly) {
     net->OnError(Json::parse(R"([{"kind":"handler","message":"listener threw"}])"));
     net->OnError(Json::parse(R"([{"kind":"server","message":"Invalid namespace"}])"));
     net->OnError(Json::parse(R"(["plain text"])"));
@@ -402,7 +402,7 @@ TEST_F(SocketManagerTest, ErrorsByKindGoToThePlatformLogOnly) {
                             "In OnError:plain text", "In OnError:"}));
 }
 
-TEST_F(SocketManagerTest, ResetClosesAManagerThatIsStillReconnecting) {
+TEST_F(MySocketManagerTest, ResetClosesAManagerThatIsStillReconnecting) {
     ScriptedConnection& conn = JoinTable();
     conn.ServerClose(1006, "lost");
     Run(0);
@@ -414,7 +414,7 @@ TEST_F(SocketManagerTest, ResetClosesAManagerThatIsStillReconnecting) {
     EXPECT_EQ(transports.connections.size(), made) << "a reset manager stays down";
 }
 
-TEST_F(SocketManagerTest, BackToTheLobbyLeavesAndWaitsWithAFreshTableManager) {
+TEST_F(MySocketManagerTest, BackToTheLobbyLeavesAndWaitsWithAFreshTableManager) {
     ScriptedConnection& conn = JoinTable();
     Run(0.3);
     net->namespaceForCurrentPlayer.clear();
@@ -434,7 +434,7 @@ TEST_F(SocketManagerTest, BackToTheLobbyLeavesAndWaitsWithAFreshTableManager) {
     EXPECT_TRUE(net->isRoomConnectDone);
 }
 
-TEST_F(SocketManagerTest, AForcedSignOutResetsTheConnectionsFromInsideTheirOwnHandler) {
+TEST_F(MySocketManagerTest, AForcedSignOutResetsTheConnectionsFromInsideTheirOwnHandler) {
     ScriptedConnection& global = ConnectGlobal();
     JoinTable();
     Run(0.3);
@@ -457,7 +457,7 @@ TEST_F(SocketManagerTest, AForcedSignOutResetsTheConnectionsFromInsideTheirOwnHa
     EXPECT_EQ(transports.connections.size(), made);
 }
 
-TEST_F(SocketManagerTest, FollowingASwitchedPlayerJoinsTheNewTableOverTheWire) {
+TEST_F(MySocketManagerTest, FollowingASwitchedPlayerJoinsTheNewTableOverTheWire) {
     ScriptedConnection& old = JoinTable("/table-52");
     Run(0.3);
     old.ServerText(R"(42/table-52,["leaveSwitchedPlayer",{"userId":80,"table_id":61}])");
@@ -475,7 +475,7 @@ TEST_F(SocketManagerTest, FollowingASwitchedPlayerJoinsTheNewTableOverTheWire) {
               1u);
 }
 
-TEST_F(SocketManagerTest, TheInstanceIsRegisteredForItsLifetime) {
+TEST_F(MySocketManagerTest, TheInstanceIsRegisteredForItsLifetime) {
     EXPECT_EQ(MySocketManager::instance, net.get());
     EXPECT_FALSE(g->isCheckingForReconnecting());
     net->isCheckcingForReconnecting = true;

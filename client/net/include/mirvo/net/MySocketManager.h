@@ -27,6 +27,11 @@ struct ReceiversHolder {
 
 // Owns the two real-time connections (global and table), creates, resets and recovers them, sends every
 // outgoing message (through the catalogues it derives from) and dispatches every incoming one.
+//
+// The screens plug in through `receivers` (table screen, lobby, launch screen); popups are reached through
+// GLOBALS' routing. On every connect of the table namespace this object itself announces the player
+// (assignSocket with isOnConnectTime true, 0.2 s later) and calls the lobby's GoToGamePlayScreen; a lost
+// table connection shows the table screen's no-internet popup and, 2 s later, calls its CommonBackToLobby.
 class MySocketManager : public AppComponent,
                         public net_detail::ReceiversHolder,
                         public MessageEmitter,

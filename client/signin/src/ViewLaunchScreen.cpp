@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "mirvo/core/StoredKeys.h"
+#include "mirvo/platform/Tween.h"
 
 namespace mirvo {
 namespace {
@@ -33,6 +34,23 @@ void ViewLaunchScreen::Awake() {
     UIViewWithPopups::Awake();
     changeServerBtn = Find("changeServerBtn");
     changeServerBtnText = Find("changeServerBtnText");
+    entryBtn = Find("entryBtn");
+    sendEmailBtn = Find("sendEmailBtn");
+    loginBtnsParent = Find("loginBtnsParent");
+    Bind("entryBtn", [this] { OnEntryBtn(); });
+}
+
+void ViewLaunchScreen::OnEntryBtn() {
+    if (!entryBtn || !loginBtnsParent) return;
+    if (sendEmailBtn) sendEmailBtn->SetActive(true);
+    auto& tweens = loop_.tweens();
+    tweens.ScaleTo(entryBtn->shared_from_this(), {0, 0}, kEntryShrinkSeconds, Ease::InOutQuad);
+    loop_.Invoke(this, "AnimateLoginPowerBtnsParent", kEntryShrinkSeconds, [this] {
+        loginBtnsParent->SetActive(true);
+        loginBtnsParent->scale = {0.1f, 0.1f};
+        loop_.tweens().ScaleTo(loginBtnsParent->shared_from_this(), {1, 1}, kLoginButtonsGrowSeconds,
+                               Ease::OutBack);
+    });
 }
 
 void ViewLaunchScreen::Start() {

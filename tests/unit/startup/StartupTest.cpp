@@ -366,6 +366,17 @@ TEST_F(StartupTest, AnimatedShowAndHideSlideTheContentOneCanvasWidth) {
     EXPECT_FLOAT_EQ(table.viewContent->position.x, -1280);
 }
 
+TEST_F(StartupTest, EntryButtonGivesWayToTheSignInButtons) {
+    Start();
+    Advance(0.1);
+    Click(app->launch, "entryBtn");
+    Advance(ViewLaunchScreen::kEntryShrinkSeconds + 0.05);
+    EXPECT_EQ(app->launch.Find("entryBtn")->scale, (Vec2{0, 0}));
+    EXPECT_TRUE(Shown(app->launch, "loginBtnsParent"));
+    Advance(ViewLaunchScreen::kLoginButtonsGrowSeconds);
+    EXPECT_EQ(app->launch.Find("loginBtnsParent")->scale, (Vec2{1, 1}));
+}
+
 TEST_F(StartupTest, ResolutionManagerAdaptsOnlyTheListedWidths) {
     struct Case {
         int width;

@@ -26,11 +26,19 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks> {
 
     void HideInternetConnectivityPopup() { HideNoInternetConnectionPopup(); }
 
+    // The entry button gives way to the ways in: it shrinks away, then the group of sign-in buttons grows in.
+    void OnEntryBtn();
+    static constexpr double kEntryShrinkSeconds = 0.5;
+    static constexpr double kLoginButtonsGrowSeconds = 0.6;
+
     // The push service's current user id, stored as the device token on the first run.
     std::string pushUserId;
 
     Element* changeServerBtn = nullptr;
     Element* changeServerBtnText = nullptr;
+    Element* entryBtn = nullptr;
+    Element* sendEmailBtn = nullptr;
+    Element* loginBtnsParent = nullptr;
 };
 
 }  // namespace mirvo

@@ -198,6 +198,11 @@ int main(int argc, char** argv) {
                                    QUrl(baseUrl).host() == "localhost");
         CoreServices services{loop, *session.store, device, http, logger, *config, assetsPath};
         session.app = std::make_unique<ClientApplication>(services);
+        GLOBALS* globals = &session.app->core.globals();
+        assets.SetPictureSource([globals](const std::string& name) -> const std::string* {
+            auto it = globals->downloadedPictures.find(name);
+            return it == globals->downloadedPictures.end() ? nullptr : &it->second;
+        });
         if (screenWidth > 0) session.app->AdaptToScreenWidth(screenWidth);
         window.SetStage(session.app->stage);
         session.app->Start();
@@ -243,6 +248,7 @@ int main(int argc, char** argv) {
     const int rc = qapp.exec();
     window.StopFrames();
     window.SetStage(nullptr);
+    assets.SetPictureSource(nullptr);
     session.app.reset();
     server.Stop();
     return exitCode != 0 ? exitCode : rc;

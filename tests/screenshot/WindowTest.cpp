@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -199,6 +200,32 @@ TEST_F(WindowTest, DrawsFillAmountsAlphaAndPlaceholdersForMissingSprites) {
     EXPECT_LT(faded.blue(), 60);
     const QColor placeholder = img.pixelColor(640, 610);
     EXPECT_GT(placeholder.red(), 60) << "a missing sprite still draws a shape";
+}
+
+TEST_F(WindowTest, DownloadedPicturesAreDrawnAndFollowTheirBytes) {
+    window->resize(1280, 720);
+    auto png = [](QColor c) {
+        QImage img(8, 8, QImage::Format_ARGB32);
+        img.fill(c);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    std::string bytes = png(Qt::red);
+    assets.SetPictureSource(
+        [&](const std::string& name) { return name == "url:http://x/a.png" ? &bytes : nullptr; });
+    auto pic = root->AddChild(Box("avatar", {0, 0}, {200, 200}, Color{1, 1, 1, 1}));
+    pic->image->sprite = "url:http://x/a.png";
+    window->Frame();
+    EXPECT_GT(window->Capture().pixelColor(640, 360).red(), 200);
+    bytes = png(Qt::blue);
+    window->Frame();
+    const QColor now = window->Capture().pixelColor(640, 360);
+    EXPECT_GT(now.blue(), 200);
+    EXPECT_LT(now.red(), 50);
+    assets.SetPictureSource(nullptr);
 }
 
 // Every layout file loads and draws; the pictures go next to the program's screenshots for a look.

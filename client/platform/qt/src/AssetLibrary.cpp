@@ -75,6 +75,24 @@ AssetLibrary::AssetLibrary(QString generatedDir, QString layoutsDir)
 
 const QImage* AssetLibrary::Sprite(const std::string& name) {
     if (name.empty()) return nullptr;
+    if (name.rfind(kPicturePrefix, 0) == 0) {
+        const std::string* bytes = pictureSource_ ? pictureSource_(name) : nullptr;
+        if (!bytes || bytes->empty()) return nullptr;
+        const std::size_t hash = std::hash<std::string>{}(*bytes);
+        auto& d = downloaded_[name];
+        if (d.hash != hash || d.image.isNull()) {
+            d.hash = hash;
+            d.image = QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()),
+                                       static_cast<int>(bytes->size()))
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // A changed picture must not keep an old tinted copy.
+            for (auto it = tinted_.begin(); it != tinted_.end();) {
+                it = it.key().startsWith(QString::fromStdString(name) + QLatin1Char('#')) ? tinted_.erase(it)
+                                                                                          : ++it;
+            }
+        }
+        return d.image.isNull() ? nullptr : &d.image;
+    }
     auto it = sprites_.find(name);
     if (it == sprites_.end()) {
         std::optional<QImage> img;

@@ -6,9 +6,11 @@
 #include <QMargins>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvo {
@@ -22,6 +24,13 @@ class AssetLibrary {
     AssetLibrary(QString generatedDir, QString layoutsDir = {});
 
     const QString& generatedDir() const { return generatedDir_; }
+
+    // Pictures that are not files (downloaded ones): the encoded bytes for a sprite name, or null. Names
+    // with the prefix kPicturePrefix are looked up here and decoded again whenever their bytes change.
+    static constexpr std::string_view kPicturePrefix = "url:";
+    void SetPictureSource(std::function<const std::string*(const std::string&)> source) {
+        pictureSource_ = std::move(source);
+    }
 
     // The sprite, or null when there is no such file (or it cannot be decoded).
     const QImage* Sprite(const std::string& name);
@@ -51,6 +60,12 @@ class AssetLibrary {
 
     QString generatedDir_;
     std::map<std::string, std::optional<QImage>> sprites_;
+    struct Downloaded {
+        std::size_t hash = 0;
+        QImage image;
+    };
+    std::map<std::string, Downloaded> downloaded_;
+    std::function<const std::string*(const std::string&)> pictureSource_;
     QHash<QString, QImage> tinted_;
     std::map<std::string, QMargins> slices_;
     std::map<std::string, QString> fontFiles_;

@@ -27,6 +27,17 @@ ClientApplication::ClientApplication(CoreServices services)
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
+#ifdef MIRVO_HAVE_NET
+ClientApplication::ClientApplication(CoreServices services, socketio::TransportFactory transports)
+    : ClientApplication(std::move(services)) {
+    if (!transports) return;
+    socketManager = &core.Add<MySocketManager>(core.globals(), std::move(transports));
+    MySocketManager* m = socketManager;
+    gameManager.socketErrorHandling = [m] { m->SocketErrorHandling(); };
+    splash.resetSocketManagers = [m] { m->ResetSocketManagers(); };
+}
+#endif
+
 ClientApplication::~ClientApplication() {
     resolutionManager.reset();
     stage->DestroyChildren();

@@ -10,6 +10,7 @@
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/Tween.h"
 #include "mirvo/platform/testing/Fakes.h"
+#include "mirvo/socketio_testing/ScriptedTransport.h"
 
 namespace mirvo {
 namespace {
@@ -44,12 +45,13 @@ struct StartupTest : ::testing::Test {
     }
     void TearDown() override { app.reset(); }
 
-    void Make() {
+    void Make(socketio::TransportFactory transports = {}) {
         std::string error;
         auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
         ASSERT_TRUE(config) << error;
-        app = std::make_unique<ClientApplication>(
-            CoreServices{loop, store, device, http, logger, *config, kAssetsDir});
+        CoreServices services{loop, store, device, http, logger, *config, kAssetsDir};
+        app = transports ? std::make_unique<ClientApplication>(services, std::move(transports))
+                         : std::make_unique<ClientApplication>(services);
         g = &app->core.globals();
         for (UIView* v : Screens()) ASSERT_EQ(v->layoutError, "") << v->cam->name;
     }
@@ -176,6 +178,28 @@ TEST_F(StartupTest, StoredTokenOfflineGoesToTheLobbyAfterTheSplashTimeWithTheNoI
     device.SetOnline(true);
     Advance(GameManager::kRecoveryCheckSeconds + 0.1);
     EXPECT_FALSE(Shown(app->lobby, "internetConnectivityPopup"));
+}
+
+TEST_F(StartupTest, OfflineStartRecoversThroughTheConnectionManager) {
+    socketio::testing::ScriptedTransportFactory transports;
+    StoreToken();
+    device.SetOnline(false);
+    Make(transports.Factory());
+    ASSERT_NE(app->socketManager, nullptr);
+    app->Start();
+    Advance(g->splashScreenHiddenTime + 0.1);
+    ASSERT_TRUE(app->lobby.IsShown());
+    Advance(MySocketManager::kReconnectCheckInterval);
+    EXPECT_TRUE(Shown(app->lobby, "internetConnectivityPopup"));
+    EXPECT_TRUE(app->socketManager->isCheckcingForReconnecting);
+    const std::size_t before = transports.connections.size();
+
+    device.SetOnline(true);
+    Advance(MySocketManager::kReconnectCheckInterval + 0.1);
+    EXPECT_FALSE(Shown(app->lobby, "internetConnectivityPopup"));
+    EXPECT_FALSE(app->socketManager->isCheckcingForReconnecting);
+    ASSERT_GT(transports.connections.size(), before) << "the global connection is opened again";
+    EXPECT_NE(transports.last()->url.find("/socket.io/"), std::string::npos);
 }
 
 TEST_F(StartupTest, OfflineWithoutTokenShowsTheLaunchScreenWithItsNoInternetPopup) {

@@ -10,6 +10,9 @@
 #include "mirvo/services/ResolutionManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
+#ifdef MIRVO_HAVE_NET
+#include "mirvo/net/MySocketManager.h"
+#endif
 
 namespace mirvo {
 
@@ -19,6 +22,11 @@ namespace mirvo {
 class ClientApplication {
   public:
     explicit ClientApplication(CoreServices services);
+#ifdef MIRVO_HAVE_NET
+    // With the real-time connections over the given transports.
+    ClientApplication(CoreServices services, socketio::TransportFactory transports);
+    MySocketManager* socketManager = nullptr;
+#endif
     ~ClientApplication();
     ClientApplication(const ClientApplication&) = delete;
     ClientApplication& operator=(const ClientApplication&) = delete;

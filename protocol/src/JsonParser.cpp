@@ -340,7 +340,8 @@ class Parser {
                 }
             }
         }
-        // Floats, and integers too large for 64 bits, as strtod reads them; beyond the double range is an error.
+        // Floats, and integers too large for 64 bits, as strtod reads them; beyond the double range is an
+        // error.
         double d = 0;
         const auto r = std::from_chars(start, p, d);
         if (r.ec != std::errc() || r.ptr != p) {

@@ -5,14 +5,21 @@
 
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 
+#include "EmbeddedServer.h"
+#include "mirvo/platform/Json.h"
+#include "mirvo/platform/qt/QtClock.h"
+#include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/qt/SqliteSettingsStore.h"
 
 namespace mirvo {
@@ -26,6 +33,8 @@ struct Shot {
     bool offline;
     bool storedToken;
     double after;
+    QString server = {};  // a running server to use instead of the embedded one
+    std::string token = "Bearer screenshot-token";
 };
 
 QString ShotDir() {
@@ -41,6 +50,7 @@ int RunProgram(const Shot& shot, const QString& dataDir, const QString& png, QSt
     QStringList args = {"--data-dir",   dataDir, "--lang",  shot.lang,
                         "--screenshot", png,     "--after", QString::number(shot.after)};
     if (shot.offline) args << "--offline";
+    if (!shot.server.isEmpty()) args << "--server" << shot.server;
     p.start(QStringLiteral(MIRVO_APP_BINARY), args);
     if (!p.waitForStarted(10000)) return -1;
     const bool finished = p.waitForFinished(kWatchdogMillis);
@@ -102,7 +112,7 @@ class ScreenshotTest : public ::testing::Test {
             EXPECT_TRUE(store) << error;
             if (store) {
                 store->SetInt("isDefaultAccessTokenSet", 1);
-                store->SetString("myAccessToken", "Bearer screenshot-token");
+                store->SetString("myAccessToken", shot.token);
             }
         }
         const QString png = QDir(ShotDir()).filePath(QString::fromLatin1(shot.name) + ".png");
@@ -131,6 +141,60 @@ TEST_F(ScreenshotTest, LobbyAfterTheSplashWithAStoredTokenWhileOffline) {
     const QImage img = Take({"lobby_offline_guj", "guj", true, true, 3.6});
     ASSERT_FALSE(img.isNull());
     ExpectNotBlank(img);
+}
+
+// A guest made on the development server signs in from its stored token: the lobby comes up.
+TEST_F(ScreenshotTest, LobbyOfAGuestSignedInOnTheDevelopmentServer) {
+    const QString binary = EmbeddedServer::FindBinary();
+    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
+    QTemporaryDir serverData;
+    EmbeddedServer server;
+    QString base;
+    QObject::connect(&server, &EmbeddedServer::started, [&](const QString& url) { base = url; });
+    server.Start(binary, serverData.path());
+    QElapsedTimer t;
+    t.start();
+    while (base.isEmpty() && t.elapsed() < kWatchdogMillis)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(base.isEmpty()) << "the server did not start";
+
+    QtClock clock;
+    MainLoop loop(clock);
+    QtHttpClient http(loop);
+    HttpRequest guest;
+    guest.method = HttpRequest::Method::Post;
+    guest.url = (base + "/ws/guestuser").toStdString();
+    guest.form = {
+        {"device_unique_id", "screenshot-guest"}, {"username", "Meera"}, {"avatar", "GuestProfilePic_4"}};
+    std::optional<HttpResponse> reply;
+    http.Send(guest, [&](const HttpResponse& r) { reply = r; });
+    while (!reply && t.elapsed() < kWatchdogMillis) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        loop.Tick();
+    }
+    ASSERT_TRUE(reply && reply->ok());
+    const auto body = json::Parse(reply->body);
+    ASSERT_TRUE(body) << reply->body;
+    const Json* data = json::Find(*body, "data");
+    const Json* user = data ? json::Find(*data, "user") : nullptr;
+    ASSERT_TRUE(user) << reply->body;
+    const std::string token = json::Text(*user, "token");
+    ASSERT_FALSE(token.empty());
+
+    Shot shot{"lobby_guest_hd", "hd", false, true, 3.0, base, "Bearer " + token};
+    const QImage img = Take(shot);
+    ASSERT_FALSE(img.isNull());
+    ExpectNotBlank(img);
+    // The server's output reaches its log as the events run.
+    const QRegularExpression validated("GET /ws/me/profileWithSettingsAndVariations -> 200(?! invalid)");
+    QString text;
+    t.restart();
+    while (!text.contains(validated) && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QFile log(server.logPath());
+        if (log.open(QIODevice::ReadOnly)) text = QString::fromUtf8(log.readAll());
+    }
+    EXPECT_TRUE(text.contains(validated)) << text.toStdString();
 }
 
 TEST_F(ScreenshotTest, LaunchScreenTalkingToTheEmbeddedServer) {

@@ -95,7 +95,10 @@ bool ElementRenderer::Walk(Element& e, const State& parent, Visit&& visit) {
             static_cast<float>(parent.rect.width()), static_cast<float>(parent.rect.height())};
     Rect r;
     const Element* owner = e.parent();
-    if (owner && owner->slider && (e.name == "Fill" || e.name == "Handle")) {
+    if (!owner) {
+        // The root fills the stage.
+        r = pr;
+    } else if (owner->slider && (e.name == "Fill" || e.name == "Handle")) {
         // A slider places its fill and handle by its value.
         const auto& sl = *owner->slider;
         const float span = sl.maxValue - sl.minValue;
@@ -160,12 +163,6 @@ void ElementRenderer::Render(QPainter& p, Element& root, const QRectF& stage) {
     top.rect = stage;
     top.tint = Color{1, 1, 1, 1};
     top.alpha = 1;
-    // The root fills the stage.
-    const Vec2 aMin = root.anchorMin, aMax = root.anchorMax, pos = root.position, size = root.size;
-    root.anchorMin = {0, 0};
-    root.anchorMax = {1, 1};
-    root.position = {0, 0};
-    root.size = {0, 0};
     Walk(root, top, [&](Element& e, const State& s) {
         if (s.alpha <= 0.001f) return true;
         if (s.clip) {
@@ -178,10 +175,6 @@ void ElementRenderer::Render(QPainter& p, Element& root, const QRectF& stage) {
         Draw(p, e, s);
         return true;
     });
-    root.anchorMin = aMin;
-    root.anchorMax = aMax;
-    root.position = pos;
-    root.size = size;
     p.restore();
     if (text_->entries.size() > 2000) text_->entries.clear();
 }

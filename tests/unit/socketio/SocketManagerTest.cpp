@@ -93,6 +93,32 @@ TEST_F(SocketTest, NamespaceJoinEmitWithAckServerAckRequestAndLeave) {
     EXPECT_EQ(transports.connections.size(), 2u);
 }
 
+TEST_F(SocketTest, LeavingAndRejoiningWhileTheJoinIsPendingSendsOneConnect) {
+    Make();
+    auto root = manager->socket("/");
+    auto table = Track(manager->socket("/table-52"));
+    Run(0);
+    conn().Handshake();
+    Run(0);
+    EXPECT_EQ(conn().TakeSent(), Frames{"40/table-52,"});
+    table->Disconnect();  // before the server answered
+    table->Connect();
+    Run(0);
+    EXPECT_TRUE(conn().TakeSent().empty());
+    conn().ServerText("40/table-52,");
+    Run(0);
+    EXPECT_TRUE(table->connected());
+    // a join the client no longer wants is left at once
+    auto other = manager->socket("/other");
+    Run(0);
+    EXPECT_EQ(conn().TakeSent(), Frames{"40/other,"});
+    other->Disconnect();
+    conn().ServerText("40/other,");
+    Run(0);
+    EXPECT_EQ(conn().TakeSent(), Frames{"41/other,"});
+    EXPECT_FALSE(other->connected());
+}
+
 TEST_F(SocketTest, ErrorPayloadMayBeAStringOrAnObject) {
     Make();
     auto nope = Track(manager->socket("/nope"));

@@ -459,11 +459,14 @@ void SocketManager::JoinNamespace(Socket& socket) {
         if (rootJoined_) socket.HandleConnect();
         return;
     }
+    // One CONNECT per namespace and connection: a 4.x server drops the whole connection on a second one.
+    if (socket.joinSentOn_ == attempt_) return;
     auto frame = protocol::ConnectFrame(socket.nsp_, socket.query_);
     if (!frame) {
         Log("socket.io: cannot join " + socket.nsp_ + ": " + frame.error().message);
         return;
     }
+    socket.joinSentOn_ = attempt_;
     SendFrame(*frame);
 }
 

@@ -161,6 +161,7 @@ class Socket : public std::enable_shared_from_this<Socket> {
     bool connected_ = false;
     bool firingError_ = false;
     bool autoConnectPending_ = false;
+    std::uint64_t joinSentOn_ = 0;  // the connection attempt on which this namespace's CONNECT went out
     std::uint64_t nextAckId_ = 0;
     std::map<std::uint64_t, PendingAck> acks_;
     std::deque<Queued> queue_;

@@ -46,10 +46,8 @@ void GameManager::Start() {
 
 void GameManager::CheckForNetwork() {
     auto& g = app_.globals();
-    if (g.CheckingForInternetConnectivityDuringReconnecting()) {
-        g.HideNoInternetConnectionPopup();
-        return;
-    }
+    // Online, the check itself takes the popup away.
+    if (g.CheckingForInternetConnectivityDuringReconnecting()) return;
     app_.services().loop.Invoke(this, "CheckForNetwork", kRecoveryCheckSeconds,
                                 [this] { CheckForNetwork(); });
 }

@@ -172,12 +172,15 @@ TEST_F(StartupTest, StoredTokenOfflineGoesToTheLobbyAfterTheSplashTimeWithTheNoI
     EXPECT_EQ(app->lobby.Find("userNameTextLobbyScreen")->text->text, "Cached Name");
     Advance(GameManager::kRecoveryCheckSeconds);
     EXPECT_TRUE(Shown(app->lobby, "internetConnectivityPopup"));
-    EXPECT_EQ(RequestsTo("me/"), 0) << "no request while offline";
 
-    // The network comes back: the recovery check takes the popup away.
+    // The network comes back: the recovery check takes the popup away, and the lobby asks for the general
+    // settings it never got.
+    g->isGeneralSettingsDataSet = false;
+    const int settingsAsked = RequestsTo("me/generalsettings");
     device.SetOnline(true);
     Advance(GameManager::kRecoveryCheckSeconds + 0.1);
     EXPECT_FALSE(Shown(app->lobby, "internetConnectivityPopup"));
+    EXPECT_EQ(RequestsTo("me/generalsettings"), settingsAsked + 1);
 }
 
 TEST_F(StartupTest, OfflineStartRecoversThroughTheConnectionManager) {

@@ -1,9 +1,10 @@
 // Run: build/<dir>/bench/socketio_decode/bench_socketio_decode
-// Reports ns per frame for each C++ path, and `node_ratio`: how many times faster it is than npm
-// socket.io-client 2.x decoding the same frames (measured by node in the same run; 0 when node or the npm
-// peers in tests/conformance are missing).
+// Reports ns per frame for each C++ path, and `node_ratio`: npm socket.io-client 2.x's time for the same
+// frames over ours (above 1: ours is faster). node runs once, in the same run; 0 when node or the npm peers
+// in tests/conformance are missing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,23 +58,22 @@ double NodeNsPerFrame() {
     return ns;
 }
 
-void Report(benchmark::State& state, std::size_t frames) {
-    const auto total = static_cast<double>(state.iterations()) * static_cast<double>(frames);
+// Plain counters: our ns per frame (wall time of the measured loop), node's, and node's over ours.
+void Report(benchmark::State& state, std::size_t frames, std::chrono::steady_clock::duration elapsed) {
+    const double total = static_cast<double>(state.iterations()) * static_cast<double>(frames);
     state.SetItemsProcessed(static_cast<std::int64_t>(total));
-    // Rates divide by the measured seconds: 1/(s per frame) inverted gives s per frame; scaled to ns.
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(total * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    const double nodeNs = NodeNsPerFrame();
-    state.counters["node_ns_per_frame"] = nodeNs;
-    // node's time for the same frames over ours.
-    if (nodeNs > 0)
-        state.counters["node_ratio"] = benchmark::Counter(nodeNs * 1e-9 * total, benchmark::Counter::kIsRate);
+    const double ours = total > 0 ? std::chrono::duration<double, std::nano>(elapsed).count() / total : 0.0;
+    const double node = NodeNsPerFrame();
+    state.counters["ns_per_frame"] = ours;
+    state.counters["node_ns_per_frame"] = node;
+    state.counters["node_ratio"] = node > 0 && ours > 0 ? node / ours : 0.0;
 }
 
 // Engine.IO and Socket.IO decoding with the event taken apart: the work socket.io-client's parsers do.
 void BM_DecodeTableStream(benchmark::State& state) {
     const auto& frames = Frames();
     std::size_t events = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (const auto& f : frames) {
             auto decoded = mirvo::protocol::DecodeFrame(f);
@@ -84,8 +84,9 @@ void BM_DecodeTableStream(benchmark::State& state) {
             }
         }
     }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     benchmark::DoNotOptimize(events);
-    Report(state, frames.size());
+    Report(state, frames.size(), elapsed);
 }
 BENCHMARK(BM_DecodeTableStream)->Unit(benchmark::kMillisecond);
 
@@ -107,12 +108,14 @@ void BM_DecodeAndDispatchThroughManager(benchmark::State& state) {
     transports.last()->ServerText("40/table-52,");
     loop.Tick();
     auto& connection = *transports.last();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (const auto& f : frames) connection.ServerText(f);
         loop.Tick();
     }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     benchmark::DoNotOptimize(dispatched);
-    Report(state, frames.size());
+    Report(state, frames.size(), elapsed);
 }
 BENCHMARK(BM_DecodeAndDispatchThroughManager)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "mirvo/socketio/SocketManager.h"
 
 #include <algorithm>
+#include <exception>
 #include <random>
 
 namespace mirvo::socketio {
@@ -305,7 +306,14 @@ void SocketManager::Heartbeat() {
         if (alive.expired()) return;
         if (onPongNotReceived) {
             auto callback = onPongNotReceived;
-            callback();
+            try {
+                callback();
+            } catch (const std::exception& e) {
+                if (!alive.expired())
+                    Log(std::string("socket.io: pong-not-received callback threw: ") + e.what());
+            } catch (...) {
+                if (!alive.expired()) Log("socket.io: pong-not-received callback threw");
+            }
             if (alive.expired()) return;
         }
         pingOutstanding_ = false;

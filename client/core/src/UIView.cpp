@@ -1,5 +1,6 @@
 #include "mirvo/core/UIView.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -134,7 +135,25 @@ void UIView::Start() {
         }
         group->multiLangData.push_back(std::move(data));
     }
+    textGroup_ = group;
     lang->allPopupsForConvertText.push_back(std::move(group));
+}
+
+void UIView::ApplyLanguageToOwnTexts(std::string_view langCode) {
+    if (!textGroup_) return;
+    const auto& codes = MultiLangualManager::kLangCodes;
+    const auto it = std::find(codes.begin(), codes.end(), langCode);
+    if (it == codes.end()) return;
+    const auto n = static_cast<std::size_t>(it - codes.begin());
+    const bool gujarati = n == 2;
+    for (const auto& entry : textGroup_->multiLangData) {
+        auto e = entry.textRef.lock();
+        if (!e) continue;
+        SwitchFontForLanguage(*e, gujarati,
+                              MultiLangualManager::instance ? MultiLangualManager::instance->gujLightFont
+                                                            : std::string(GLOBALS::kGujaratiLightFont));
+        e->SetText(entry.textData[n]);
+    }
 }
 
 bool UIView::IsShown() const {

@@ -31,6 +31,8 @@ void ViewSplashScreen::Awake() {
 void ViewSplashScreen::Show() {
     UIView::Show();
     auto& g = app_.globals();
+    // The splash comes before any screen that applies the stored language; it follows it on its own.
+    ApplyLanguageToOwnTexts(Get(g.store(), keys::myLangCode));
     if (retryBox) retryBox->SetActive(false);
     if (loadingIndicator) loadingIndicator->SetActive(true);
     if (!g.isLocalDataSet) {

@@ -445,6 +445,10 @@ TEST_F(StartupTest, ScreenTextsFollowTheLanguageAndGujaratiSwapsTheFont) {
     Element* failed = app->lobby.Find("loadingRetryMsgText");
     EXPECT_EQ(failed->text->text, g->langMessagesDictionary["guj"]["request_failed"]);
 
+    // The splash, shown before the lobby applies the language, follows it too.
+    EXPECT_EQ(app->splash.Find("splashTagLine")->text->font, "gujaratiLight");
+    EXPECT_EQ(app->splash.Find("splashTagLine")->text->text, "ત્રણ પત્તાની શાહી રમત");
+
     Set(store, keys::myLangCode, "hd");
     app->lobby.Show();
     EXPECT_EQ(title->text->text, "इंटरनेट कनेक्शन नहीं है");

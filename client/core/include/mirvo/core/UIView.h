@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mirvo/core/CoreApplication.h"
+#include "mirvo/core/MultiLangualManager.h"
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/Json.h"
 
@@ -60,6 +61,9 @@ class UIView : public AppComponent {
     // The screen's quit-confirmation popup (the back key on this screen); nothing on screens without one.
     virtual void ShowQuitPopup() {}
 
+    // Puts this screen's language-following texts (only these) in the language ("en", "hd", "guj").
+    void ApplyLanguageToOwnTexts(std::string_view langCode);
+
     // True while the screen's canvases are enabled.
     bool IsShown() const;
 
@@ -76,6 +80,7 @@ class UIView : public AppComponent {
     CoreApplication& app_;
     MainLoop& loop_;
     std::vector<LayoutText> layoutTexts_;
+    std::shared_ptr<MultiLangualTextRefrences> textGroup_;
 
   private:
     void SetCanvasesEnabled(bool on);

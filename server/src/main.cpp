@@ -5,6 +5,7 @@
 #include "mirvo/server/Database.h"
 #include "mirvo/server/HttpFront.h"
 #include "mirvo/server/WebService.h"
+#include "mirvo/server/realtime/RealtimeServer.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     QCommandLineOption dbOpt("db", "SQLite database file (default: " + DefaultDbPath() + ").", "file");
     QCommandLineOption configOpt("config", "Config file merged over " + DefaultConfigPath() + ".", "file");
     QCommandLineOption readOnlyOpt("read-only", "Open the database read-only (every write is refused).");
-    parser.addOptions({portOpt, dbOpt, configOpt, readOnlyOpt});
+    QCommandLineOption benchEchoOpt("bench-echo", "Answer the \"benchEcho\" event (load benchmarks only).");
+    parser.addOptions({portOpt, dbOpt, configOpt, readOnlyOpt, benchEchoOpt});
     parser.addPositionalArgument("admin", "Run an admin command instead of the server.", "[admin <command>]");
     parser.process(app);
 
@@ -126,6 +128,16 @@ int main(int argc, char** argv) {
     const auto avatarDir = std::filesystem::path(dbOptions.path).parent_path() / "avatars";
     WebService service(*config, *db, clock, avatarDir);
     HttpFront front(service, config->maxBodyBytes);
+    std::string realtimeError;
+    const auto realtimeSettings = mirvo::server::game::RealtimeSettings::FromConfig(*config, &realtimeError);
+    if (!realtimeError.empty()) {
+        std::cerr << "config: " << realtimeError << "\n";
+        return 1;
+    }
+    mirvo::server::game::QtScheduler scheduler(realtimeSettings.timeScale);
+    mirvo::server::realtime::RealtimeServer realtime(realtimeSettings, *config, service, *db, clock, scheduler,
+                                                     {parser.isSet(benchEchoOpt), 1000});
+    realtime.Attach(front);
     const quint16 bound = front.ListenLoopback(static_cast<quint16>(port));
     if (bound == 0) return 1;
     service.SetBaseUrl(config->publicBaseUrl.empty() ? "http://127.0.0.1:" + std::to_string(bound)

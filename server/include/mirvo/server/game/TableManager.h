@@ -1,0 +1,188 @@
+#pragma once
+
+#include "mirvo/engine/Table.h"
+#include "mirvo/server/Accounts.h"
+#include "mirvo/server/Config.h"
+#include "mirvo/server/Ledger.h"
+#include "mirvo/server/TableRegistry.h"
+#include "mirvo/server/game/Scheduler.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mirvo::server::game {
+
+using Json = nlohmann::ordered_json;
+using Chips = std::int64_t;
+
+struct StorePack {
+    std::string productId;
+    Chips chips = 0;
+};
+
+// The "realtime" section of the server config, with its defaults.
+struct RealtimeSettings {
+    int pingIntervalMs = 25000;
+    int pingTimeoutMs = 20000;
+    std::size_t maxFrameBytes = 1'000'000;
+    int maxConnections = 5000;
+    double timeScale = 1.0;  // wall seconds per game second
+    double turnSeconds = 15;
+    double betweenDealsSeconds = 5;
+    double variationPickSeconds = 19;
+    double botThinkSeconds = 1.5;
+    int botsPerTable = 2;
+    Chips botBalance = 1'000'000;
+    int autoPackLimit = 2;
+    std::size_t maxChatChars = 300;
+    std::vector<StorePack> storePacks;
+    std::optional<std::uint64_t> seed;  // fixed seed of the deal generators, for replays
+
+    static RealtimeSettings FromConfig(const ServerConfig& config, std::string* error = nullptr);
+};
+
+// One table-channel message for the connections on a table's namespace.
+struct TableMessage {
+    std::int64_t tableId = 0;
+    std::string event;
+    Json payload;
+    engine::Recipients to;
+    std::int64_t exceptUser = 0;  // a relay is not echoed to its sender
+};
+
+struct DealReport {
+    std::int64_t tableId = 0;
+    engine::RoundEnd end;
+    std::vector<engine::LedgerEntry> ledger;  // every chip movement of the deal
+    Chips potAfter = 0;
+};
+
+// The tables: seating for "me/getTable", bots, the deal loop on the scheduler, every table-channel request
+// and the private-table invitations. Single-threaded: everything runs on the caller's loop.
+class TableManager final : public TableRegistry {
+  public:
+    struct Hooks {
+        std::function<void(const TableMessage&)> toTable;
+        // One user's connections on one table's namespace.
+        std::function<void(std::int64_t tableId, std::int64_t userId, const std::string&, const Json&)>
+            toSeat;
+        // One user's global connections.
+        std::function<void(std::int64_t userId, const std::string&, const Json&)> toUser;
+        std::function<void(const DealReport&)> onDealEnd;
+    };
+
+    TableManager(RealtimeSettings settings, const ServerConfig& config, Ledger& ledger, Accounts& accounts,
+                 Scheduler& scheduler, Hooks hooks);
+    ~TableManager() override;
+
+    std::optional<Seat> SeatPlayer(const SeatRequest& request) override;
+
+    struct Outcome {
+        bool ok = true;
+        std::string refusal;                               // short reason when refused
+        Json ack = Json::array();                          // acknowledgement arguments
+        std::vector<std::pair<std::string, Json>> direct;  // events for the asking connection only
+    };
+    // A table-channel event from the authenticated `userId` on the namespace of `tableId`.
+    Outcome OnEvent(std::int64_t tableId, std::int64_t userId, const std::string& event, const Json& payload);
+    void SetConnected(std::int64_t tableId, std::int64_t userId, bool connected);
+
+    bool HasTable(std::int64_t tableId) const;
+    // The user's player id at the table (0: none; a seat waiting for the deal to end counts).
+    int PlayerIdOf(std::int64_t tableId, std::int64_t userId) const;
+    std::optional<Seat> SeatOf(std::int64_t userId) const;
+    std::vector<std::int64_t> TableIds() const;
+    const engine::Table* EngineTable(std::int64_t tableId) const;
+
+    // Private-table invitations (global channel).
+    Json InvitationsOf(std::int64_t userId) const;
+    // "accepted": seats the user; the reply is the `pvtInviteResponseACK` payload.
+    Json RespondToInvitation(std::int64_t userId, std::int64_t tableId, bool accept);
+    // Chips credited to a seated user outside the table (rewards, purchases in the lobby) reach the seat.
+    void CreditSeat(std::int64_t userId, Chips amount);
+
+    // Bot chips at tables plus the bots' bank plus every pot; with the humans' ledger balances this total
+    // changes only by grants.
+    Chips ChipsOutsideLedger() const;
+    Chips BotGrants() const { return botGrants; }
+    std::uint64_t DealsPlayed() const { return dealsPlayed; }
+
+  private:
+    struct Room;
+    struct Invitation {
+        std::int64_t tableId = 0;
+        std::int64_t ownerId = 0;
+        std::string username;
+        std::string avatar;
+        Chips boot = 0;
+        std::string createdAt;
+    };
+
+    Room* Find(std::int64_t tableId);
+    const Room* Find(std::int64_t tableId) const;
+    Room& Create(const SeatRequest& request);
+    std::optional<int> SeatHuman(Room& room, std::int64_t userId);
+    void RemoveHuman(Room& room, std::int64_t userId, engine::LeaveKind kind);
+    void FillBots(Room& room);
+    int Humans(const Room& room) const;
+    void Process(Room& room, engine::Result result);
+    void PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries);
+    void Send(Room& room, const std::string& event, Json payload,
+              engine::Recipients to = engine::Recipients::all(), std::int64_t exceptUser = 0);
+    void ScheduleNextDeal(Room& room);
+    void BeginDeal(Room& room);
+    void StartPick(Room& room);
+    void PickTick(Room& room);
+    void FinishPick(Room& room, const std::string& code);
+    void StartDeal(Room& room, const std::string& code);
+    void ScheduleTurn(Room& room);
+    void BotMove(Room& room);
+    void TurnTimeout(Room& room, int playerId);
+    void AfterDeal(Room& room, const engine::RoundEnd& end);
+    void Balance(Room& room);
+    void DropIfEmpty(std::int64_t tableId);
+    Json TableInit(const Room& room) const;
+    std::vector<std::string> AllowedCodes(const Room& room, std::int64_t chooserUserId) const;
+    bool Unlocked(std::int64_t userId, const engine::Variation& v) const;
+    void CancelTimers(Room& room);
+
+    Outcome Assign(Room& room, std::int64_t userId, const Json& payload);
+    Outcome Act(Room& room, std::int64_t userId, const Json& payload);
+    Outcome CardSeen(Room& room, std::int64_t userId, const Json& payload);
+    Outcome SideShowAnswer(Room& room, std::int64_t userId, const Json& payload);
+    Outcome StandUp(Room& room, std::int64_t userId, const Json& payload);
+    Outcome Leave(Room& room, std::int64_t userId);
+    Outcome SeatIn(Room& room, std::int64_t userId, const Json& payload);
+    Outcome Relay(Room& room, std::int64_t userId, const std::string& event, const Json& payload);
+    Outcome Invite(Room& room, std::int64_t userId, const Json& payload);
+    Outcome Purchase(Room& room, std::int64_t userId, const Json& payload);
+    Outcome ChangePrivateType(Room& room, std::int64_t userId, const Json& payload);
+    Outcome SelectVariation(Room& room, std::int64_t userId, const Json& payload);
+    Outcome PackPingAck(Room& room, std::int64_t userId, const Json& payload);
+
+    RealtimeSettings settings;
+    const ServerConfig& config;
+    Ledger& ledger;
+    Accounts& accounts;
+    Scheduler& scheduler;
+    Hooks hooks;
+    std::vector<engine::Variation> catalogue;
+    std::map<std::int64_t, std::unique_ptr<Room>> rooms;
+    std::map<std::int64_t, std::vector<Invitation>> invitations;  // by invited user
+    std::int64_t nextTableId = 1;
+    std::int64_t nextBotId = -1;
+    Chips botBank = 0;
+    Chips botGrants = 0;
+    std::uint64_t dealsPlayed = 0;
+    std::uint64_t seedCounter = 0;
+};
+
+}  // namespace mirvo::server::game

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "mirvo/protocol/Codec.h"
+#include "mirvo/protocol/SocketIo.h"
+#include "mirvo/server/Clock.h"
+#include "mirvo/server/Config.h"
+#include "mirvo/server/HttpFront.h"
+#include "mirvo/server/Rewards.h"
+#include "mirvo/server/WebService.h"
+#include "mirvo/server/game/Scheduler.h"
+#include "mirvo/server/game/TableManager.h"
+
+#include <QtCore/QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+class QTimer;
+class QWebSocket;
+
+namespace mirvo::server::realtime {
+
+using Json = nlohmann::ordered_json;
+
+// The Socket.IO side of the server on the HTTP port: Engine.IO 3 sessions over WebSocket, the client-driven
+// heartbeat, the root (global) channel and one namespace per table, every connection authenticated by its
+// bearer token.
+class RealtimeServer final : public QObject {
+  public:
+    struct Options {
+        bool benchEcho = false;  // answer "benchEcho" with its own arguments (load tests only)
+        int adminPollMs = 1000;  // how often admin events are looked for
+    };
+
+    RealtimeServer(game::RealtimeSettings settings, const ServerConfig& config, WebService& service,
+                   Database& db, const Clock& clock, game::Scheduler& scheduler, Options options);
+    ~RealtimeServer() override;
+
+    // Takes "/socket.io/" upgrades of the front and installs the table manager as its seat registry.
+    void Attach(HttpFront& front);
+
+    game::TableManager& tables() { return *manager; }
+    std::size_t Connections() const { return sessions.size(); }
+
+  private:
+    struct Session;
+
+    void OnNewConnections(HttpFront& front);
+    void Open(std::unique_ptr<QWebSocket> socket);
+    void OnText(Session& s, const QString& text);
+    void OnPacket(Session& s, protocol::Packet packet);
+    void OnGlobalEvent(Session& s, const std::string& name, const Json& payload, const Json& args,
+                       std::optional<std::uint64_t> ackId);
+    void OnTableEvent(Session& s, const std::string& nsp, std::int64_t tableId, const std::string& name,
+                      const Json& payload, std::optional<std::uint64_t> ackId);
+    void Close(Session& s, const std::string& why);
+    void Forget(std::uint64_t sessionId);
+    void SendRaw(Session& s, const std::string& frame);
+    void Emit(Session& s, const std::string& nsp, const std::string& event, const Json& payload);
+    void Ack(Session& s, const std::string& nsp, std::optional<std::uint64_t> ackId, const Json& args);
+    void ToTable(const game::TableMessage& m);
+    void ToSeat(std::int64_t tableId, std::int64_t userId, const std::string& event, const Json& payload);
+    void ToUser(std::int64_t userId, const std::string& event, const Json& payload);
+    void RestartHeartbeat(Session& s);
+    void PollAdminEvents();
+    void PayDailyReward(std::int64_t userId);
+
+    game::RealtimeSettings settings;
+    const ServerConfig& config;
+    WebService& service;
+    Database& db;
+    const Clock& clock;
+    Options options;
+    protocol::Limits limits;
+    Rewards rewards;
+    std::shared_ptr<game::TableManager> manager;
+    std::map<std::uint64_t, std::unique_ptr<Session>> sessions;
+    std::map<std::int64_t, std::set<std::uint64_t>> tableSessions;   // table id -> sessions on its namespace
+    std::map<std::int64_t, std::set<std::uint64_t>> globalSessions;  // user id -> sessions that announced him
+    std::map<quint16, std::string> handshakeAuth;  // peer port -> authorization seen in the upgrade request
+    std::uint64_t nextSessionId = 1;
+    QTimer* adminTimer = nullptr;
+};
+
+}  // namespace mirvo::server::realtime

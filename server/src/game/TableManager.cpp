@@ -1,0 +1,1198 @@
+#include "mirvo/server/game/TableManager.h"
+
+#include "../Util.h"
+#include "mirvo/engine/Bot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <tuple>
+
+namespace mirvo::server::game {
+
+using engine::LeaveKind;
+using engine::Recipients;
+using engine::Refusal;
+
+namespace {
+
+constexpr const char* kBotNames[] = {"Arjun", "Kavya", "Rohan", "Isha", "Vikram", "Neha", "Dev", "Priya"};
+constexpr int kBotAvatars = 8;
+
+std::int64_t IntOf(const Json& payload, const char* key, std::int64_t fallback = 0) {
+    if (!payload.is_object()) return fallback;
+    auto it = payload.find(key);
+    if (it == payload.end()) return fallback;
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (std::isfinite(d) && std::abs(d) < 9e15) return static_cast<std::int64_t>(d);
+        return fallback;
+    }
+    if (it->is_string()) {
+        if (auto v = ParseInt(Trim(it->get<std::string>()))) return *v;
+    }
+    return fallback;
+}
+
+std::string TextOf(const Json& payload, const char* key) {
+    if (!payload.is_object()) return {};
+    auto it = payload.find(key);
+    if (it == payload.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_boolean()) return it->get<bool>() ? "true" : "false";
+    if (it->is_number()) return it->dump();
+    return {};
+}
+
+bool Has(const Json& payload, const char* key) {
+    return payload.is_object() && payload.contains(key);
+}
+
+Json Refused(const std::string& why) {
+    return Json::array({Json{{"status", false}, {"message", why}}});
+}
+
+Json Accepted() {
+    return Json::array({Json{{"status", true}}});
+}
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// ---- settings
+// ----------------------------------------------------------------------------------------------
+
+RealtimeSettings RealtimeSettings::FromConfig(const ServerConfig& config, std::string* error) {
+    RealtimeSettings s;
+    s.storePacks = {
+        {"chips_100k", 100'000}, {"chips_500k", 500'000}, {"chips_1m", 1'000'000}, {"chips_5m", 5'000'000}};
+    const auto it = config.raw.find("realtime");
+    if (it == config.raw.end() || !it->is_object()) return s;
+    const Json& r = *it;
+    auto num = [&](const char* key, double& out, double lo, double hi) {
+        auto f = r.find(key);
+        if (f == r.end()) return;
+        if (!f->is_number() || f->get<double>() < lo || f->get<double>() > hi) {
+            if (error)
+                *error += std::string(error->empty() ? "" : "; ") + "realtime." + key + " out of range";
+            return;
+        }
+        out = f->get<double>();
+    };
+    auto whole = [&](const char* key, auto& out, double lo, double hi) {
+        double v = static_cast<double>(out);
+        num(key, v, lo, hi);
+        out = static_cast<std::decay_t<decltype(out)>>(v);
+    };
+    whole("pingIntervalMs", s.pingIntervalMs, 10, 3'600'000);
+    whole("pingTimeoutMs", s.pingTimeoutMs, 10, 3'600'000);
+    whole("maxFrameBytes", s.maxFrameBytes, 1024, 100'000'000);
+    whole("maxConnections", s.maxConnections, 1, 1'000'000);
+    num("timeScale", s.timeScale, 0.0001, 100);
+    num("turnSeconds", s.turnSeconds, 0.01, 3600);
+    num("betweenDealsSeconds", s.betweenDealsSeconds, 0, 3600);
+    num("variationPickSeconds", s.variationPickSeconds, 1, 3600);
+    num("botThinkSeconds", s.botThinkSeconds, 0, 3600);
+    whole("botsPerTable", s.botsPerTable, 0, 4);
+    whole("botBalance", s.botBalance, 1, 1e15);
+    whole("autoPackLimit", s.autoPackLimit, 1, 100);
+    whole("maxChatChars", s.maxChatChars, 1, 10000);
+    if (auto f = r.find("seed"); f != r.end() && f->is_number_unsigned()) s.seed = f->get<std::uint64_t>();
+    if (auto f = r.find("storePacks"); f != r.end() && f->is_array()) {
+        std::vector<StorePack> packs;
+        for (const auto& p : *f) {
+            if (!p.is_object() || !p.contains("productId") || !p["productId"].is_string() ||
+                !p.contains("chips") || !p["chips"].is_number_integer() || p["chips"].get<Chips>() <= 0) {
+                if (error)
+                    *error += std::string(error->empty() ? "" : "; ") + "realtime.storePacks malformed";
+                packs.clear();
+                break;
+            }
+            packs.push_back({p["productId"].get<std::string>(), p["chips"].get<Chips>()});
+        }
+        if (!packs.empty()) s.storePacks = std::move(packs);
+    }
+    return s;
+}
+
+// ---- rooms
+// -------------------------------------------------------------------------------------------------
+
+struct TableManager::Room {
+    enum class Stage { Waiting, Pause, Picking, Playing };
+    struct Occupant {
+        std::int64_t userId = 0;
+        bool bot = false;
+        bool pending = false;  // reserved; seated when the deal in progress ends
+        std::string name;
+        std::string avatar;
+    };
+    struct Stats {
+        int handsPlayed = 0, handsWon = 0, betCount = 0;
+        Chips betAmount = 0, wonAmount = 0;
+    };
+    using Key = std::tuple<std::string, int, Chips, Chips, Chips, bool>;
+
+    std::int64_t id = 0;
+    std::string mode;
+    bool isPrivate = false;
+    std::int64_t ownerId = 0;
+    Key key;
+    std::string defaultCode = engine::kClassicCode;
+    bool allVariations = true;
+    std::unique_ptr<engine::Table> table;
+    engine::Rng rng{1};
+    std::map<int, Occupant> seats;
+    std::map<std::int64_t, int> connections;  // user -> live table connections
+    std::map<int, Stats> stats;
+    std::vector<int> dealOrder;  // the players of the deal's roundInit record, in its order
+    Stage stage = Stage::Waiting;
+    Scheduler::Id turnTimer = 0, botTimer = 0, stageTimer = 0;
+    int chooser = 0;
+    int lastChooser = 0;
+    double pickLeft = 0;
+    std::uint64_t dealNo = 0;
+
+    int PlayerOf(std::int64_t userId) const {
+        for (const auto& [pid, o] : seats)
+            if (o.userId == userId) return pid;
+        return 0;
+    }
+    bool IsBot(int pid) const {
+        auto it = seats.find(pid);
+        return it != seats.end() && it->second.bot;
+    }
+};
+
+TableManager::TableManager(RealtimeSettings settings, const ServerConfig& config, Ledger& ledger,
+                           Accounts& accounts, Scheduler& scheduler, Hooks hooks)
+    : settings(std::move(settings)),
+      config(config),
+      ledger(ledger),
+      accounts(accounts),
+      scheduler(scheduler),
+      hooks(std::move(hooks)) {
+    auto load = engine::catalogueFromJson(config.variations);
+    if (load.error.empty() && !load.variations.empty()) {
+        catalogue = std::move(load.variations);
+    } else {
+        if (!config.variations.empty())
+            Log("variations of the config not usable at the tables: " + load.error);
+        catalogue = engine::builtInVariations();
+    }
+    if (!engine::findVariation(catalogue, engine::kClassicCode)) {
+        if (const auto* classic = engine::findVariation(engine::builtInVariations(), engine::kClassicCode))
+            catalogue.insert(catalogue.begin(), *classic);
+    }
+}
+
+TableManager::~TableManager() {
+    for (auto& [id, room] : rooms) CancelTimers(*room);
+}
+
+TableManager::Room* TableManager::Find(std::int64_t tableId) {
+    auto it = rooms.find(tableId);
+    return it == rooms.end() ? nullptr : it->second.get();
+}
+
+const TableManager::Room* TableManager::Find(std::int64_t tableId) const {
+    auto it = rooms.find(tableId);
+    return it == rooms.end() ? nullptr : it->second.get();
+}
+
+bool TableManager::HasTable(std::int64_t tableId) const {
+    return Find(tableId) != nullptr;
+}
+
+int TableManager::PlayerIdOf(std::int64_t tableId, std::int64_t userId) const {
+    const Room* room = Find(tableId);
+    return room ? room->PlayerOf(userId) : 0;
+}
+
+std::optional<Seat> TableManager::SeatOf(std::int64_t userId) const {
+    for (const auto& [id, room] : rooms)
+        if (int pid = room->PlayerOf(userId)) return Seat{id, pid};
+    return std::nullopt;
+}
+
+std::vector<std::int64_t> TableManager::TableIds() const {
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, room] : rooms) ids.push_back(id);
+    return ids;
+}
+
+const engine::Table* TableManager::EngineTable(std::int64_t tableId) const {
+    const Room* room = Find(tableId);
+    return room ? room->table.get() : nullptr;
+}
+
+int TableManager::Humans(const Room& room) const {
+    int n = 0;
+    for (const auto& [pid, o] : room.seats) n += !o.bot;
+    return n;
+}
+
+Chips TableManager::ChipsOutsideLedger() const {
+    Chips total = botBank;
+    for (const auto& [id, room] : rooms) {
+        total += room->table->pot();
+        for (const auto& [pid, o] : room->seats)
+            if (o.bot)
+                if (auto p = room->table->player(pid)) total += p->balance;
+    }
+    return total;
+}
+
+void TableManager::CancelTimers(Room& room) {
+    for (auto* t : {&room.turnTimer, &room.botTimer, &room.stageTimer}) {
+        if (*t) scheduler.Cancel(*t);
+        *t = 0;
+    }
+}
+
+TableManager::Room& TableManager::Create(const SeatRequest& r) {
+    auto room = std::make_unique<Room>();
+    room->id = nextTableId++;
+    room->mode = r.gameMode;
+    room->isPrivate = r.gameMode == "PrivateYaarDost";
+    room->ownerId = room->isPrivate ? r.userId : 0;
+    room->key =
+        Room::Key{r.gameMode, r.maxBlind, r.bootAmount, r.isLimit ? r.maxBet : 0, r.isLimit ? r.potLimit : 0,
+                  r.isLimit};
+    if (r.gameMode == "VariationsDhamaal" && engine::findVariation(catalogue, r.variationId))
+        room->defaultCode = r.variationId;
+    const std::uint64_t seed = settings.seed ? *settings.seed + static_cast<std::uint64_t>(room->id)
+                                             : static_cast<std::uint64_t>(NowSeconds()) * 7919u +
+                                                   static_cast<std::uint64_t>(room->id);
+    room->rng = engine::Rng(seed ^ 0x9e3779b97f4a7c15ull);
+    engine::TableConfig cfg;
+    cfg.tableId = room->id;
+    cfg.isLimit = r.isLimit;
+    cfg.boot = r.bootAmount;
+    cfg.maxBet = r.isLimit ? r.maxBet : 0;
+    cfg.potLimit = r.isLimit ? r.potLimit : 0;
+    cfg.maxBlind = r.maxBlind;
+    cfg.maxChaal = std::max<Chips>(0, config.Setting("MAX_CHAAL"));
+    cfg.autoPackLimit = settings.autoPackLimit;
+    cfg.ownerId = room->ownerId;
+    cfg.variationCode = room->defaultCode;
+    cfg.catalogue = catalogue;
+    room->table = std::make_unique<engine::Table>(std::move(cfg), seed);
+    Room& ref = *room;
+    rooms.emplace(ref.id, std::move(room));
+    return ref;
+}
+
+// ---- seating
+// -----------------------------------------------------------------------------------------------
+
+std::optional<Seat> TableManager::SeatPlayer(const SeatRequest& r) {
+    const Room::Key key{
+        r.gameMode, r.maxBlind, r.bootAmount, r.isLimit ? r.maxBet : 0, r.isLimit ? r.potLimit : 0,
+        r.isLimit};
+    if (auto seat = SeatOf(r.userId)) {
+        Room* current = Find(seat->tableId);
+        if (current && !current->isPrivate && current->key == key) return seat;
+        if (current) RemoveHuman(*current, r.userId, LeaveKind::Leave);
+    }
+    Room* best = nullptr;
+    if (r.gameMode != "PrivateYaarDost") {
+        // The fullest table of these stakes that still has room for a person.
+        for (auto& [id, room] : rooms) {
+            if (room->isPrivate || room->key != key || Humans(*room) >= engine::kSeatCount) continue;
+            if (!best || Humans(*room) > Humans(*best)) best = room.get();
+        }
+    }
+    Room& room = best ? *best : Create(r);
+    auto pid = SeatHuman(room, r.userId);
+    if (!pid) {
+        DropIfEmpty(room.id);
+        return std::nullopt;
+    }
+    FillBots(room);
+    ScheduleNextDeal(room);
+    return Seat{room.id, *pid};
+}
+
+std::optional<int> TableManager::SeatHuman(Room& room, std::int64_t userId) {
+    if (int pid = room.PlayerOf(userId)) return pid;
+    auto user = accounts.Find(userId);
+    if (!user || user->disabled || user->deleted) return std::nullopt;
+    int pid = 0;
+    for (int id = 1; id <= engine::kSeatCount && !pid; ++id)
+        if (!room.seats.count(id)) pid = id;
+    if (!pid) {
+        // A bot gives way to a person.
+        for (auto it = room.seats.rbegin(); it != room.seats.rend() && !pid; ++it)
+            if (it->second.bot) pid = it->first;
+        if (!pid) return std::nullopt;
+        const int botId = pid;
+        room.seats.erase(botId);
+        Process(room, room.table->unseat(botId, LeaveKind::Leave));
+    }
+    Room::Occupant o;
+    o.userId = userId;
+    o.name = user->username;
+    o.avatar = user->avatar;
+    const bool stillHeld = room.table->player(pid).has_value();  // left during the deal in progress
+    o.pending = stillHeld;
+    room.seats[pid] = o;
+    room.stats[pid] = {};
+    if (!stillHeld) {
+        const Chips balance = std::clamp<Chips>(ledger.Balance(userId), 0, engine::kMaxBalance);
+        auto res = room.table->seat({pid, userId, o.name, o.avatar, balance});
+        if (!res.ok()) {
+            Log("seat refused at table " + std::to_string(room.id) + ": " + engine::refusalName(res.refusal));
+            room.seats.erase(pid);
+            return std::nullopt;
+        }
+    }
+    return pid;
+}
+
+void TableManager::RemoveHuman(Room& room, std::int64_t userId, LeaveKind kind) {
+    const int pid = room.PlayerOf(userId);
+    if (!pid) return;
+    const bool pending = room.seats[pid].pending;
+    room.seats.erase(pid);
+    if (!pending) Process(room, room.table->unseat(pid, kind));
+    FillBots(room);
+    const std::int64_t id = room.id;
+    scheduler.After(0, [this, id] { DropIfEmpty(id); });
+}
+
+void TableManager::FillBots(Room& room) {
+    const int humans = Humans(room);
+    if (humans == 0) return;
+    const int want = std::min(settings.botsPerTable, engine::kSeatCount - humans);
+    int bots = 0;
+    for (const auto& [pid, o] : room.seats) bots += o.bot;
+    while (bots > want) {
+        int victim = 0;
+        for (const auto& [pid, o] : room.seats) {
+            if (!o.bot) continue;
+            auto p = room.table->player(pid);
+            if (!victim || (p && !p->inDeal)) victim = pid;
+        }
+        room.seats.erase(victim);
+        Process(room, room.table->unseat(victim, LeaveKind::Leave));
+        --bots;
+    }
+    // Bots sit from the top seat down, people from seat 1 up.
+    for (int pid = engine::kSeatCount; pid >= 1 && bots < want; --pid) {
+        if (room.seats.count(pid) || room.table->player(pid)) continue;
+        Room::Occupant o;
+        o.bot = true;
+        o.userId = nextBotId--;
+        o.name = kBotNames[room.rng.below(std::size(kBotNames))];
+        o.avatar = "GuestProfilePic_" + std::to_string(1 + room.rng.below(kBotAvatars));
+        Chips balance = settings.botBalance;
+        if (botBank < balance) {
+            botGrants += balance - botBank;
+            botBank = balance;
+        }
+        botBank -= balance;
+        if (!room.table->seat({pid, o.userId, o.name, o.avatar, balance}).ok()) {
+            botBank += balance;
+            continue;
+        }
+        room.seats[pid] = o;
+        room.stats[pid] = {};
+        ++bots;
+    }
+}
+
+void TableManager::DropIfEmpty(std::int64_t tableId) {
+    Room* room = Find(tableId);
+    if (!room || Humans(*room) > 0) return;
+    CancelTimers(*room);
+    for (const auto& [pid, o] : room->seats)
+        if (o.bot)
+            if (auto p = room->table->player(pid)) botBank += p->balance;
+    // A pot left without people goes back to the bots' bank, so no chip is lost.
+    botBank += room->table->pot();
+    for (auto& [user, list] : invitations)
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [tableId](const Invitation& i) { return i.tableId == tableId; }),
+                   list.end());
+    rooms.erase(tableId);
+}
+
+// ---- results
+// -----------------------------------------------------------------------------------------------
+
+void TableManager::Send(Room& room, const std::string& event, Json payload, Recipients to,
+                        std::int64_t exceptUser) {
+    if (!hooks.toTable) return;
+    TableMessage m;
+    m.tableId = room.id;
+    m.event = event;
+    m.payload = std::move(payload);
+    m.to = std::move(to);
+    m.exceptUser = exceptUser;
+    hooks.toTable(m);
+}
+
+void TableManager::PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries) {
+    const std::string ref = "table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo);
+    for (const auto& e : entries) {
+        auto& st = room.stats[e.playerId];
+        switch (e.kind) {
+            case engine::LedgerKind::Boot:
+            case engine::LedgerKind::Bet:
+                st.betAmount += e.amount;
+                if (e.kind == engine::LedgerKind::Bet) ++st.betCount;
+                break;
+            case engine::LedgerKind::Win:
+                st.wonAmount += e.amount;
+                break;
+            default:
+                break;
+        }
+        if (e.userId <= 0) {
+            if (e.kind == engine::LedgerKind::Departure) botBank += e.amount;
+            continue;
+        }
+        // A person's seat mirrors his account: stakes and wins are posted, the rest already was.
+        LedgerResult posted;
+        if (e.kind == engine::LedgerKind::Boot || e.kind == engine::LedgerKind::Bet) {
+            posted = ledger.PostBet(e.userId, e.amount, ref);
+        } else if (e.kind == engine::LedgerKind::Win) {
+            posted = ledger.PostWin(e.userId, e.amount, ref);
+        } else {
+            continue;
+        }
+        if (!posted.ok())
+            Log("ledger refused a table posting for user " + std::to_string(e.userId) + " at " + ref);
+    }
+}
+
+void TableManager::Process(Room& room, engine::Result r) {
+    PostLedger(room, r.ledger);
+    for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
+    if (r.roundEnd) AfterDeal(room, *r.roundEnd);
+    for (int pid : r.standUpDue) {
+        auto it = room.seats.find(pid);
+        if (it == room.seats.end() || it->second.pending) continue;
+        const auto userId = it->second.userId;
+        const bool bot = it->second.bot;
+        room.seats.erase(it);
+        Process(room, room.table->unseat(pid, LeaveKind::AutoPacked));
+        if (!bot) {
+            Log("user " + std::to_string(userId) + " stood up at table " + std::to_string(room.id) +
+                " after automatic packs");
+            const std::int64_t id = room.id;
+            scheduler.After(0, [this, id] { DropIfEmpty(id); });
+        }
+    }
+    if (room.table->dealRunning()) {
+        room.stage = Room::Stage::Playing;
+        ScheduleTurn(room);
+    } else if (room.stage == Room::Stage::Playing) {
+        if (room.turnTimer) scheduler.Cancel(room.turnTimer);
+        if (room.botTimer) scheduler.Cancel(room.botTimer);
+        room.turnTimer = room.botTimer = 0;
+        room.stage = Room::Stage::Waiting;
+        ScheduleNextDeal(room);
+    }
+}
+
+// ---- the deal loop
+// -----------------------------------------------------------------------------------------
+
+void TableManager::ScheduleNextDeal(Room& room) {
+    if (room.stage != Room::Stage::Waiting || room.stageTimer || room.table->dealRunning()) return;
+    if (Humans(room) == 0) return;
+    room.stage = Room::Stage::Pause;
+    const std::int64_t id = room.id;
+    room.stageTimer = scheduler.After(settings.betweenDealsSeconds, [this, id] {
+        if (Room* r = Find(id)) {
+            r->stageTimer = 0;
+            BeginDeal(*r);
+        }
+    });
+}
+
+void TableManager::BeginDeal(Room& room) {
+    room.stage = Room::Stage::Waiting;
+    const std::int64_t id = room.id;
+    // Seats reserved during the last deal, then every person's seat checked against his account.
+    for (auto& [pid, o] : room.seats) {
+        if (!o.pending) continue;
+        o.pending = false;
+        const Chips balance = std::clamp<Chips>(ledger.Balance(o.userId), 0, engine::kMaxBalance);
+        if (!room.table->seat({pid, o.userId, o.name, o.avatar, balance}).ok()) o.pending = true;
+    }
+    std::vector<std::int64_t> short_;
+    for (auto& [pid, o] : room.seats) {
+        auto p = room.table->player(pid);
+        if (!p || o.pending) continue;
+        if (o.bot) {
+            if (p->balance < room.table->config().boot) {
+                const Chips top = settings.botBalance - p->balance;
+                if (botBank < top) {
+                    botGrants += top - botBank;
+                    botBank = top;
+                }
+                botBank -= top;
+                room.table->addChips(pid, top);
+            }
+            continue;
+        }
+        const Chips account = std::clamp<Chips>(ledger.Balance(o.userId), 0, engine::kMaxBalance);
+        if (account > p->balance) {
+            room.table->addChips(pid, account - p->balance);
+        } else if (account < p->balance) {
+            // Lowered outside the table (a variation bought, an administrator's edit): the seat is taken
+            // again with the account's balance, quietly, between deals.
+            room.table->setEmitEvents(false);
+            room.table->unseat(pid, LeaveKind::Leave);
+            if (!room.table->seat({pid, o.userId, o.name, o.avatar, account}).ok())
+                short_.push_back(o.userId);
+            room.table->setEmitEvents(true);
+        }
+    }
+    for (auto user : short_) RemoveHuman(room, user, LeaveKind::StandUp);
+    if (!Find(id) || Humans(room) == 0) return;
+    Balance(room);
+    if (!Find(id) || Humans(room) == 0) return;
+    FillBots(room);
+    const bool pick = room.mode == "VariationsDhamaal" || (room.isPrivate && room.allVariations);
+    if (pick) {
+        StartPick(room);
+    } else {
+        StartDeal(room, room.isPrivate ? engine::kClassicCode : room.defaultCode);
+    }
+}
+
+void TableManager::StartPick(Room& room) {
+    std::vector<int> candidates;
+    for (const auto& [pid, o] : room.seats) {
+        auto p = room.table->player(pid);
+        if (p && !o.pending && p->balance >= room.table->config().boot) candidates.push_back(pid);
+    }
+    if (candidates.size() < 2) {
+        room.stage = Room::Stage::Waiting;
+        return;
+    }
+    int chooser = candidates.front();
+    for (int pid : candidates)
+        if (pid > room.lastChooser) {
+            chooser = pid;
+            break;
+        }
+    room.chooser = room.lastChooser = chooser;
+    room.stage = Room::Stage::Picking;
+    room.pickLeft = settings.variationPickSeconds;
+    const auto& o = room.seats[chooser];
+    Send(room, "openVariationPopup",
+         Json{{"playerIndex", chooser}, {"playerName", o.name}, {"avatar", o.avatar}});
+    const std::int64_t id = room.id;
+    if (o.bot) {
+        const auto codes = AllowedCodes(room, o.userId);
+        const std::string code = codes.empty() ? room.defaultCode : codes[room.rng.below(codes.size())];
+        room.botTimer = scheduler.After(settings.botThinkSeconds, [this, id, code] {
+            if (Room* r = Find(id)) {
+                r->botTimer = 0;
+                if (r->stage == Room::Stage::Picking) FinishPick(*r, code);
+            }
+        });
+    }
+    PickTick(room);
+}
+
+void TableManager::PickTick(Room& room) {
+    room.stageTimer = 0;
+    if (room.stage != Room::Stage::Picking) return;
+    if (room.pickLeft <= 0) {
+        FinishPick(room, room.defaultCode);
+        return;
+    }
+    Send(room, "variationPopupTimer", Json{{"timer", static_cast<int>(std::ceil(room.pickLeft))}});
+    const double step = std::min(1.0, room.pickLeft);
+    room.pickLeft -= step;
+    const std::int64_t id = room.id;
+    room.stageTimer = scheduler.After(step, [this, id] {
+        if (Room* r = Find(id)) PickTick(*r);
+    });
+}
+
+void TableManager::FinishPick(Room& room, const std::string& code) {
+    for (auto* t : {&room.stageTimer, &room.botTimer}) {
+        if (*t) scheduler.Cancel(*t);
+        *t = 0;
+    }
+    room.stage = Room::Stage::Waiting;
+    Send(room, "closeVariationPopup", Json::object());
+    const auto parsed = ParseInt(code);
+    Send(room, "changedVariation", Json{{"variationId", parsed ? *parsed : 1}});
+    StartDeal(room, code);
+}
+
+void TableManager::StartDeal(Room& room, const std::string& code) {
+    std::optional<std::uint64_t> seed;
+    if (settings.seed) seed = *settings.seed * 1'000'003u + seedCounter++;
+    ++room.dealNo;
+    engine::Result r = room.table->startDeal(seed, code);
+    if (!r.ok()) {
+        room.stage = Room::Stage::Waiting;
+        if (r.refusal != Refusal::NotEnoughPlayers)
+            Log("deal not started at table " + std::to_string(room.id) + ": " +
+                engine::refusalName(r.refusal));
+        return;
+    }
+    room.dealOrder.clear();
+    for (int pid : room.table->seatedIds()) room.dealOrder.push_back(pid);
+    for (int pid : room.dealOrder) {
+        auto p = room.table->player(pid);
+        if (p && p->inDeal) ++room.stats[pid].handsPlayed;
+    }
+    room.stage = Room::Stage::Playing;
+    Process(room, std::move(r));
+}
+
+void TableManager::ScheduleTurn(Room& room) {
+    for (auto* t : {&room.turnTimer, &room.botTimer}) {
+        if (*t) scheduler.Cancel(*t);
+        *t = 0;
+    }
+    if (!room.table->dealRunning()) return;
+    const int awaited = room.table->awaitedPlayerId();
+    const std::int64_t id = room.id;
+    if (room.IsBot(awaited)) {
+        const double think = settings.botThinkSeconds * (0.5 + room.rng.unit());
+        room.botTimer = scheduler.After(think, [this, id] {
+            if (Room* r = Find(id)) {
+                r->botTimer = 0;
+                BotMove(*r);
+            }
+        });
+    }
+    room.turnTimer = scheduler.After(settings.turnSeconds, [this, id, awaited] {
+        if (Room* r = Find(id)) {
+            r->turnTimer = 0;
+            TurnTimeout(*r, awaited);
+        }
+    });
+}
+
+void TableManager::BotMove(Room& room) {
+    const int pid = room.table->awaitedPlayerId();
+    if (!room.IsBot(pid)) return;
+    for (int step = 0; step < 3; ++step) {
+        const engine::BotChoice choice = engine::decideBot(room.table->botView(pid), room.rng);
+        engine::Result r;
+        switch (choice.kind) {
+            case engine::BotChoice::Kind::SeeCards:
+                r = room.table->seeCards(pid);
+                if (r.ok()) {
+                    PostLedger(room, r.ledger);
+                    for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
+                    continue;
+                }
+                r = room.table->act(pid, engine::ActionWord::Packed, 1);
+                break;
+            case engine::BotChoice::Kind::Act:
+                r = room.table->act(pid, choice.action, choice.xFactor);
+                if (!r.ok()) r = room.table->act(pid, engine::ActionWord::Packed, 1);
+                break;
+            case engine::BotChoice::Kind::AnswerSideShow:
+                r = room.table->answerSideShow(pid, choice.accept);
+                break;
+            case engine::BotChoice::Kind::Wait:
+                r = room.table->timeout(pid);
+                break;
+        }
+        Process(room, std::move(r));
+        return;
+    }
+    Process(room, room.table->act(pid, engine::ActionWord::Packed, 1));
+}
+
+void TableManager::TurnTimeout(Room& room, int playerId) {
+    if (!room.table->dealRunning() || room.table->awaitedPlayerId() != playerId) return;
+    auto it = room.seats.find(playerId);
+    if (it != room.seats.end() && !it->second.bot && hooks.toSeat)
+        hooks.toSeat(room.id, it->second.userId, "packPing",
+                     Json{{"userId", it->second.userId}, {"playerId", playerId}, {"tableId", room.id}});
+    Process(room, room.table->timeout(playerId));
+}
+
+void TableManager::AfterDeal(Room& room, const engine::RoundEnd& end) {
+    ++dealsPlayed;
+    for (const auto& w : end.winners) ++room.stats[w.playerId].handsWon;
+    // Play statistics of the people dealt in.
+    for (int pid : room.dealOrder) {
+        auto occ = room.seats.find(pid);
+        auto p = room.table->player(pid);
+        if (occ == room.seats.end() || occ->second.bot || occ->second.pending || !p) continue;
+        bool won = false;
+        int hand = 0;
+        for (const auto& w : end.winners)
+            if (w.playerId == pid) {
+                won = true;
+                hand = static_cast<int>(w.handType);
+            }
+        int bets = 0;
+        Chips chips = 0;
+        for (const auto& e : room.table->dealLedger())
+            if (e.playerId == pid &&
+                (e.kind == engine::LedgerKind::Bet || e.kind == engine::LedgerKind::Boot)) {
+                chips += e.amount;
+                bets += e.kind == engine::LedgerKind::Bet;
+            }
+        if (chips > 0) accounts.RecordRound(occ->second.userId, chips, bets, won, hand);
+    }
+    if (hooks.onDealEnd) {
+        DealReport report;
+        report.tableId = room.id;
+        report.end = end;
+        report.ledger = room.table->dealLedger();
+        report.potAfter = room.table->pot();
+        hooks.onDealEnd(report);
+    }
+    // The recalculation record, entry by entry in the order of the deal's full record.
+    Json players = Json::array();
+    for (int pid : room.dealOrder) {
+        auto p = room.table->player(pid);
+        const auto& st = room.stats[pid];
+        auto occ = room.seats.find(pid);
+        Json e;
+        e["id"] = pid;
+        e["out_balance"] = p ? p->balance : 0;
+        e["hands_played"] = st.handsPlayed;
+        e["hands_won"] = st.handsWon;
+        e["total_bet_count"] = st.betCount;
+        e["total_bet_amount"] = st.betAmount;
+        e["total_won_amount"] = st.wonAmount;
+        e["balance"] = p ? p->balance : 0;
+        e["round_user_id"] = occ != room.seats.end() ? occ->second.userId : (p ? p->userId : 0);
+        players.push_back(std::move(e));
+    }
+    Send(room, "recalculate",
+         Json{{"currentPlayerId", room.table->currentPlayerId()},
+              {"potValue", room.table->pot()},
+              {"players", std::move(players)}});
+    std::vector<int> people;
+    for (const auto& [pid, o] : room.seats)
+        if (!o.bot) people.push_back(pid);
+    if (!people.empty()) Send(room, "leaveFuncPing", Json::object(), Recipients::only(people));
+}
+
+void TableManager::Balance(Room& room) {
+    if (room.isPrivate || Humans(room) != 1) return;
+    std::int64_t userId = 0;
+    for (const auto& [pid, o] : room.seats)
+        if (!o.bot) userId = o.pending ? 0 : o.userId;
+    if (!userId) return;
+    Room* target = nullptr;
+    for (auto& [id, other] : rooms) {
+        if (other.get() == &room || other->isPrivate || other->key != room.key) continue;
+        const int h = Humans(*other);
+        if (h < 1 || h >= engine::kSeatCount) continue;
+        if (h == 1 && other->id > room.id) continue;  // two single tables: the later one moves
+        if (!target || h > Humans(*target)) target = other.get();
+    }
+    if (!target) return;
+    const int oldPid = room.PlayerOf(userId);
+    room.seats.erase(oldPid);
+    Process(room, room.table->unseat(oldPid, LeaveKind::Leave));
+    auto pid = SeatHuman(*target, userId);
+    if (!pid) {
+        // No seat after all: back to the old table.
+        SeatHuman(room, userId);
+        return;
+    }
+    Log("user " + std::to_string(userId) + " moved from table " + std::to_string(room.id) + " to table " +
+        std::to_string(target->id));
+    if (hooks.toSeat)
+        hooks.toSeat(room.id, userId, "changeTable", Json{{"table_id", target->id}, {"playerIndex", *pid}});
+    Send(room, "leaveSwitchedPlayer", Json{{"userId", userId}, {"table_id", target->id}}, Recipients::all(),
+         userId);
+    FillBots(*target);
+    ScheduleNextDeal(*target);
+    const std::int64_t id = room.id;
+    scheduler.After(0, [this, id] { DropIfEmpty(id); });
+}
+
+// ---- table-channel requests
+// --------------------------------------------------------------------------------
+
+Json TableManager::TableInit(const Room& room) const {
+    return room.table->tableState();
+}
+
+bool TableManager::Unlocked(std::int64_t userId, const engine::Variation& v) const {
+    if (v.lockStatus != "Locked") return true;
+    if (userId <= 0) return false;
+    auto user = accounts.Find(userId);
+    if (!user) return false;
+    std::size_t pos = 0;
+    const std::string& list = user->unlockedVariations;
+    while (pos <= list.size()) {
+        std::size_t end = list.find(',', pos);
+        if (end == std::string::npos) end = list.size();
+        if (Trim(std::string_view(list).substr(pos, end - pos)) == v.variationCode) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t chooserUserId) const {
+    std::vector<std::string> codes;
+    for (const auto& v : catalogue)
+        if (Unlocked(chooserUserId, v)) codes.push_back(v.variationCode);
+    return codes;
+}
+
+void TableManager::SetConnected(std::int64_t tableId, std::int64_t userId, bool connected) {
+    Room* room = Find(tableId);
+    if (!room) return;
+    int& n = room->connections[userId];
+    n = std::max(0, n + (connected ? 1 : -1));
+    if (n == 0) room->connections.erase(userId);
+}
+
+TableManager::Outcome TableManager::OnEvent(std::int64_t tableId, std::int64_t userId,
+                                            const std::string& event, const Json& payload) {
+    Room* room = Find(tableId);
+    Outcome out;
+    if (!room) {
+        out.ok = false;
+        out.refusal = "table_not_found";
+    } else if (event == "assignSocket") {
+        out = Assign(*room, userId, payload);
+    } else if (event == "action") {
+        out = Act(*room, userId, payload);
+    } else if (event == "cardSeen") {
+        out = CardSeen(*room, userId, payload);
+    } else if (event == "side-show-client-response") {
+        out = SideShowAnswer(*room, userId, payload);
+    } else if (event == "stand-up") {
+        out = StandUp(*room, userId, payload);
+    } else if (event == "leave") {
+        out = Leave(*room, userId);
+    } else if (event == "seatInUser") {
+        out = SeatIn(*room, userId, payload);
+    } else if (event == "chat" || event == "dealerMsg" || event == "animationBroadcast") {
+        out = Relay(*room, userId, event, payload);
+    } else if (event == "pvtTableInvite") {
+        out = Invite(*room, userId, payload);
+    } else if (event == "purchaseChips") {
+        out = Purchase(*room, userId, payload);
+    } else if (event == "changePrivateType") {
+        out = ChangePrivateType(*room, userId, payload);
+    } else if (event == "selectedVariation") {
+        out = SelectVariation(*room, userId, payload);
+    } else if (event == "ACK packPing") {
+        out = PackPingAck(*room, userId, payload);
+    } else if (event == "ACK leaveFuncPing" || event == "roundStart") {
+        out.ack = Accepted();
+    } else {
+        out.ok = false;
+        out.refusal = "unknown_event";
+    }
+    if (!out.ok) {
+        Log("refused " + event + " from user " + std::to_string(userId) + " at table " +
+            std::to_string(tableId) + ": " + out.refusal);
+        if (out.ack.empty()) out.ack = Refused(out.refusal);
+    } else if (out.ack.empty()) {
+        out.ack = Accepted();
+    }
+    return out;
+}
+
+namespace {
+TableManager::Outcome Refuse(const std::string& why) {
+    TableManager::Outcome o;
+    o.ok = false;
+    o.refusal = why;
+    return o;
+}
+}  // namespace
+
+TableManager::Outcome TableManager::Assign(Room& room, std::int64_t userId, const Json& payload) {
+    if (Has(payload, "userId") && IntOf(payload, "userId") != userId) return Refuse("names_another_user");
+    const int pid = room.PlayerOf(userId);
+    const std::int64_t claimed = IntOf(payload, "playerIndex");
+    if (claimed > 0 && claimed != pid && room.seats.count(static_cast<int>(claimed)))
+        return Refuse("names_another_player");
+    Outcome out;
+    out.direct.emplace_back("tableInit", TableInit(room));
+    if (room.table->dealRunning() || room.table->phase() == engine::Phase::Finished) {
+        for (auto& ev : room.table->openCardEvents(pid))
+            if (ev.to.includes(pid)) out.direct.emplace_back(ev.event, std::move(ev.payload));
+    }
+    if (pid && room.table->dealRunning()) {
+        auto p = room.table->player(pid);
+        Json hand = room.table->handRecord(pid);
+        if (p && p->seen && !hand.is_null()) out.direct.emplace_back("card-seen", std::move(hand));
+    }
+    if (room.stage == Room::Stage::Picking) {
+        const auto& o = room.seats[room.chooser];
+        out.direct.emplace_back(
+            "openVariationPopup",
+            Json{{"playerIndex", room.chooser}, {"playerName", o.name}, {"avatar", o.avatar}});
+        out.direct.emplace_back("variationPopupTimer",
+                                Json{{"timer", static_cast<int>(std::ceil(room.pickLeft + 1))}});
+    }
+    if (room.table->dealRunning()) out.direct.emplace_back("timer", room.table->timerPayload());
+    return out;
+}
+
+TableManager::Outcome TableManager::Act(Room& room, std::int64_t userId, const Json& payload) {
+    const int pid = room.PlayerOf(userId);
+    if (!pid || room.seats[pid].pending) return Refuse("not_seated");
+    if (IntOf(payload, "playerId", -1) != pid) return Refuse("names_another_player");
+    const std::string action = TextOf(payload, "action");
+    const std::int64_t x = IntOf(payload, "xFactor", 1);
+    if (x < 1 || x > 1000) return Refuse(engine::refusalName(Refusal::InvalidXFactor));
+    engine::Result r = room.table->act(pid, action, static_cast<int>(x));
+    if (!r.ok()) {
+        Outcome out = Refuse(engine::refusalName(r.refusal));
+        if (r.refusal == Refusal::InsufficientBalance)
+            out.direct.emplace_back("notEnoughBalance", Json{{"playerId", pid}});
+        return out;
+    }
+    Process(room, std::move(r));
+    return {};
+}
+
+TableManager::Outcome TableManager::CardSeen(Room& room, std::int64_t userId, const Json& payload) {
+    const int pid = room.PlayerOf(userId);
+    if (!pid || room.seats[pid].pending) return Refuse("not_seated");
+    if (IntOf(payload, "playerId", -1) != pid) return Refuse("names_another_player");
+    engine::Result r = room.table->seeCards(pid);
+    if (!r.ok()) return Refuse(engine::refusalName(r.refusal));
+    Outcome out;
+    out.ack = Json::array({r.reply});
+    Process(room, std::move(r));
+    return out;
+}
+
+TableManager::Outcome TableManager::SideShowAnswer(Room& room, std::int64_t userId, const Json& payload) {
+    const int pid = room.PlayerOf(userId);
+    if (!pid || room.seats[pid].pending) return Refuse("not_seated");
+    const std::string response = TextOf(payload, "response");
+    if (response != "true" && response != "false") return Refuse("invalid_response");
+    engine::Result r = room.table->answerSideShow(pid, response == "true");
+    if (!r.ok()) return Refuse(engine::refusalName(r.refusal));
+    Process(room, std::move(r));
+    return {};
+}
+
+TableManager::Outcome TableManager::StandUp(Room& room, std::int64_t userId, const Json& payload) {
+    const int pid = room.PlayerOf(userId);
+    if (!pid) return Refuse("not_seated");
+    if (IntOf(payload, "playerId", -1) != pid) return Refuse("names_another_player");
+    RemoveHuman(room, userId, LeaveKind::StandUp);
+    return {};
+}
+
+TableManager::Outcome TableManager::Leave(Room& room, std::int64_t userId) {
+    if (room.PlayerOf(userId)) RemoveHuman(room, userId, LeaveKind::Leave);
+    return {};
+}
+
+TableManager::Outcome TableManager::SeatIn(Room& room, std::int64_t userId, const Json& payload) {
+    if (IntOf(payload, "userId", -1) != userId) return Refuse("names_another_user");
+    if (IntOf(payload, "tableId", -1) != room.id) return Refuse("names_another_table");
+    Outcome out;
+    auto refuseSeat = [&](const std::string& why) {
+        out.ok = false;
+        out.refusal = why;
+        out.direct.emplace_back("seatInServerResponse",
+                                Json{{"status", "false"}, {"userId", userId}, {"playerIndex", 0}});
+        return out;
+    };
+    if (ledger.Balance(userId) < room.table->config().boot) return refuseSeat("not_enough_balance");
+    if (auto seat = SeatOf(userId); seat && seat->tableId != room.id)
+        if (Room* other = Find(seat->tableId)) RemoveHuman(*other, userId, LeaveKind::Leave);
+    const bool already = room.PlayerOf(userId) != 0;
+    auto pid = SeatHuman(room, userId);
+    if (!pid) return refuseSeat("table_full");
+    const auto& o = room.seats[*pid];
+    out.direct.emplace_back("seatInServerResponse",
+                            Json{{"status", "true"}, {"userId", userId}, {"playerIndex", *pid}});
+    if (!already)
+        Send(room, "seatInPlayerBroadcast",
+             Json{{"userId", userId}, {"playerIndex", *pid}, {"userName", o.name}, {"avatar", o.avatar}},
+             Recipients::all(), userId);
+    FillBots(room);
+    ScheduleNextDeal(room);
+    return out;
+}
+
+TableManager::Outcome TableManager::Relay(Room& room, std::int64_t userId, const std::string& event,
+                                          const Json& payload) {
+    if (!payload.is_object()) return Refuse("invalid_payload");
+    const int pid = room.PlayerOf(userId);
+    Json out;
+    if (event == "chat") {
+        if (!pid) return Refuse("not_seated");
+        if (IntOf(payload, "senderPlayerIndex", -1) != pid) return Refuse("names_another_player");
+        if (!payload.contains("message") || !payload["message"].is_string()) return Refuse("invalid_payload");
+        const std::string message = payload["message"].get<std::string>();
+        if (message.empty() || message.size() > settings.maxChatChars) return Refuse("invalid_payload");
+        out =
+            Json{{"senderPlayerIndex", pid}, {"senderUserName", room.seats[pid].name}, {"message", message}};
+    } else if (event == "dealerMsg") {
+        const std::string msg = TextOf(payload, "msg");
+        if (msg.empty() || msg.size() > 100) return Refuse("invalid_payload");
+        out = Json{{"msg", msg},
+                   {"name1", TextOf(payload, "name1").substr(0, 100)},
+                   {"name2", TextOf(payload, "name2").substr(0, 100)},
+                   {"isDisplayOnTop", payload.value("isDisplayOnTop", false) == true}};
+    } else {
+        if (!pid) return Refuse("not_seated");
+        if (IntOf(payload, "playerIndex", -1) != pid) return Refuse("names_another_player");
+        const std::string type = TextOf(payload, "animationType");
+        if (type != "BetAmountBoxAnim" && type != "ShowActionAnim" && type != "WinnerAmountBoxAnim")
+            return Refuse("invalid_payload");
+        Json data = payload.contains("animData") && payload["animData"].is_object() ? payload["animData"]
+                                                                                    : Json::object();
+        if (data.dump().size() > 1000) return Refuse("invalid_payload");
+        out = Json{{"playerIndex", pid}, {"animationType", type}, {"animData", std::move(data)}};
+    }
+    Send(room, event, std::move(out), Recipients::all(), userId);
+    return {};
+}
+
+TableManager::Outcome TableManager::Invite(Room& room, std::int64_t userId, const Json& payload) {
+    if (IntOf(payload, "userId", -1) != userId) return Refuse("names_another_user");
+    if (IntOf(payload, "tableId", -1) != room.id) return Refuse("names_another_table");
+    if (!room.isPrivate) return Refuse("not_a_private_table");
+    if (!room.PlayerOf(userId)) return Refuse("not_seated");
+    const std::string fbId = TextOf(payload, "fbId");
+    auto sender = accounts.Find(userId);
+    if (!sender || sender->fbId.empty()) return Refuse("not_a_social_user");
+    bool friends = false;
+    for (const auto& [a, b] : config.friendships)
+        if ((a == sender->fbId && b == fbId) || (b == sender->fbId && a == fbId)) friends = true;
+    if (!friends) return Refuse("not_a_friend");
+    auto invitee = accounts.FindByFbId(fbId);
+    if (!invitee || invitee->disabled || invitee->deleted) return Refuse("friend_not_registered");
+    auto& list = invitations[invitee->id];
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&room](const Invitation& i) { return i.tableId == room.id; }),
+               list.end());
+    Invitation inv;
+    inv.tableId = room.id;
+    inv.ownerId = room.ownerId;
+    inv.username = sender->username;
+    inv.avatar = sender->avatar;
+    inv.boot = room.table->config().boot;
+    inv.createdAt = FormatUtc(NowSeconds());
+    list.push_back(inv);
+    if (hooks.toUser) {
+        hooks.toUser(invitee->id, "pvtTableInvitationsCount", Json{{"count", list.size()}});
+        hooks.toUser(invitee->id, "pvtTableInvitations", InvitationsOf(invitee->id));
+    }
+    return {};
+}
+
+Json TableManager::InvitationsOf(std::int64_t userId) const {
+    Json out = Json::array();
+    auto it = invitations.find(userId);
+    if (it == invitations.end()) return out;
+    for (const auto& i : it->second)
+        out.push_back(Json{{"user_id", userId},
+                           {"owner_id", i.ownerId},
+                           {"table_id", i.tableId},
+                           {"username", i.username},
+                           {"avatar", i.avatar},
+                           {"boot_amount", i.boot},
+                           {"created_at", i.createdAt}});
+    return out;
+}
+
+Json TableManager::RespondToInvitation(std::int64_t userId, std::int64_t tableId, bool accept) {
+    auto& list = invitations[userId];
+    auto it = std::find_if(list.begin(), list.end(),
+                           [tableId](const Invitation& i) { return i.tableId == tableId; });
+    const bool invited = it != list.end();
+    if (invited) list.erase(it);
+    if (!accept) return nullptr;
+    Room* room = invited ? Find(tableId) : nullptr;
+    auto reply = [&](bool ok, int pid) {
+        const int count = room ? static_cast<int>(room->seats.size()) : 0;
+        return Json{{"status", ok ? "true" : "false"},
+                    {"data",
+                     {{"id", tableId},
+                      {"playerIndex", pid},
+                      {"players_count", count},
+                      {"boot_amount", room ? room->table->config().boot : 0}}}};
+    };
+    if (!room) return reply(false, 0);
+    if (ledger.Balance(userId) < room->table->config().boot) return reply(false, 0);
+    if (auto seat = SeatOf(userId); seat && seat->tableId != tableId)
+        if (Room* other = Find(seat->tableId)) RemoveHuman(*other, userId, LeaveKind::Leave);
+    auto pid = SeatHuman(*room, userId);
+    if (!pid) return reply(false, 0);
+    FillBots(*room);
+    ScheduleNextDeal(*room);
+    return reply(true, *pid);
+}
+
+void TableManager::CreditSeat(std::int64_t userId, Chips amount) {
+    auto seat = SeatOf(userId);
+    if (!seat || amount <= 0) return;
+    Room* room = Find(seat->tableId);
+    if (!room || room->seats[seat->playerIndex].pending) return;
+    room->table->addChips(seat->playerIndex, amount);
+}
+
+TableManager::Outcome TableManager::Purchase(Room& room, std::int64_t userId, const Json& payload) {
+    if (IntOf(payload, "userId", -1) != userId) return Refuse("names_another_user");
+    const int pid = room.PlayerOf(userId);
+    if (!pid) return Refuse("not_seated");
+    if (IntOf(payload, "playerId", -1) != pid) return Refuse("names_another_player");
+    const Chips chips = IntOf(payload, "chips", 0);
+    const StorePack* pack = nullptr;
+    for (const auto& p : settings.storePacks)
+        if (p.chips == chips) pack = &p;
+    if (!pack) return Refuse("unknown_pack");
+    auto posted = ledger.Post(userId, LedgerKind::Purchase, chips, "Purchase " + pack->productId);
+    if (!posted.ok()) return Refuse("server_error");
+    Chips seatBalance = posted.balance;
+    if (!room.seats[pid].pending && room.table->addChips(pid, chips).ok())
+        if (auto p = room.table->player(pid)) seatBalance = p->balance;
+    Send(room, "purchaseChips", Json{{"playerId", pid}, {"balance", seatBalance}});
+    return {};
+}
+
+TableManager::Outcome TableManager::ChangePrivateType(Room& room, std::int64_t userId, const Json& payload) {
+    if (!room.isPrivate) return Refuse("not_a_private_table");
+    if (userId != room.ownerId) return Refuse("not_the_owner");
+    if (!Has(payload, "isAllVariations") || !payload["isAllVariations"].is_boolean())
+        return Refuse("invalid_payload");
+    room.allVariations = payload["isAllVariations"].get<bool>();
+    return {};
+}
+
+TableManager::Outcome TableManager::SelectVariation(Room& room, std::int64_t userId, const Json& payload) {
+    if (room.stage != Room::Stage::Picking) return Refuse("no_variation_pick");
+    const auto chooser = room.seats.find(room.chooser);
+    if (chooser == room.seats.end() || chooser->second.userId != userId) return Refuse("not_the_chooser");
+    const std::string code = TextOf(payload, "selectedVariationCode");
+    const auto codes = AllowedCodes(room, userId);
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) return Refuse("variation_locked");
+    FinishPick(room, code);
+    return {};
+}
+
+TableManager::Outcome TableManager::PackPingAck(Room& room, std::int64_t userId, const Json& payload) {
+    if (IntOf(payload, "userId", -1) != userId) return Refuse("names_another_user");
+    if (IntOf(payload, "tableId", -1) != room.id) return Refuse("names_another_table");
+    const std::int64_t pid = IntOf(payload, "playerId", -1);
+    if (pid > 0 && pid != room.PlayerOf(userId)) return Refuse("names_another_player");
+    return {};
+}
+
+}  // namespace mirvo::server::game

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -134,6 +135,17 @@ TEST_F(ScreenshotTest, SplashScreen) {
     const QImage img = Take({"splash_en", "en", true, true, 1.0});
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.size(), QSize(1280, 720));
+    ExpectNotBlank(img);
+}
+
+// The token check cannot reach the server: the splash offers to try again instead of hanging.
+TEST_F(ScreenshotTest, SplashOffersARetryWhenTheServerCannotBeReached) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+    const QImage img = Take({"splash_retry_hd", "hd", false, true, 2.0, closed});
+    ASSERT_FALSE(img.isNull());
     ExpectNotBlank(img);
 }
 

@@ -34,6 +34,14 @@ namespace {
 using namespace mirvo;
 
 int g_signalPipe[2] = {-1, -1};
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt notes every font of the fallback list that lacks a script's shaping tables; the next font in the list
+// shapes the text, so these notes are noise.
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("OpenType support missing"))) return;
+    if (g_previousHandler) g_previousHandler(type, context, message);
+}
 
 void OnSignal(int) {
     const char c = 1;
@@ -63,6 +71,7 @@ struct Session {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_previousHandler = qInstallMessageHandler(FilterQtMessages);
     QApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("MirvoTeenPatti"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRVO_VERSION));

@@ -146,6 +146,9 @@ TEST_F(DesktopBackendTest, ACancelledRequestNeverCallsBack) {
     bool called = false;
     const int id = http.Send(req, [&](const HttpResponse&) { called = true; });
     http.Cancel(id);
+    HttpRequest bad;
+    bad.url = "ftp://nowhere";
+    http.Cancel(http.Send(bad, [&](const HttpResponse&) { called = true; }));
     QElapsedTimer t;
     t.start();
     WaitFor([&] { return called || t.elapsed() > 600; });

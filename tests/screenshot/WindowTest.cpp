@@ -228,6 +228,49 @@ TEST_F(WindowTest, DownloadedPicturesAreDrawnAndFollowTheirBytes) {
     assets.SetPictureSource(nullptr);
 }
 
+TEST_F(WindowTest, AnimatorStatesPlayTheirSpriteSequences) {
+    window->resize(1280, 720);
+    auto dealer = root->AddChild(Box("dealerLady", {0, 0}, {400, 400}, Color{1, 1, 1, 1}));
+    dealer->image->sprite = "DealerLady";
+    dealer->image->preserveAspect = true;
+    auto& anim = dealer->animator.emplace();
+    anim.states = {"Default", "Claping"};
+    anim.state = "Claping";
+    anim.stateStartedAt = 0;
+    std::vector<QImage> frames;
+    for (double t : {0.0, 0.2, 0.4}) {
+        clock.Set(t);
+        window->Frame();
+        frames.push_back(window->Capture());
+    }
+    EXPECT_NE(frames[0], frames[1]);
+    EXPECT_NE(frames[1], frames[2]);
+    // An unknown state shows the element's own sprite (here: the placeholder of a missing one), no crash.
+    anim.state = "NoSuchState";
+    window->Frame();
+    EXPECT_FALSE(window->Capture().isNull());
+}
+
+TEST(RichText, BoldTagsBecomeRanges) {
+    struct Case {
+        const char* source;
+        const char* text;
+        std::vector<std::pair<int, int>> bold;
+    };
+    const Case cases[] = {
+        {"plain", "plain", {}},
+        {"<B>Joker : </B>\nwild card", "Joker : \nwild card", {{0, 8}}},
+        {"a<b>b</b>c<b>d", "abcd", {{1, 1}, {3, 1}}},
+        {"x</b>y<b><b>z</b></b>", "xyz", {{2, 1}}},
+        {"<bold> stays", "<bold> stays", {}},
+    };
+    for (const Case& c : cases) {
+        const RichText r = ParseRichText(QString::fromUtf8(c.source));
+        EXPECT_EQ(r.text, QString::fromUtf8(c.text)) << c.source;
+        EXPECT_EQ(r.bold, c.bold) << c.source;
+    }
+}
+
 // Every layout file loads and draws; the pictures go next to the program's screenshots for a look.
 TEST_F(WindowTest, EveryLayoutLoadsAndDraws) {
     window->resize(1280, 720);

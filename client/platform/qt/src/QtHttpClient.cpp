@@ -26,8 +26,10 @@ int QtHttpClient::Send(const HttpRequest& request, Callback callback) {
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         HttpResponse r;
         r.transportError = "invalid URL: " + request.url;
-        loop_.Post([callback = std::move(callback), r] {
-            if (callback) callback(r);
+        failing_->insert(id);
+        loop_.Post([failing = std::weak_ptr<std::set<int>>(failing_), id, callback = std::move(callback), r] {
+            auto set = failing.lock();
+            if (set && set->erase(id) && callback) callback(r);
         });
         return id;
     }
@@ -87,6 +89,7 @@ void QtHttpClient::Finish(int id) {
 }
 
 void QtHttpClient::Cancel(int id) {
+    failing_->erase(id);
     auto it = pending_.find(id);
     if (it == pending_.end()) return;
     QPointer<QNetworkReply> reply = it->second.reply;

@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
+#include <set>
 
 #include "mirvo/platform/Http.h"
 #include "mirvo/platform/MainLoop.h"
@@ -35,6 +37,9 @@ class QtHttpClient : public QObject, public HttpClient {
         Callback callback;
     };
     std::map<int, Pending> pending_;
+    // Requests refused before sending, whose failure is on its way to the loop (shared with that call, which
+    // may outlive this client).
+    std::shared_ptr<std::set<int>> failing_ = std::make_shared<std::set<int>>();
     int nextId_ = 1;
 };
 

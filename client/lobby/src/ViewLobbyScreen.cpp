@@ -2,6 +2,9 @@
 
 #include "mirvo/core/MultiLangualManager.h"
 #include "mirvo/core/StoredKeys.h"
+#ifdef MIRVO_HAVE_NET
+#include "mirvo/net/MySocketManager.h"
+#endif
 
 namespace mirvo {
 
@@ -83,6 +86,16 @@ void ViewLobbyScreen::SetWatchVideoAmountText(const std::string& text) {
 
 void ViewLobbyScreen::ShowGuestProfilePicture(const std::string& pictureName) {
     if (userProfilePic) userProfilePic->Image().sprite = pictureName;
+}
+
+void ViewLobbyScreen::ConnectGlobalSocketIfNeeded() {
+#ifdef MIRVO_HAVE_NET
+    MySocketManager* m = MySocketManager::instance;
+    if (!m || m->isGlobalConnectDone) return;
+    m->CreateGlobalSocketManager();
+    m->SetGlobalConnection();
+    m->UserConnetToGlobal(app_.globals().myUserId);
+#endif
 }
 
 void ViewLobbyScreen::SignOut() {

@@ -205,6 +205,25 @@ TEST_F(StartupTest, OfflineStartRecoversThroughTheConnectionManager) {
     EXPECT_NE(transports.last()->url.find("/socket.io/"), std::string::npos);
 }
 
+TEST_F(StartupTest, AValidTokenOpensTheLobbyChannelAndAnnouncesTheUser) {
+    socketio::testing::ScriptedTransportFactory transports;
+    StoreToken();
+    Make(transports.Factory());
+    app->Start();
+    ASSERT_TRUE(http.Reply(200, kValidProfileReply, "me/profileWithSettingsAndVariations"));
+    Advance(0.6);
+    ASSERT_TRUE(app->lobby.IsShown());
+    ASSERT_NE(transports.last(), nullptr) << "the global connection is opened";
+    socketio::testing::ScriptedConnection& c = *transports.last();
+    EXPECT_NE(c.url.find("/socket.io/"), std::string::npos);
+    c.Handshake();
+    Advance(0.1);
+    bool announced = false;
+    for (const auto& frame : c.sent)
+        announced = announced || frame.find("userConnected") != std::string::npos;
+    EXPECT_TRUE(announced);
+}
+
 TEST_F(StartupTest, OfflineWithoutTokenShowsTheLaunchScreenWithItsNoInternetPopup) {
     device.SetOnline(false);
     Start();

@@ -30,6 +30,8 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks> {
     void SetWatchVideoAmountText(const std::string& text) override;
     void ShowGuestProfilePicture(const std::string& pictureName) override;
     void SignOut() override;
+    // Opens the lobby channel unless it is open: the global connection, then userConnected.
+    void ConnectGlobalSocketIfNeeded() override;
 
     Element* userNameText = nullptr;
     Element* userBalanceText = nullptr;

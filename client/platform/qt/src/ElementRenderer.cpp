@@ -312,6 +312,8 @@ void ElementRenderer::DrawImage(QPainter& p, Element& e, const State& s) {
             const qreal ys[4] = {target.top(), target.top() + t, target.bottom() - b, target.bottom()};
             const int sxs[4] = {0, m.left(), W - m.right(), W};
             const int sys[4] = {0, m.top(), H - m.bottom(), H};
+            // Aliased piece edges meet on the same pixel, so no seam shows between them.
+            p.setRenderHint(QPainter::Antialiasing, false);
             for (int yi = 0; yi < 3; ++yi) {
                 for (int xi = 0; xi < 3; ++xi) {
                     const QRectF dst(QPointF(xs[xi], ys[yi]), QPointF(xs[xi + 1], ys[yi + 1]));

@@ -1,23 +1,390 @@
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "mirvo/core/UIView.h"
+#include "mirvo/net/Receivers.h"
+#include "mirvo/table/AnimationManager.h"
+#include "mirvo/table/Player.h"
 
 namespace mirvo {
 
-// The table screen.
-class ViewGamePlayScreen : public UIViewWithPopups<TableHooks> {
+class TableChannelMessages;
+
+// The table screen: keeps the last table state from the server, draws seats, stakes, cards, the pot and the
+// winners, and turns the user's taps into table messages.
+class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScreenReceiver {
   public:
     static ViewGamePlayScreen* instance;
+
+    // ---- Timing (seconds)
+    static constexpr double kTurnDuration = 15.0;          // one player's turn
+    static constexpr double kTurnStep = 0.2;               // the timer's step
+    static constexpr float kTurnBarTravel = 190;           // the turn bar's travel in layout units
+    static constexpr float kSeenBtnBarTravel = 110;        // the see-cards bar's travel
+    static constexpr double kDealerMsgSeconds = 5.0;       // a dealer bar stays up this long
+    static constexpr double kHideDealerMsgBarVal = 3.0;    // a top message hides the lower bar after this
+    static constexpr double kBubbleSeconds = 2.0;          // a chat bubble stays up
+    static constexpr double kPotRefreshDelay = 0.5;        // pot text after the boot starts flying
+    static constexpr double kResetBetBoxExtra = 0.6;       // bet boxes reset after their flight plus this
+    static constexpr double kWinnerPopupSeconds = 4.0;     // the winner popup stays up
+    static constexpr double kShowActionPopupSeconds = 2.0;  // the show-action popup stays up
+    static constexpr double kClapSeconds = 8.0;            // the dealer claps for the user's win
+    static constexpr double kBlinkSeconds = 5.0;           // and blinks for somebody else's
+    static constexpr double kDealerFocusDelay = 1.5;       // idle animation before she faces the player
 
     explicit ViewGamePlayScreen(CoreApplication& app);
     ~ViewGamePlayScreen() override;
 
+    void Awake() override;
+    void Start() override;
     void Show() override;
     void Hide() override;
     void ShowAnimated(AnimationDirection sourceDirection) override { UIView::ShowAnimated(sourceDirection); }
     void HideAnimated(AnimationDirection getAwayDirection) override {
         UIView::HideAnimated(getAwayDirection);
     }
+
+    // Where sends go; the connection manager's catalogue unless a test sets another.
+    TableChannelMessages* Net() const;
+    TableChannelMessages* net = nullptr;
+    // Plays a sound by its name ("betSound", ...); nothing when unset.
+    std::function<void(const std::string&)> playSound;
+    // Random numbers for the idle animation and the chip pictures; std::rand when unset.
+    std::function<int(int)> random;
+
+    // ---- Seats and the snapshot
+    std::array<Player, 5> allPlayers;
+    std::vector<Player*> playingPlayersList;
+    std::vector<Player*> sortedPlayersList;
+    Player* currPlayer = nullptr;
+    Player* myPlayer = nullptr;
+    // The snapshot (reached through playerInitializationData()).
+    Json heldPlayerInitializationData = Json::object();
+
+    double currGameMaxBlind = 0;
+    double currGameMaxChaal = 0;
+    double currGameMaxBet = 0;
+    double currGameBootAmount = 0;
+    double currGamePotLimit = 0;
+    double currGamePotAmount = 0;
+    double currGameBetAmount = 0;
+    int numOfPlayersForCurrRound = 0;
+    int numOfPlayingPlayers = 0;
+    bool isMyPlayerFound = false;
+
+    // ---- Betting
+    int blindCurrXVal = 1;
+    int raiseCurrXVal = 1;
+    bool isIncreseBlindPanelOpen = false;
+    bool isIncreseRaisePanelOpen = false;
+    bool isShowActionPopupOpen = false;
+
+    // ---- Turn timer
+    bool isTurnTimerStart = false;
+    double duration = kTurnDuration;
+    double smoothness = kTurnStep;
+    double progress = 0;
+    double increment = 0;
+    int turnTimerSteps = 0;  // steps done, for the bars' travel
+    Element* currTurnTimeText = nullptr;
+    Element* currTurnTimeProgressbar = nullptr;
+    Color currentTimerBGColor{0, 1, 0, 0.7f};
+
+    // ---- Dealing
+    int currCardNumForDealing = 1;
+    int currPlayerNumForDealing = 1;
+
+    // ---- Round end
+    Player* currSplitedWinner = nullptr;
+    int sideShowWinnerId = 0;
+    Player* whoSideShowUser = nullptr;
+    Player* whomSideShowUser = nullptr;
+
+    // ---- Elements (bound from the layout by name)
+    Element* userActionsBtnsPanel = nullptr;
+    Element* currentGameDataPanel = nullptr;
+    Element* packActionBtn = nullptr;
+    Element* blindActionBtn = nullptr;
+    Element* blindAmountText = nullptr;
+    Element* increseBlindBtn = nullptr;
+    Element* chaalActionBtn = nullptr;
+    Element* chaalAmountText = nullptr;
+    Element* raiseActionBtn = nullptr;
+    Element* raiseAmountText = nullptr;
+    Element* increseRaiseBtn = nullptr;
+    Element* showActionBtn = nullptr;
+    Element* sideShowActionBtn = nullptr;
+    Element* increseBlindPanel = nullptr;
+    Element* increseBlindSlider = nullptr;
+    std::vector<Element*> blindXValTextList;
+    Element* increseRaisePanel = nullptr;
+    Element* increseRaiseSlider = nullptr;
+    std::vector<Element*> raiseXValTextList;
+    Element* currGameBootAmountText = nullptr;
+    Element* currGameMaxBlindText = nullptr;
+    Element* currGameMaxBetText = nullptr;
+    Element* currGamePotLimitText = nullptr;
+    Element* currGamePotAmountText = nullptr;
+    Element* potAmountBarTarget = nullptr;
+    Element* potAmountBarCoinsStack = nullptr;
+    Element* tableMessageText = nullptr;
+    Element* tableBackground = nullptr;
+    Element* seatsParent = nullptr;
+    TableCards tableCards;
+    Element* dummyCardPrefab = nullptr;
+    Element* dealerCardThrowPoint = nullptr;
+    Element* dealerLadyAnimator = nullptr;
+    Element* dealerMsgBar = nullptr;
+    Element* dealerMsgText = nullptr;
+    Element* dealerMsgBarTop = nullptr;
+    Element* dealerMsgTextTop = nullptr;
+    Element* winnerPopup = nullptr;
+    Element* winnerImg = nullptr;
+    Element* winnerHandTypeText = nullptr;
+    Element* WinningCoinsRain = nullptr;
+    Element* newRoundBeginPopup = nullptr;
+    Element* showActionPopup = nullptr;
+    Element* showActionPopupMsgText = nullptr;
+    Element* sideShowPopup = nullptr;
+    Element* sideShowPopupMsgText = nullptr;
+    Element* sideShowButtons = nullptr;
+    Element* sideShowWhoPic = nullptr;
+    Element* sideShowWhomPic = nullptr;
+    Element* getMoreChipsPopup = nullptr;
+    Element* quickIAPPopup = nullptr;
+    Element* quickIAPPopupMsg = nullptr;
+    Element* quickIAPBox = nullptr;
+    Element* chatPopup = nullptr;
+    Element* chatBtn = nullptr;
+    Element* chattingContentHolder = nullptr;
+    Element* chatMsgContentPrefab = nullptr;
+    Element* chatInputField = nullptr;
+    Element* myFBFriendPopup = nullptr;
+    Element* showMyFBFriendsBtn = nullptr;
+    Element* changePvtTableVariationTypeBtn = nullptr;
+    Element* picVariationBox = nullptr;
+    Element* pickVariationWaitingPopup = nullptr;
+    Element* variationDescriptionBox = nullptr;
+    Element* learnAllVariationsPopup = nullptr;
+    Element* backBtn = nullptr;
+    Element* backBtnDirectGoToLobby = nullptr;
+    Element* closeBtn = nullptr;
+    Element* backBtnPopup = nullptr;
+    Element* backBtnPermissionPopup = nullptr;
+    Element* standUpBtn = nullptr;
+    std::string playerSeatInSprite = "SeatIn";
+    std::string lastActionWinnerSprite = "LastAction_Winner";
+    std::string jokerSprite = "JokerBadge";
+    std::string brustSprite = "BurstBadge";
+    std::vector<std::string> playerChipSpriteList;
+    std::vector<std::string> chipsStackSpriteList;
+
+    AnimationManager animationManager;
+
+    // ---- TableScreenReceiver
+    Json& playerInitializationData() override { return heldPlayerInitializationData; }
+    void SetTableLimits(const TableLimits& limits) override;
+    void RefreshGamePlayTableInitData() override;
+    void PlayerInitialization(const Json& allPlayerData) override;
+    void RefreshGameData(Json& res, const Json* recalculateData, const Json* actionMergeData) override;
+    void MergeData(Json& res, const Json& actionMergeData) override;
+    void PunchActionPlayerCumulativeBetAmount() override;
+    void RefreshPlayerTimeData(const Json& timeData) override;
+    void CollectInitialBootAmountFromAllUsers() override;
+    void ShowNewRoundBeginPopup() override;
+    void HideNewRoundBeginPopup() override;
+    void DeclareWinner(const std::vector<int>& winners, int winnerHandType) override;
+    void HideBackBtnPopup() override;
+    void HideCloseBtn() override;
+    void ShowBackBtn() override;
+    void SetBackBtnInteractable(bool interactable) override;
+    void ClearTableMessageText() override;
+    void ShowCurrentGameDataPanel() override;
+    void HideCurrPlayerBetAmountInfo() override;
+    void HandleSideShowRequest(const Json& sideShowData) override;
+    void OnSideShowServerResponse(const Json& serverResponse) override;
+    void HideSideShowPopup() override;
+    void SetPlayerCardsUI(const Json& cardsData) override;
+    void SetCardSeenImage(const Json& cardSeenPlayerData) override;
+    void SetShowAllPlayersCardsUI(const Json& allCardsData) override;
+    void SetTableCardsUI(const Json& tableCardsData) override;
+    void SetCards(const Json& cardsData) override;
+    void SetFaceUpCardsUI(const Json& faceUpCardPlayerData) override;
+    void HandleSeatInServerResponse(const Json& seatInServerResponse) override;
+    void DirectSeatMyPlayerForOtherUserScreen(const Json& seatInPlayerData) override;
+    void ClearSeatsOfSwitchedUser(int userId) override;
+    void CreateChatMessage(int playerIndex, const std::string& userName, const std::string& chatMsg) override;
+    void DoBroadcastAnimation(int playerIndex, const std::string& animationType, const Json& animData) override;
+    void DisplayDealerMessage(const std::string& msg, const std::string& name1,
+                              const std::string& name2) override;
+    void DisplayDealerMessageOnTop(const std::string& msg, const std::string& name1,
+                                   const std::string& name2) override;
+    void ShowPickVariationsPopup() override;
+    void SetPickedVariationUser(const std::string& playerName, const std::string& avatar) override;
+    void ShowPickVariationsWaitingPopup() override;
+    void RefreshVariationPopupTimer(const Json& varTimeData) override;
+    void StopVariationPopupTimer() override;
+    void HidePickVariationsPopup() override;
+    void HidePickVariationsWaitingPopup() override;
+    void RefreshChangedVariationData(const Json& newVariationData) override;
+    void ShowCurrVariationInfoPopup() override;
+    void ShowQuickIAPPopup() override;
+    void PunchQuickIAPBox() override;
+    void RefreshBalanceAfterIAPDuringGame(const Json& res) override;
+    void AfterTableLeaveRefreshUI(const Json& leavedPlayerData) override;
+    void AfterAutoPackedUserRefreshUI(const Json& autoPackedPlayerData) override;
+    void HidePanelsAfterPhoneCall() override;
+    void OnBackToLobbyOKBtn() override;
+    void CommonBackToLobby() override;
+
+    // ---- Snapshot
+    void RefreshUserBalance(double myNewBalance);
+    void SetCurrentPlayer(int currPlayerId);
+    void SetMyPlayer(int myPlayerId);
+    Player* GetPlayer(int playerIndex);
+    // The seat named with this number; null when none.
+    Player* FindSeat(int playerIndex);
+    void UpdateUserTotalChipsAmount(Player& player, bool initializeToZero);
+    std::string getFormattedCumulativeRoundBalance(const Player& player) const;
+    void SetAllPlayersDefaultUI();
+    void ReArrangePlayerIndxForCardDealing();
+    void SetLastActionLabel(Player& player, const std::string& lastAction);
+
+    // ---- Seats
+    void PlayerSeating(Player& loopCurrPlayer, const Json& loopCurrPlayerData);
+    void DirectSeatMyPlayer(int seatIndx);
+    void FindEmptySeatAndSeatInPlayer();
+    void OnPlayerSeatBtn(int seatIndx);
+    void OnStandUp();
+    void DisableAllPlayerSeatBtns();
+    void SetPlayerSeatingImage();
+    void SetPlayerChipsStackImage(Player& player);
+    // The guest picture of that name; empty when there is none.
+    std::string SetPlayerDefaultAvatar(const std::string& avatarName) const;
+    void SetSeatPicture(Player& player, bool on, const std::string& sprite = {});
+    void SetSeatButton(Player& player, bool on);
+    void SetAvatar(Player& player, const std::string& avatar);
+
+    // ---- Betting
+    void OnPackAction();
+    void OnBlindAction();
+    void OnChaalAction();
+    void OnRaiseAction();
+    void OnShowAction();
+    void OnSideShowAction();
+    void OnCardsSee(Player* player);
+    void OnIncreseBlindBtn();
+    void OnIncreseRaiseBtn();
+    void OnIncreseBlindSliderChanged();
+    void OnIncreseRaiseSliderChanged();
+    void OnNoLimitPotXValueBtnForBlind(int xValForBlind);
+    void OnNoLimitPotXValueBtnForRaise(int xValForRaise);
+    void OnGetMoreChips();
+    void ShowUserActionsBtnsPanel();
+    void HideUserActionsBtnsPanel();
+    void HideCurrentGameDataPanel();
+    void ShowIncreseBlindPanel();
+    void HideIncreseBlindPanel();
+    void ResetIncreseBlindValue();
+    void ShowIncreseRaisePanel();
+    void HideIncreseRaisePanel();
+    void ResetIncreseRaiseValue();
+    bool CheckForEnoughBalance(double amount);
+    void ShowGetMoreChipsPopup();
+    void HideGetMoreChipsPopup();
+    void ShowShowActionPopup();
+    void HideShowActionPopup();
+    Routine DecreaseTurnTime();
+    void ResetTurnTimeVars();
+    void ResetMyPlayerTurnTimerBGForSeenBtn();
+    // Colour of the turn bar for the whole seconds left.
+    static Color TurnTimerColor(int remaining);
+    // Whole seconds left, halves rounded to even.
+    static int RemainingSeconds(double durationSeconds, double progressSeconds);
+    void SetRaiseButton(double raiseAmount);
+    void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
+
+    // ---- Cards
+    void DrawHandOnSeat(Player& player, const Json& playerHands);
+    void DrawFinalHandOnSeat(Player& player, const Json& finalCards);
+    void SetCardSprite(Element* currCard, const std::string& cardName);
+    void EnableCardGlowEffect(Element* cardObj, const Color& color);
+    void DisableCardGlowEffect(Element* cardObj);
+    void HideFaceUpCardsForAllPlayers();
+    void HideAllCardSlots(Player& player);
+    void StartCardDealingAnim();
+    Routine CardDealingRoutine();
+    void DoCardDistributionAnim(int playerNum);
+    void ChangeCurrentDeckForAllPlayer();
+    std::string DeckSprite() const;
+    int throwsStarted = 0;  // card throws of the running deal, for the tests and the bots
+
+    // ---- Round end
+    void PatchMethodForRefreshPotValue();
+    void ResetAllBetInfoBox();
+    void WaitingForPuchPotAnimation();
+    void ShowWinnerPopup();
+    void HideWinnerPopup();
+    void UpdateUserBalaceAfterPuchAnimation();
+    void StartRound();
+    void BetBoxToPot(Player& player, double amount);
+    void HideAllCommonPopupsDuringGame();
+
+    // ---- Dealer
+    void HideDealerMessage();
+    void HideDealerMessageFromTop();
+    void SetDealerLadyState(const std::string& state);
+    void SetDefaultAnimOfDealerLady(double timeInterval);
+    void PlayRandomDealerAnimations();
+    void DealerFocusToCurrentPlayer();
+
+    // ---- Leaving
+    void OnBack();
+    void OnClose();
+    void ShowBackBtnPopup();
+    void OnBackToLobby();
+    void ShowBackBtnPermissionPopup();
+    void HideBackBtnPermissionPopup();
+    void GoToLobbyScreen();
+    void ShowPoorInternetConnectivityAndRedirectToLobby();
+    void ShowServerIssuePopup() override;
+    void HideQuickIAPPopup();
+    void ShowChatPopup();
+    void HideChatPopup();
+    void ClearChatDataContent();
+
+    // Helpers
+    std::string Money(double amount) const;          // symbol + "###,###"
+    std::string MoneyWithZero(double amount) const;  // symbol + "#,##0"
+    std::string Msg(MessageCode code) const;
+    bool IsMe(const Player& p) const;
+    bool Online();
+    void Sound(const std::string& name);
+    void Punch(Element* e, float strength, double seconds);
+    static void SetShown(Element* e, bool on) {
+        if (e) e->SetActive(on);
+    }
+    static bool Shown(const Element* e) { return e && e->active; }
+    static void SetTextOf(Element* e, const std::string& text) {
+        if (e) e->SetText(text);
+    }
+    static void HideChildren(Element* e);
+    static void ShowChildren(Element* e);
+
+  private:
+    void BindElements();
+    void BindSeat(int i);
+    void DrawHandSlot(Player& player, std::vector<CardSlot>& slots, std::size_t slot, const Json& card,
+                      bool glowAllowed);
+    void ApplyHandValue(Player& player, const Json& finalHands);
+    void LoseSeat(int playerId);
+    bool IsVariationMode() const;
 };
 
 }  // namespace mirvo

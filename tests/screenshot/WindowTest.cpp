@@ -135,6 +135,41 @@ TEST_F(WindowTest, SliderFollowsTheDrag) {
     EXPECT_EQ(seen, (std::vector<float>{5, 10}));
 }
 
+TEST_F(WindowTest, ScrollViewDragsItsContentWithinItsEnds) {
+    auto view = root->AddChild(Box("list", {0, 0}, {400, 300}, Color{0.2f, 0.2f, 0.2f, 1}));
+    view->scroll.emplace().contentName = "rows";
+    auto rows = view->AddChild(Box("rows", {0, 0}, {400, 900}, Color{0.4f, 0.4f, 0.4f, 1}));
+    rows->anchorMin = rows->anchorMax = {0.5f, 1};
+    rows->pivot = {0.5f, 1};
+    bool clicked = false;
+    auto row = rows->AddChild(Box("row0", {0, -50}, {380, 80}, Color{0.6f, 0.6f, 0.6f, 1}));
+    row->anchorMin = row->anchorMax = {0.5f, 1};
+    row->Button().onClick = [&] { clicked = true; };
+
+    // A drag that starts on a row scrolls instead of clicking it.
+    Mouse(QEvent::MouseButtonPress, At(640, 260), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(640, 200), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(640, 160), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At(640, 160), Qt::NoButton);
+    window->Frame();
+    EXPECT_FALSE(clicked);
+    EXPECT_NEAR(rows->position.y, 100, 0.5);
+    EXPECT_NEAR(view->scroll->normalizedPosition.y, 1 - 100.0 / 600.0, 0.01);
+
+    // Past the end it stops at the bottom; back past the start it stops at the top.
+    Mouse(QEvent::MouseButtonPress, At(640, 400), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(640, -900), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At(640, -900), Qt::NoButton);
+    EXPECT_NEAR(rows->position.y, 600, 0.5);
+    EXPECT_NEAR(view->scroll->normalizedPosition.y, 0, 0.01);
+    Mouse(QEvent::MouseButtonPress, At(640, 300), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At(640, 1500), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At(640, 1500), Qt::NoButton);
+    EXPECT_NEAR(rows->position.y, 0, 0.5);
+    Click(640, 260);
+    EXPECT_TRUE(clicked);
+}
+
 TEST_F(WindowTest, InputFieldTakesRealTextEditingInAnyScriptAndHonoursItsLimit) {
     auto field = root->AddChild(Box("nameInput", {0, 0}, {400, 60}, Color{1, 1, 1, 1}));
     auto& in = field->input.emplace();

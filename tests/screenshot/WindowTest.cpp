@@ -306,21 +306,48 @@ TEST(RichText, BoldTagsBecomeRanges) {
     }
 }
 
-// Every layout file loads and draws; the pictures go next to the program's screenshots for a look.
+// Every layout file loads and draws, also with its popups up; the pictures go next to the program's
+// screenshots for a look.
 TEST_F(WindowTest, EveryLayoutLoadsAndDraws) {
     window->resize(1280, 720);
     const QString out = QStringLiteral(MIRVO_BINARY_DIR "/screenshots");
     QDir().mkpath(out);
-    for (const char* file : {"loader", "splash", "launch", "lobby", "table"}) {
-        SCOPED_TRACE(file);
+    struct View {
+        const char* file;
+        const char* picture;
+        std::vector<std::string> show, hide;
+    };
+    const View views[] = {
+        {"loader", "loader", {}, {}},
+        {"splash", "splash", {}, {}},
+        {"launch", "launch", {}, {}},
+        {"lobby", "lobby", {}, {}},
+        {"table", "table", {"actionPanel"}, {}},
+        {"lobby",
+         "lobby_loading_retry",
+         {"loadingPopup", "loadingRetryBox"},
+         {"loadingIndicator", "loadingMsgText"}},
+        {"launch", "launch_server_issue", {"serverIssuePopup"}, {}},
+        {"table", "table_quit", {"quitPopup"}, {}},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.picture);
         std::string error;
-        auto tree = LoadLayoutFile(std::string(MIRVO_SOURCE_DIR "/assets/layouts/") + file + ".json", &error);
+        auto tree =
+            LoadLayoutFile(std::string(MIRVO_SOURCE_DIR "/assets/layouts/") + v.file + ".json", &error);
         ASSERT_TRUE(tree) << error;
-        if (Element* panel = tree->Find("actionPanel")) panel->SetActive(true);
+        for (const auto& name : v.show) {
+            ASSERT_TRUE(tree->Find(name)) << name;
+            tree->Find(name)->SetActive(true);
+        }
+        for (const auto& name : v.hide) {
+            ASSERT_TRUE(tree->Find(name)) << name;
+            tree->Find(name)->SetActive(false);
+        }
         window->SetStage(tree);
         window->Frame();
         const QImage img = window->Capture();
-        EXPECT_TRUE(img.save(out + "/layout_" + file + ".png"));
+        EXPECT_TRUE(img.save(out + "/layout_" + v.picture + ".png"));
         QSet<QRgb> colours;
         for (int y = 0; y < img.height(); y += 4) {
             for (int x = 0; x < img.width(); x += 4) colours.insert(img.pixel(x, y) & 0xF0F0F0);

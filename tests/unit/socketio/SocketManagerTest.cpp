@@ -286,12 +286,13 @@ TEST_F(SocketTest, EmitsWhileDisconnectedAreCapped) {
     options.autoConnect = false;
     Make(options);
     auto root = manager->socket("/");
-    EXPECT_TRUE(root->Emit("a"));
-    EXPECT_TRUE(root->Emit("b"));
-    EXPECT_FALSE(root->Emit("c"));
     EXPECT_FALSE(root->Emit("connect"));                    // reserved
     EXPECT_FALSE(root->Emit("a", Json::object()));          // arguments must be an array
     EXPECT_FALSE(root->Emit(std::string(2'000'000, 'x')));  // over the frame size
+    EXPECT_EQ(root->queuedEmitCount(), 0u);
+    EXPECT_TRUE(root->Emit("a"));
+    EXPECT_TRUE(root->Emit("b"));
+    EXPECT_FALSE(root->Emit("c"));
     EXPECT_EQ(root->queuedEmitCount(), 2u);
     EXPECT_TRUE(log.Contains("queue of / full"));
     Run(1);

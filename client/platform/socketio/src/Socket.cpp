@@ -71,16 +71,16 @@ bool Socket::EmitPacket(std::string_view event, Json args, AckCallback onAck) {
         Log("socket.io: refused to emit reserved event \"" + std::string(event) + "\"");
         return false;
     }
+    if (!connected_ && queue_.size() >= manager_->options_.maxQueuedEmits) {
+        Log("socket.io: emit queue of " + nsp_ + " full, dropped \"" + std::string(event) + "\"");
+        return false;
+    }
     std::optional<std::uint64_t> ackId;
     if (onAck) ackId = nextAckId_;
     auto frame = protocol::EventFrame(nsp_, event, args, ackId, manager_->sendLimits_);
     if (!frame) {
         Log("socket.io: dropped emit \"" + std::string(event) + "\" on " + nsp_ + ": " +
             frame.error().message);
-        return false;
-    }
-    if (!connected_ && queue_.size() >= manager_->options_.maxQueuedEmits) {
-        Log("socket.io: emit queue of " + nsp_ + " full, dropped \"" + std::string(event) + "\"");
         return false;
     }
     if (ackId) {

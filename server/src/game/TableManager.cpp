@@ -57,6 +57,18 @@ Json Accepted() {
     return Json::array({Json{{"status", true}}});
 }
 
+// Whether a comma-separated list of variation codes holds `code`.
+bool HasCode(const std::string& list, const std::string& code) {
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t end = list.find(',', pos);
+        if (end == std::string::npos) end = list.size();
+        if (Trim(std::string_view(list).substr(pos, end - pos)) == code) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 std::int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -284,6 +296,7 @@ TableManager::Room& TableManager::Create(const SeatRequest& r) {
     cfg.variationCode = room->defaultCode;
     cfg.catalogue = catalogue;
     room->table = std::make_unique<engine::Table>(std::move(cfg), seed);
+    room->table->setEmitEvents(settings.tableRecords);
     Room& ref = *room;
     rooms.emplace(ref.id, std::move(room));
     return ref;
@@ -555,7 +568,7 @@ void TableManager::BeginDeal(Room& room) {
             room.table->unseat(pid, LeaveKind::Leave);
             if (!room.table->seat({pid, o.userId, o.name, o.avatar, account}).ok())
                 short_.push_back(o.userId);
-            room.table->setEmitEvents(true);
+            room.table->setEmitEvents(settings.tableRecords);
         }
     }
     for (auto user : short_) RemoveHuman(room, user, LeaveKind::StandUp);
@@ -832,22 +845,16 @@ bool TableManager::Unlocked(std::int64_t userId, const engine::Variation& v) con
     if (v.lockStatus != "Locked") return true;
     if (userId <= 0) return false;
     auto user = accounts.Find(userId);
-    if (!user) return false;
-    std::size_t pos = 0;
-    const std::string& list = user->unlockedVariations;
-    while (pos <= list.size()) {
-        std::size_t end = list.find(',', pos);
-        if (end == std::string::npos) end = list.size();
-        if (Trim(std::string_view(list).substr(pos, end - pos)) == v.variationCode) return true;
-        pos = end + 1;
-    }
-    return false;
+    return user && HasCode(user->unlockedVariations, v.variationCode);
 }
 
 std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t chooserUserId) const {
+    std::string unlocked;
+    if (chooserUserId > 0)
+        if (auto user = accounts.Find(chooserUserId)) unlocked = user->unlockedVariations;
     std::vector<std::string> codes;
     for (const auto& v : catalogue)
-        if (Unlocked(chooserUserId, v)) codes.push_back(v.variationCode);
+        if (v.lockStatus != "Locked" || HasCode(unlocked, v.variationCode)) codes.push_back(v.variationCode);
     return codes;
 }
 

@@ -45,6 +45,7 @@ struct RealtimeSettings {
     std::size_t maxChatChars = 300;
     std::vector<StorePack> storePacks;
     std::optional<std::uint64_t> seed;  // fixed seed of the deal generators, for replays
+    bool tableRecords = true;           // off: the rules build no event payloads (in-process soak runs)
 
     static RealtimeSettings FromConfig(const ServerConfig& config, std::string* error = nullptr);
 };

@@ -174,6 +174,17 @@ class Socket : public std::enable_shared_from_this<Socket> {
 // One connection (Engine.IO 3 over WebSocket) with its namespaces, reconnection and client-driven
 // heartbeat. Lives on the main loop; must be destroyed before it. Destroying it closes the transport
 // without events.
+//
+//   SocketManager manager(loop, QtWebSocketTransport::Factory(), "http://127.0.0.1:8080", options, &log);
+//   auto table = manager.socket("/table-52");            // joins on the next tick
+//   table->On(kConnect, [](const SocketEvent&) { ... });  // after every (re)join of the namespace
+//   table->On("action", [](const SocketEvent& e) { ... e.args[0] ... });
+//   table->Emit("action", Json::array({payload}), [](const Json& ackArgs) { ... });
+//
+// Heartbeat, every frame while open: a ping goes out once more than pingInterval has passed since the
+// previous one was sent, never while one is outstanding; the pong must come within pingTimeout of the
+// send, otherwise the connection is dropped ("ping timeout"), reconnection starts and onPongNotReceived
+// runs. Server pings are answered at once and do not move this schedule.
 class SocketManager {
   public:
     SocketManager(MainLoop& loop, TransportFactory factory, std::string baseUrl, ManagerOptions options = {},

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -204,6 +205,26 @@ TEST_F(WindowTest, InputFieldTakesRealTextEditingInAnyScriptAndHonoursItsLimit) 
     field->SetActive(false);
     window->Frame();
     EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(WindowTest, MultiLineFieldsEditInATextArea) {
+    auto field = root->AddChild(Box("message", {0, 0}, {500, 200}, Color{1, 1, 1, 1}));
+    auto& in = field->input.emplace();
+    in.multiLine = true;
+    in.characterLimit = 12;
+    std::string ended;
+    in.onEndEdit = [&](const std::string& v) { ended = v; };
+    Click(640, 360);
+    auto* area = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->isVisible());
+    area->insertPlainText(QStringLiteral("नमस्ते\nदुनिया!!"));
+    EXPECT_EQ(in.text, "नमस्ते\nदुनिय") << "twelve characters (code points) at most, the line break included";
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &esc);
+    window->Frame();
+    EXPECT_FALSE(area->isVisible());
+    EXPECT_EQ(ended, in.text);
 }
 
 TEST_F(WindowTest, EscapeIsTheBackKey) {

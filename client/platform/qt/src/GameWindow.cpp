@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -218,6 +219,8 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
         setFocus();
         return true;
     }
+    // A multi-line field has no "editing finished" of its own: leaving it ends the edit.
+    if (watched == multi_ && editor_ == multi_ && event->type() == QEvent::FocusOut) EndEdit(true);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -281,57 +284,92 @@ void GameWindow::ScrollBy(Element* view, QPointF delta) {
     }
 }
 
+void GameWindow::OnEdited(const QString& raw) {
+    if (settingText_) return;
+    auto f = editing_.lock();
+    if (!f || !f->input) return;
+    QString text = raw;
+    if (f->input->characterLimit > 0 && CodePointCount(text) > f->input->characterLimit) {
+        text = TruncateCodePoints(text, f->input->characterLimit);
+        settingText_ = true;
+        if (editor_ == line_) {
+            const int cursor = std::min(line_->cursorPosition(), static_cast<int>(text.size()));
+            line_->setText(text);
+            line_->setCursorPosition(cursor);
+        } else if (multi_) {
+            multi_->setPlainText(text);
+            multi_->moveCursor(QTextCursor::End);
+        }
+        settingText_ = false;
+    }
+    f->input->text = text.toStdString();
+    if (auto fn = f->input->onValueChanged) loop_.Post([fn, v = f->input->text] { fn(v); });
+}
+
 void GameWindow::BeginEdit(Element* field) {
     if (!field->input) return;
-    if (!editor_) {
-        editor_ = new QLineEdit(this);
-        editor_->setFrame(false);
-        editor_->setAttribute(Qt::WA_InputMethodEnabled, true);
-        editor_->setStyleSheet(QStringLiteral(
-            "QLineEdit { background: rgba(255,255,255,235); color: #1d1d1d; border: 2px solid #e0b13a;"
-            " border-radius: 6px; padding: 0 6px; selection-background-color: #e0b13a; }"));
-        connect(editor_, &QLineEdit::textEdited, this, [this](const QString& raw) {
-            auto f = editing_.lock();
-            if (!f || !f->input) return;
-            QString text = raw;
-            if (f->input->characterLimit > 0 && CodePointCount(text) > f->input->characterLimit) {
-                text = TruncateCodePoints(text, f->input->characterLimit);
-                const int cursor = std::min(editor_->cursorPosition(), static_cast<int>(text.size()));
-                editor_->setText(text);
-                editor_->setCursorPosition(cursor);
-            }
-            f->input->text = text.toStdString();
-            if (auto fn = f->input->onValueChanged) loop_.Post([fn, v = f->input->text] { fn(v); });
-        });
-        connect(editor_, &QLineEdit::returnPressed, this, [this] {
+    static const QString kStyle = QStringLiteral(
+        "background: rgba(255,255,255,235); color: #1d1d1d; border: 2px solid #e0b13a; border-radius: 6px;"
+        " padding: 0 6px; selection-background-color: #e0b13a;");
+    if (!line_) {
+        line_ = new QLineEdit(this);
+        line_->hide();
+        line_->setFrame(false);
+        line_->setAttribute(Qt::WA_InputMethodEnabled, true);
+        line_->setStyleSheet(QStringLiteral("QLineEdit { ") + kStyle + QStringLiteral(" }"));
+        connect(line_, &QLineEdit::textEdited, this, &GameWindow::OnEdited);
+        connect(line_, &QLineEdit::returnPressed, this, [this] {
             EndEdit(true);
             setFocus();
         });
-        connect(editor_, &QLineEdit::editingFinished, this, [this] {
-            if (editor_ && !editor_->hasFocus()) EndEdit(true);
+        connect(line_, &QLineEdit::editingFinished, this, [this] {
+            if (editor_ == line_ && !line_->hasFocus()) EndEdit(true);
         });
-        editor_->installEventFilter(this);
+        line_->installEventFilter(this);
+    }
+    if (!multi_) {
+        multi_ = new QPlainTextEdit(this);
+        multi_->hide();
+        multi_->setFrameShape(QFrame::NoFrame);
+        multi_->setAttribute(Qt::WA_InputMethodEnabled, true);
+        multi_->setStyleSheet(QStringLiteral("QPlainTextEdit { ") + kStyle + QStringLiteral(" }"));
+        connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
+            if (multi_) OnEdited(multi_->toPlainText());
+        });
+        multi_->installEventFilter(this);
     }
     if (editing_.lock().get() != field) EndEdit(true);
     editing_ = WeakOf(field);
     const auto& in = *field->input;
-    editor_->setEchoMode(in.content == InputContent::Password ? QLineEdit::Password : QLineEdit::Normal);
-    editor_->setValidator(nullptr);
-    if (in.content == InputContent::Integer) {
-        editor_->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9]*$")), editor_));
+    const Qt::InputMethodHints hints = in.content == InputContent::Email ? Qt::ImhEmailCharactersOnly
+                                       : in.content == InputContent::Password
+                                           ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText
+                                       : in.content == InputContent::Integer ? Qt::ImhDigitsOnly
+                                                                             : Qt::ImhNone;
+    settingText_ = true;
+    if (in.multiLine && in.content != InputContent::Password) {
+        editor_ = multi_;
+        multi_->setInputMethodHints(hints);
+        multi_->setPlaceholderText(QString::fromStdString(in.placeholder));
+        multi_->setPlainText(QString::fromStdString(in.text));
+        multi_->selectAll();
+    } else {
+        editor_ = line_;
+        line_->setEchoMode(in.content == InputContent::Password ? QLineEdit::Password : QLineEdit::Normal);
+        line_->setValidator(nullptr);
+        if (in.content == InputContent::Integer) {
+            line_->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9]*$")), line_));
+        }
+        line_->setInputMethodHints(hints);
+        line_->setPlaceholderText(QString::fromStdString(in.placeholder));
+        line_->setText(QString::fromStdString(in.text));
+        line_->selectAll();
     }
-    editor_->setInputMethodHints(in.content == InputContent::Email ? Qt::ImhEmailCharactersOnly
-                                 : in.content == InputContent::Password
-                                     ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText
-                                 : in.content == InputContent::Integer ? Qt::ImhDigitsOnly
-                                                                       : Qt::ImhNone);
-    editor_->setPlaceholderText(QString::fromStdString(in.placeholder));
-    editor_->setText(QString::fromStdString(in.text));
+    settingText_ = false;
     PlaceEditor();
     editor_->show();
     editor_->setFocus();
-    editor_->selectAll();
 }
 
 void GameWindow::EndEdit(bool notify) {

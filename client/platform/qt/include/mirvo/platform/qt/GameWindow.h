@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -59,6 +60,7 @@ class GameWindow : public QWidget {
   private:
     struct Drag;
     void BeginEdit(Element* field);
+    void OnEdited(const QString& raw);
     void EndEdit(bool notify);
     void PlaceEditor();
     void SetSliderFromPoint(Element* slider, const ElementRenderer::Placement& at, QPointF stagePt);
@@ -75,7 +77,10 @@ class GameWindow : public QWidget {
     QTimer frameTimer_;
 
     std::unique_ptr<Drag> drag_;
-    QPointer<QLineEdit> editor_;
+    QPointer<QLineEdit> line_;        // edits single-line fields
+    QPointer<QPlainTextEdit> multi_;  // edits multi-line fields
+    QPointer<QWidget> editor_;        // the one in use
+    bool settingText_ = false;        // a text written back by the window, not typed
     std::weak_ptr<Element> editing_;
 };
 

@@ -190,14 +190,29 @@ TableManager::TableManager(RealtimeSettings settings, const ServerConfig& config
       accounts(accounts),
       scheduler(scheduler),
       hooks(std::move(hooks)) {
+    // The tables deal what the web service offers: its entries in its order, on the rules of the built-in
+    // variation with the same code, with the offer's lock and price.
     auto load = engine::catalogueFromJson(config.variations);
     if (load.error.empty() && !load.variations.empty()) {
         catalogue = std::move(load.variations);
-    } else {
-        if (!config.variations.empty())
-            Log("variations of the config not usable at the tables: " + load.error);
-        catalogue = engine::builtInVariations();
+    } else if (config.variations.is_array() && !config.variations.empty()) {
+        for (const auto& entry : config.variations) {
+            const std::string code = entry.is_object() ? entry.value("code", std::string()) : std::string();
+            const engine::Variation* rules = engine::findVariation(engine::builtInVariations(), code);
+            if (!rules) {
+                Log("variation " + code + " of the config has no rules at the tables; left out");
+                continue;
+            }
+            engine::Variation v = *rules;
+            if (entry.contains("name") && entry["name"].is_string()) v.variationName = entry["name"];
+            v.lockStatus = entry.value("eIsLocked", std::string()) == "Locked" ? "Locked" : "Unlocked";
+            if (auto price = ParseInt(Trim(entry.value("iChipsToUnlock", std::string("0")))))
+                v.chipsForUnlock = *price;
+            catalogue.push_back(std::move(v));
+        }
+        Log("variations of the config differ from the rules (" + load.error + "); the tables use the rules");
     }
+    if (catalogue.empty()) catalogue = engine::builtInVariations();
     if (!engine::findVariation(catalogue, engine::kClassicCode)) {
         if (const auto* classic = engine::findVariation(engine::builtInVariations(), engine::kClassicCode))
             catalogue.insert(catalogue.begin(), *classic);

@@ -33,6 +33,12 @@ function startServer(binary, realtime, extra = {}) {
           port: Number(m[1]),
           base: 'http://127.0.0.1:' + m[1],
           log: () => log,
+          // Runs "mirvo-server admin ..." on the same database; resolves with its exit code.
+          admin: (...args) => new Promise((done) => {
+            const a = spawn(binary, ['--db', path.join(dir, 'server.db'), '--config', path.join(dir, 'override.json'),
+              'admin', ...args.map(String)], { stdio: 'ignore' });
+            a.once('exit', done);
+          }),
           stop: () => new Promise((done) => {
             child.once('exit', () => { fs.rmSync(dir, { recursive: true, force: true }); done(); });
             child.kill('SIGTERM');

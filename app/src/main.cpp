@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
     auto setProgress = [progress](float f) {
         if (progress) progress->Image().fillAmount = f;
     };
+    bool failed = false;
     auto showFailure = [&](const QString& text) {
+        failed = true;
         logger.Write(text.toStdString());
         if (status) status->SetText(text.toStdString());
         if (Element* box = loader->Find("loaderStatusBox")) box->SetActive(true);
@@ -181,6 +183,10 @@ int main(int argc, char** argv) {
     };
     window.SetStage(loader);
     setProgress(0.1f);
+    // With nothing else running, the back key leaves a start-up failure.
+    window.SetBeforeTick([&] {
+        if (failed && device.TakeBackKeyPress()) device.Quit();
+    });
 
     Session session;
     auto startClient = [&](const QString& baseUrl) {

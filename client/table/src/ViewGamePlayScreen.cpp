@@ -1,26 +1,287 @@
 #include "mirvo/table/ViewGamePlayScreen.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "mirvo/core/ViewController.h"
+#include "mirvo/net/MySocketManager.h"
+#include "mirvo/platform/Tween.h"
+
 namespace mirvo {
 
 ViewGamePlayScreen* ViewGamePlayScreen::instance = nullptr;
 
 ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
-    : UIViewWithPopups(app, "table.json", "ViewGamePlayScreen", ScreenName::GamePlayScreen) {
+    : UIViewWithPopups(app, "table.json", "ViewGamePlayScreen", ScreenName::GamePlayScreen),
+      animationManager(app.services().loop) {
     instance = this;
+    playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
+    for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
-    if (GLOBALS::instance) GLOBALS::instance->RegisterScreen(ScreenName::GamePlayScreen, nullptr);
+    loop_.StopRoutines(this);
+    loop_.CancelInvokes(this);
+    if (auto* m = MySocketManager::instance; m && m->receivers.table == this) m->receivers.table = nullptr;
+    if (GLOBALS::instance) {
+        GLOBALS::instance->RegisterScreen(ScreenName::GamePlayScreen, nullptr);
+        if (GLOBALS::instance->Table() == this) GLOBALS::instance->RegisterTable(nullptr);
+    }
     if (instance == this) instance = nullptr;
 }
 
+void ViewGamePlayScreen::Awake() {
+    UIViewWithPopups::Awake();
+    BindElements();
+    app_.globals().RegisterTable(this);
+    SetAllPlayersDefaultUI();
+}
+
+void ViewGamePlayScreen::Start() {
+    UIViewWithPopups::Start();
+    if (auto* m = MySocketManager::instance) m->receivers.table = this;
+}
+
+TableChannelMessages* ViewGamePlayScreen::Net() const {
+    if (net) return net;
+    return MySocketManager::instance;
+}
+
+// ---- Binding
+
+void ViewGamePlayScreen::BindElements() {
+    auto f = [this](std::string_view n) { return Find(n); };
+    userActionsBtnsPanel = f("userActionsBtnsPanel");
+    currentGameDataPanel = f("currentGameDataPanel");
+    packActionBtn = f("packActionBtn");
+    blindActionBtn = f("blindActionBtn");
+    blindAmountText = f("blindAmountText");
+    increseBlindBtn = f("increseBlindBtn");
+    chaalActionBtn = f("chaalActionBtn");
+    chaalAmountText = f("chaalAmountText");
+    raiseActionBtn = f("raiseActionBtn");
+    raiseAmountText = f("raiseAmountText");
+    increseRaiseBtn = f("increseRaiseBtn");
+    showActionBtn = f("showActionBtn");
+    sideShowActionBtn = f("sideShowActionBtn");
+    increseBlindPanel = f("increseBlindPanel");
+    increseBlindSlider = f("increseBlindSlider");
+    increseRaisePanel = f("increseRaisePanel");
+    increseRaiseSlider = f("increseRaiseSlider");
+    blindXValTextList.clear();
+    raiseXValTextList.clear();
+    for (int k = 1;; ++k) {
+        Element* b = f("blindXValText" + std::to_string(k));
+        Element* r = f("raiseXValText" + std::to_string(k));
+        if (!b && !r) break;
+        if (b) blindXValTextList.push_back(b);
+        if (r) raiseXValTextList.push_back(r);
+    }
+    currGameBootAmountText = f("currGameBootAmountText");
+    currGameMaxBlindText = f("currGameMaxBlindText");
+    currGameMaxBetText = f("currGameMaxBetText");
+    currGamePotLimitText = f("currGamePotLimitText");
+    currGamePotAmountText = f("currGamePotAmountText");
+    potAmountBarTarget = f("potAmountBarTarget");
+    potAmountBarCoinsStack = f("potAmountBarCoinsStack");
+    tableMessageText = f("tableMessageText");
+    tableBackground = f("tableBackground");
+    seatsParent = f("seats");
+    dummyCardPrefab = f("dummyCardPrefab");
+    dealerCardThrowPoint = f("dealerCardThrowPoint");
+    dealerLadyAnimator = f("dealerLadyAnimator");
+    dealerMsgBar = f("dealerMsgBar");
+    dealerMsgText = f("dealerMsgText");
+    dealerMsgBarTop = f("dealerMsgBarTop");
+    dealerMsgTextTop = f("dealerMsgTextTop");
+    winnerPopup = f("winnerPopup");
+    winnerImg = f("winnerImg");
+    winnerHandTypeText = f("winnerHandTypeText");
+    WinningCoinsRain = f("WinningCoinsRainParticles");
+    newRoundBeginPopup = f("newRoundBeginPopup");
+    showActionPopup = f("showActionPopup");
+    showActionPopupMsgText = f("showActionPopupMsgText");
+    sideShowPopup = f("sideShowPopup");
+    sideShowPopupMsgText = f("sideShowPopupMsgText");
+    sideShowButtons = f("SideShowButtons");
+    sideShowWhoPic = f("sideShowWhoPic");
+    sideShowWhomPic = f("sideShowWhomPic");
+    getMoreChipsPopup = f("getMoreChipsPopup");
+    quickIAPPopup = f("quickIAPPopup");
+    quickIAPPopupMsg = f("quickIAPPopupMsg");
+    quickIAPBox = f("quickIAPBox");
+    chatPopup = f("chatPopup");
+    chatBtn = f("chatBtn");
+    chattingContentHolder = f("chattingContentHolder");
+    chatMsgContentPrefab = f("chatMsgContentPrefab");
+    chatInputField = f("chatInputField");
+    myFBFriendPopup = f("myFBFriendPopup");
+    showMyFBFriendsBtn = f("showMyFriendsBtn");
+    changePvtTableVariationTypeBtn = f("changePvtTableVariationTypeBtn");
+    picVariationBox = f("picVariationBox");
+    pickVariationWaitingPopup = f("pickVariationWaitingPopup");
+    variationDescriptionBox = f("variationDescriptionBox");
+    learnAllVariationsPopup = f("learnAllVariationsPopup");
+    backBtn = f("backBtn");
+    backBtnDirectGoToLobby = f("backBtnDirectGoToLobby");
+    closeBtn = f("closeBtn");
+    backBtnPopup = f("backBtnPopup");
+    backBtnPermissionPopup = f("backBtnPermissionPopup");
+    standUpBtn = f("standUpBtn");
+
+    if (Element* tc = f("tableCardsParent")) {
+        tableCards.holder = tc;
+        tableCards.tableCardsList.clear();
+        for (const auto& slot : tc->children()) {
+            TableCardSlot s;
+            s.slot = slot.get();
+            s.frame = slot->Child(0);
+            s.face = slot->Child(2);
+            s.badge = s.face ? s.face->Child(0) : nullptr;
+            tableCards.tableCardsList.push_back(s);
+        }
+    }
+
+    animationManager.totalChipsObj = f("totalChipsObj");
+    animationManager.winningAmountBoxPrefab = f("winningAmountBoxPrefab");
+    if (animationManager.winningAmountBoxPrefab)
+        animationManager.winningAmountBoxDefaultPos = animationManager.winningAmountBoxPrefab->position;
+    animationManager.stageRoot = cam.get();
+    animationManager.onBetInfoBoxArrived = [this] { WaitingForPuchPotAnimation(); };
+    animationManager.onPotToZero = [this] { SetTextOf(currGamePotAmountText, Money(0)); };
+    animationManager.onWinnerBoxDone = [this] { UpdateUserBalaceAfterPuchAnimation(); };
+    animationManager.formatWinning = [this](double amount) {
+        return app_.globals().myCurrency + std::to_string(std::llround(amount));
+    };
+
+    for (int i = 0; i < 5; ++i) BindSeat(i);
+
+    Bind("packActionBtn", [this] { OnPackAction(); });
+    Bind("blindActionBtn", [this] { OnBlindAction(); });
+    Bind("chaalActionBtn", [this] { OnChaalAction(); });
+    Bind("raiseActionBtn", [this] { OnRaiseAction(); });
+    Bind("showActionBtn", [this] { OnShowAction(); });
+    Bind("sideShowActionBtn", [this] { OnSideShowAction(); });
+    Bind("increseBlindBtn", [this] { OnIncreseBlindBtn(); });
+    Bind("increseRaiseBtn", [this] { OnIncreseRaiseBtn(); });
+    if (increseBlindSlider && increseBlindSlider->slider)
+        increseBlindSlider->slider->onValueChanged = [this](float) { OnIncreseBlindSliderChanged(); };
+    if (increseRaiseSlider && increseRaiseSlider->slider)
+        increseRaiseSlider->slider->onValueChanged = [this](float) { OnIncreseRaiseSliderChanged(); };
+    for (int k = 1; k <= 4; ++k) {
+        Bind("noLimitPotXValueBtnForBlind" + std::to_string(k),
+             [this, k] { OnNoLimitPotXValueBtnForBlind(k); });
+        Bind("noLimitPotXValueBtnForRaise" + std::to_string(k),
+             [this, k] { OnNoLimitPotXValueBtnForRaise(k); });
+    }
+    Bind("backBtn", [this] { OnBack(); });
+    Bind("closeBtn", [this] { OnClose(); });
+    Bind("standUpBtn", [this] { OnStandUp(); });
+    Bind("backToLobbyBtn", [this] { OnBackToLobby(); });
+    Bind("backBtnPermissionOkBtn", [this] { OnBackToLobbyOKBtn(); });
+    Bind("backBtnPermissionCancelBtn", [this] { HideBackBtnPermissionPopup(); });
+    Bind("backBtnDirectGoToLobby", [this] { OnBackToLobbyOKBtn(); });
+    Bind("sideShowAcceptBtn", [this] { OnSideShowClientResponse("true"); });
+    Bind("sideShowDeclineBtn", [this] { OnSideShowClientResponse("false"); });
+    Bind("chatBtn", [this] { ShowChatPopup(); });
+    Bind("chatBoxCloseBtn", [this] { HideChatPopup(); });
+    Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
+    Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
+
+    for (Element* e : {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup,
+                       WinningCoinsRain, newRoundBeginPopup, showActionPopup, sideShowPopup,
+                       getMoreChipsPopup, quickIAPPopup, backBtnPopup, backBtnPermissionPopup, closeBtn,
+                       dealerMsgBar, dealerMsgBarTop, backBtnDirectGoToLobby, potAmountBarCoinsStack}) {
+        SetShown(e, false);
+    }
+    SetShown(currentGameDataPanel, true);
+}
+
+void ViewGamePlayScreen::BindSeat(int i) {
+    Player& p = allPlayers[i];
+    Element* seat = seatsParent ? seatsParent->Child(static_cast<std::size_t>(i)) : nullptr;
+    if (!seat) return;
+    p.Bind(seat, i);
+    seatSprites_[i] = seat->image ? seat->image->sprite : std::string("SeatEmpty");
+    if (!seat->button) seat->Button();
+    seat->button->onClick = [this, i] { OnPlayerSeatBtn(i); };
+    if (p.cardSeeBtn) p.cardSeeBtn->Button().onClick = [this, i] { OnCardsSee(&allPlayers[i]); };
+    if (i == 0 && p.userTurnTimeBar) turnBarDefaultPos_ = p.userTurnTimeBar->position;
+}
+
+// ---- Showing the screen
+
 void ViewGamePlayScreen::Show() {
     UIView::Show();
-    app_.globals().currentScreenName = ScreenName::GamePlayScreen;
+    GLOBALS& g = app_.globals();
+    g.currentScreenName = ScreenName::GamePlayScreen;
+    SetDefaultAnimOfDealerLady(0.2);
+    const bool pvt = g.gameMode == GameMode::PrivateYaarDost;
+    SetShown(showMyFBFriendsBtn, pvt);
+    SetShown(changePvtTableVariationTypeBtn, pvt && Shown(changePvtTableVariationTypeBtn));
+    if (pvt) g.isAllVariationsTypeForPvtTable = true;
+    SetTextOf(currGamePotAmountText, Money(0));
+    if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
+        tableBackground->Image().sprite = g.selectedTableForGameplay.sprite;
+    RefreshGamePlayTableInitData();
+    SetShown(chatBtn, g.isChatMessageOn);
+    HideAllCommonPopupsDuringGame();
+    HidePickVariationsPopup();
+    HidePickVariationsWaitingPopup();
+    SetShown(sideShowPopup, false);
+    if (sideShowPopup) sideShowPopup->SetAsLastSibling();
+    HideQuickIAPPopup();
 }
 
 void ViewGamePlayScreen::Hide() {
     UIView::Hide();
+}
+
+// ---- Helpers
+
+std::string ViewGamePlayScreen::Money(double amount) const {
+    return app_.globals().myCurrency + FormatAmount(std::llround(amount));
+}
+
+std::string ViewGamePlayScreen::MoneyWithZero(double amount) const {
+    return app_.globals().myCurrency + FormatAmountWithZero(std::llround(amount));
+}
+
+std::string ViewGamePlayScreen::Msg(MessageCode code) const {
+    return app_.globals().GetLangMessage(code);
+}
+
+bool ViewGamePlayScreen::IsMe(const Player& p) const {
+    return p.userId != 0 && p.userId == app_.globals().myUserId;
+}
+
+bool ViewGamePlayScreen::Online() {
+    return app_.globals().CheckingForInternetConnectivity();
+}
+
+void ViewGamePlayScreen::Sound(const std::string& name) {
+    if (playSound) playSound(name);
+}
+
+void ViewGamePlayScreen::Punch(Element* e, float strength, double seconds) {
+    if (!e) return;
+    loop_.tweens().Kill(e, true);
+    loop_.tweens().PunchScale(e->shared_from_this(), {strength, strength}, seconds);
+}
+
+void ViewGamePlayScreen::HideChildren(Element* e) {
+    if (!e) return;
+    for (const auto& c : e->children()) c->SetActive(false);
+}
+
+void ViewGamePlayScreen::ShowChildren(Element* e) {
+    if (!e) return;
+    for (const auto& c : e->children()) c->SetActive(true);
+}
+
+bool ViewGamePlayScreen::IsVariationMode() const {
+    const GameMode m = app_.globals().gameMode;
+    return m == GameMode::VariationsDhamaal || m == GameMode::PrivateYaarDost;
 }
 
 }  // namespace mirvo

@@ -23,20 +23,20 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static ViewGamePlayScreen* instance;
 
     // ---- Timing (seconds)
-    static constexpr double kTurnDuration = 15.0;          // one player's turn
-    static constexpr double kTurnStep = 0.2;               // the timer's step
-    static constexpr float kTurnBarTravel = 190;           // the turn bar's travel in layout units
-    static constexpr float kSeenBtnBarTravel = 110;        // the see-cards bar's travel
-    static constexpr double kDealerMsgSeconds = 5.0;       // a dealer bar stays up this long
-    static constexpr double kHideDealerMsgBarVal = 3.0;    // a top message hides the lower bar after this
-    static constexpr double kBubbleSeconds = 2.0;          // a chat bubble stays up
-    static constexpr double kPotRefreshDelay = 0.5;        // pot text after the boot starts flying
-    static constexpr double kResetBetBoxExtra = 0.6;       // bet boxes reset after their flight plus this
-    static constexpr double kWinnerPopupSeconds = 4.0;     // the winner popup stays up
+    static constexpr double kTurnDuration = 15.0;           // one player's turn
+    static constexpr double kTurnStep = 0.2;                // the timer's step
+    static constexpr float kTurnBarTravel = 190;            // the turn bar's travel in layout units
+    static constexpr float kSeenBtnBarTravel = 110;         // the see-cards bar's travel
+    static constexpr double kDealerMsgSeconds = 5.0;        // a dealer bar stays up this long
+    static constexpr double kHideDealerMsgBarVal = 3.0;     // a top message hides the lower bar after this
+    static constexpr double kBubbleSeconds = 2.0;           // a chat bubble stays up
+    static constexpr double kPotRefreshDelay = 0.5;         // pot text after the boot starts flying
+    static constexpr double kResetBetBoxExtra = 0.6;        // bet boxes reset after their flight plus this
+    static constexpr double kWinnerPopupSeconds = 4.0;      // the winner popup stays up
     static constexpr double kShowActionPopupSeconds = 2.0;  // the show-action popup stays up
-    static constexpr double kClapSeconds = 8.0;            // the dealer claps for the user's win
-    static constexpr double kBlinkSeconds = 5.0;           // and blinks for somebody else's
-    static constexpr double kDealerFocusDelay = 1.5;       // idle animation before she faces the player
+    static constexpr double kClapSeconds = 8.0;             // the dealer claps for the user's win
+    static constexpr double kBlinkSeconds = 5.0;            // and blinks for somebody else's
+    static constexpr double kDealerFocusDelay = 1.5;        // idle animation before she faces the player
 
     explicit ViewGamePlayScreen(CoreApplication& app);
     ~ViewGamePlayScreen() override;
@@ -220,7 +220,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void DirectSeatMyPlayerForOtherUserScreen(const Json& seatInPlayerData) override;
     void ClearSeatsOfSwitchedUser(int userId) override;
     void CreateChatMessage(int playerIndex, const std::string& userName, const std::string& chatMsg) override;
-    void DoBroadcastAnimation(int playerIndex, const std::string& animationType, const Json& animData) override;
+    void DoBroadcastAnimation(int playerIndex, const std::string& animationType,
+                              const Json& animData) override;
     void DisplayDealerMessage(const std::string& msg, const std::string& name1,
                               const std::string& name2) override;
     void DisplayDealerMessageOnTop(const std::string& msg, const std::string& name1,
@@ -385,6 +386,11 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ApplyHandValue(Player& player, const Json& finalHands);
     void LoseSeat(int playerId);
     bool IsVariationMode() const;
+    void ResetTurnTimerState();
+    void OnSideShowClientResponse(const std::string& clientResponse);
+
+    std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
+    Vec2 turnBarDefaultPos_;
 };
 
 }  // namespace mirvo

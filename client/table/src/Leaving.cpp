@@ -1,0 +1,518 @@
+// Arriving, leaving, other players leaving, side shows, chat, chips during play and the variation popups.
+
+#include <algorithm>
+#include <cmath>
+
+#include "mirvo/core/ViewController.h"
+#include "mirvo/net/MySocketManager.h"
+#include "mirvo/table/ViewGamePlayScreen.h"
+
+namespace mirvo {
+
+namespace {
+constexpr double kRedirectSeconds = 2.0;  // the no-internet notice before the way back to the lobby
+constexpr double kChatClearDelay = 0.1;
+constexpr double kLeaveDealerDefault = 0.3;
+}  // namespace
+
+void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
+    HideChatPopup();
+    SetShown(myFBFriendPopup, false);
+    SetShown(variationDescriptionBox, false);
+    SetShown(learnAllVariationsPopup, false);
+    HideGetMoreChipsPopup();
+    OnClose();
+}
+
+void ViewGamePlayScreen::HideBackBtnPopup() {
+    SetShown(backBtnPopup, false);
+}
+
+void ViewGamePlayScreen::HideCloseBtn() {
+    SetShown(closeBtn, false);
+}
+
+void ViewGamePlayScreen::ShowBackBtn() {
+    SetShown(backBtn, true);
+}
+
+void ViewGamePlayScreen::SetBackBtnInteractable(bool interactable) {
+    if (backBtn) backBtn->Button().interactable = interactable;
+}
+
+void ViewGamePlayScreen::ClearTableMessageText() {
+    SetTextOf(tableMessageText, "");
+}
+
+void ViewGamePlayScreen::OnBack() {
+    if (!Online()) return;
+    auto* m = MySocketManager::instance;
+    if (m && !m->isRoomConnectDone) {
+        OnBackToLobbyOKBtn();
+        return;
+    }
+    SetShown(myFBFriendPopup, false);
+    HideChatPopup();
+    SetShown(variationDescriptionBox, false);
+    ShowBackBtnPopup();
+    SetShown(closeBtn, true);
+    SetShown(backBtn, false);
+}
+
+void ViewGamePlayScreen::ShowBackBtnPopup() {
+    HideBackBtnPermissionPopup();
+    SetShown(backBtnPopup, true);
+}
+
+void ViewGamePlayScreen::OnClose() {
+    SetShown(backBtnPopup, false);
+    SetShown(closeBtn, false);
+    if (app_.globals().myCurrGameState == "playing") SetShown(backBtn, true);
+}
+
+void ViewGamePlayScreen::OnBackToLobby() {
+    if (Online()) ShowBackBtnPermissionPopup();
+    SetShown(myFBFriendPopup, false);
+}
+
+void ViewGamePlayScreen::ShowBackBtnPermissionPopup() {
+    SetShown(backBtnPopup, false);
+    SetShown(backBtnPermissionPopup, true);
+}
+
+void ViewGamePlayScreen::HideBackBtnPermissionPopup() {
+    SetShown(backBtnPermissionPopup, false);
+}
+
+void ViewGamePlayScreen::OnBackToLobbyOKBtn() {
+    if (Online()) CommonBackToLobby();
+}
+
+void ViewGamePlayScreen::CommonBackToLobby() {
+    GLOBALS& g = app_.globals();
+    auto* m = MySocketManager::instance;
+    if (m) m->namespaceForCurrentPlayer.clear();
+    HideAllCommonPopupsDuringGame();
+    HideBackBtnPermissionPopup();
+    if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();
+
+    for (Player& p : allPlayers) {
+        if (p.seat) p.seat->name = "User";
+        p.userId = 0;
+        p.playerIndex = 0;
+        p.mode.clear();
+    }
+    ClearChatDataContent();
+    HideChatPopup();
+    HideNewRoundBeginPopup();
+    ShowCurrentGameDataPanel();
+    SetShown(potAmountBarCoinsStack, false);
+    currCardNumForDealing = 1;
+    currPlayerNumForDealing = 1;
+    SetAllPlayersDefaultUI();
+    HideWinnerPopup();
+    HideDealerMessage();
+    HideDealerMessageFromTop();
+    heldPlayerInitializationData = Json::object();
+    currPlayer = nullptr;
+    myPlayer = nullptr;
+    isMyPlayerFound = false;
+    g.myCurrGameState.clear();
+
+    if (m) {
+        m->DisconnectMySocket();
+        if (IsOnline(app_.services().device.GetReachability())) g.GetMyProfile(false);
+        m->ResetLocalSocketManager();
+        m->CreateLocalSocketManager();
+        if (m->receivers.lobby) m->receivers.lobby->RefreshScreenUI();
+    } else if (IsOnline(app_.services().device.GetReachability())) {
+        g.GetMyProfile(false);
+    }
+    OnClose();
+    loop_.StopRoutines(this);
+    ResetTurnTimerState();
+    GoToLobbyScreen();
+    g.currentScreenName = ScreenName::LobbyScreen;
+    SetDefaultAnimOfDealerLady(kLeaveDealerDefault);
+}
+
+void ViewGamePlayScreen::GoToLobbyScreen() {
+    auto* vc = ViewController::instance;
+    if (vc && vc->viewLobbyScreen) {
+        vc->currentView = this;
+        vc->ChangeView(vc->viewLobbyScreen);
+    } else {
+        Hide();
+    }
+}
+
+void ViewGamePlayScreen::ShowPoorInternetConnectivityAndRedirectToLobby() {
+    ShowNoInternetConnectionPopup();
+    loop_.Invoke(this, "RedirectToLobby", kRedirectSeconds, [this] {
+        HideNoInternetConnectionPopup();
+        CommonBackToLobby();
+    });
+}
+
+void ViewGamePlayScreen::ShowServerIssuePopup() {
+    ScreenHooks::ShowServerIssuePopup();
+    SetShown(backBtn, false);
+    SetShown(backBtnDirectGoToLobby, true);
+}
+
+void ViewGamePlayScreen::LoseSeat(int playerId) {
+    GLOBALS& g = app_.globals();
+    if (playerId != g.myPlayerIndex) return;
+    g.myPlayerIndex = -100;
+    g.myCurrGameState = "watching";
+    for (Player& p : allPlayers) {
+        if (p.userId == g.myUserId && g.myUserId != 0) {
+            p.userId = 0;
+            p.playerIndex = -100;
+        }
+    }
+    myPlayer = nullptr;
+    isMyPlayerFound = false;
+}
+
+void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const Json& data) {
+    GLOBALS& g = app_.globals();
+    const int playerId = static_cast<int>(json::Int(data, "playerId"));
+    if (Player* p = FindSeat(playerId)) {
+        HideChildren(p->seat);
+        p->seat->name = "LeavedUser";
+        if (currPlayer == p) currPlayer = nullptr;
+    }
+    if (json::Text(data, "playerCount") != "null" && json::Find(data, "playerCount")) {
+        const auto count = json::Int(data, "playerCount");
+        if (count < 2) {
+            ShowCurrentGameDataPanel();
+            HideNewRoundBeginPopup();
+            for (Player& p : allPlayers) {
+                HideAllCardSlots(p);
+                for (Element* e : {p.cardSeenImage, p.finalCardValueImage, p.sideShowRequestedImage,
+                                   p.sideShowWaitingImage, p.sideShowCrossImage, p.userBorderRayImg,
+                                   p.userBorderShiningImg, p.userBorderStars, p.userBetAmountInfo})
+                    SetShown(e, false);
+            }
+            if (tableCards.holder) HideChildren(tableCards.holder);
+            if (myPlayer) {
+                SetShown(myPlayer->coverCardElement, false);
+                SetShown(myPlayer->cardSeeBtn, false);
+                SetShown(myPlayer->dealerImage, false);
+            }
+            if (playerId == g.currTableWinnerPlayerId) {
+                for (Player& p : allPlayers) {
+                    SetShown(p.userLastActionBarBG, false);
+                    SetShown(p.cardSeeBtn, false);
+                }
+            } else if (Player* p = FindSeat(playerId)) {
+                SetShown(p->userLastActionBarBG, true);
+                SetShown(p->cardSeeBtn, false);
+            }
+        } else {
+            HideNewRoundBeginPopup();
+            if (playerId == g.currTableWinnerPlayerId) {
+                for (Player& p : allPlayers) SetShown(p.userLastActionBarBG, false);
+            }
+        }
+    }
+    LoseSeat(playerId);
+    SetPlayerSeatingImage();
+}
+
+void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(const Json& data) {
+    GLOBALS& g = app_.globals();
+    const int playerId = static_cast<int>(json::Int(data, "playerId"));
+    Player* seat = nullptr;
+    for (Player& p : allPlayers) {
+        if (p.IsOccupied() && p.playerIndex == playerId) seat = &p;
+    }
+    if (!seat) return;
+    seat->seat->name = "LeavedUser";
+    const bool mine = IsMe(*seat);
+    if (mine) {
+        g.myCurrGameState = "watching";
+        for (Player& p : allPlayers) {
+            SetSeatPicture(p, true, playerSeatInSprite);
+            SetSeatButton(p, true);
+        }
+    }
+    HideChildren(seat->seat);
+    if (mine) {
+        SetShown(backBtn, false);
+        SetShown(backBtnDirectGoToLobby, true);
+        SetShown(chatBtn, false);
+        ShowCurrentGameDataPanel();
+    } else {
+        SetShown(chatBtn, true);
+    }
+    if (currPlayer == seat) currPlayer = nullptr;
+    LoseSeat(playerId);
+    if (mine) isMyPlayerFound = false;
+    SetPlayerSeatingImage();
+}
+
+void ViewGamePlayScreen::ClearSeatsOfSwitchedUser(int userId) {
+    for (Player& p : allPlayers) {
+        if (!p.seat || p.userId != userId || userId == 0) continue;
+        HideChildren(p.seat);
+        p.seat->name = "LeavedUser";
+        p.userId = 0;
+        p.playerIndex = -100;
+        SetSeatPicture(p, true);
+    }
+    SetPlayerSeatingImage();
+}
+
+void ViewGamePlayScreen::HidePanelsAfterPhoneCall() {
+    HideLoadingPopup();
+    HidePickVariationsPopup();
+    HidePickVariationsWaitingPopup();
+    HideAllCommonPopupsDuringGame();
+    if (whoSideShowUser && whomSideShowUser) HideSideShowPopup();
+    SetShown(backBtn, false);
+    SetShown(backBtnDirectGoToLobby, true);
+}
+
+// ---- Side show
+
+void ViewGamePlayScreen::HandleSideShowRequest(const Json& data) {
+    GLOBALS& g = app_.globals();
+    const int who = static_cast<int>(json::Int(data, "who"));
+    const int whom = static_cast<int>(json::Int(data, "whom"));
+    whoSideShowUser = FindSeat(who);
+    whomSideShowUser = FindSeat(whom);
+    if (!whoSideShowUser || !whomSideShowUser) return;
+    whoSideShowUser->balance = static_cast<double>(json::Int(data, "whoBalance"));
+    UpdateUserTotalChipsAmount(*whoSideShowUser, false);
+    SetShown(whoSideShowUser->sideShowRequestedImage, true);
+    SetShown(whomSideShowUser->sideShowWaitingImage, true);
+    SetShown(whoSideShowUser->cardSeenImage, false);
+    SetShown(whomSideShowUser->cardSeenImage, false);
+    if (sideShowWhoPic && whoSideShowUser->profilePic && whoSideShowUser->profilePic->image)
+        sideShowWhoPic->Image().sprite = whoSideShowUser->profilePic->image->sprite;
+    if (sideShowWhomPic && whomSideShowUser->profilePic && whomSideShowUser->profilePic->image)
+        sideShowWhomPic->Image().sprite = whomSideShowUser->profilePic->image->sprite;
+    MessageArgs names;
+    names.firstUser = whoSideShowUser->userName;
+    names.secondUser = whomSideShowUser->userName;
+    if (who == g.myPlayerIndex) {
+        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("sideshow_msg_for_who"_msg), names));
+        SetShown(sideShowButtons, false);
+    } else if (whom == g.myPlayerIndex) {
+        MessageArgs asker;
+        asker.firstUser = whoSideShowUser->userName;
+        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("sideshow_msg_for_whom"_msg), asker));
+        SetShown(sideShowButtons, true);
+        Sound("notifySound");
+        HideUserActionsBtnsPanel();
+        HideCurrentGameDataPanel();
+    } else {
+        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("sideshow_msg_for_others"_msg), names));
+        SetShown(sideShowButtons, false);
+    }
+    if (sideShowPopup) sideShowPopup->SetAsLastSibling();
+    HideDealerMessage();
+    HideAllCommonPopupsDuringGame();
+    if (whom != g.myPlayerIndex) HideCurrentGameDataPanel();
+    SetShown(backBtn, false);
+    SetShown(chatBtn, false);
+    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
+        SetShown(p->sideShowCrossImage, false);
+        SetShown(p->userBorderRayImg, false);
+    }
+    SetShown(sideShowPopup, true);
+}
+
+void ViewGamePlayScreen::OnSideShowClientResponse(const std::string& clientResponse) {
+    if (!Online()) return;
+    if (TableChannelMessages* n = Net())
+        n->SendSideShowClientResponseDataToServer(clientResponse, app_.globals().myUserName);
+    if (clientResponse == "false") HideSideShowPopup();
+    SetShown(sideShowButtons, false);
+}
+
+void ViewGamePlayScreen::OnSideShowServerResponse(const Json& res) {
+    GLOBALS& g = app_.globals();
+    sideShowWinnerId = static_cast<int>(json::Int(res, "winnerPlayerId"));
+    if (!whoSideShowUser || !whomSideShowUser) return;
+    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
+        SetShown(p->userBetAmountInfo, false);
+        SetShown(p->coverCardElement, false);
+        SetShown(p->cardSeenImage, true);
+    }
+    SetShown(whoSideShowUser->sideShowRequestedImage, false);
+    SetShown(whomSideShowUser->sideShowWaitingImage, false);
+    const bool involved =
+        g.myPlayerIndex == whoSideShowUser->playerIndex || g.myPlayerIndex == whomSideShowUser->playerIndex;
+    if (involved) {
+        const Json* cards = json::Find(res, "cards");
+        for (Player* p : {whoSideShowUser, whomSideShowUser}) {
+            if (!cards || !cards->is_object()) break;
+            auto it = cards->find(std::to_string(p->playerIndex));
+            if (it == cards->end() || !it->is_object()) continue;
+            const Json* hands = json::Find(*it, "playerHands");
+            if (hands) DrawHandOnSeat(*p, *hands);
+            const Json* fh = json::Find(*it, "finalHands");
+            if (fh && fh->is_object() && json::Text(*fh, "modifiedHand") == "true" && IsVariationMode()) {
+                if (const Json* fc = json::Find(*fh, "cards"); fc && fc->is_array() && !fc->empty()) {
+                    if (g.currSelectedVairationDealType == 13) {
+                        HideFaceUpCardsForAllPlayers();
+                    } else {
+                        DrawFinalHandOnSeat(*p, *fc);
+                    }
+                }
+            }
+        }
+    }
+    Player* winner = nullptr;
+    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
+        if (p->Name() == std::to_string(sideShowWinnerId)) {
+            winner = p;
+            continue;
+        }
+        SetShown(p->sideShowCrossImage, true);
+        if (p->userLastActionBarBG) {
+            SetShown(p->userLastActionBarBG, true);
+            p->userLastActionBarBG->Image().sprite = "LastAction_Packed";
+            SetTextOf(p->userCurrentStatusText, "Packed");
+        }
+    }
+    if (winner) {
+        Punch(winner->seat, 1.2f, 2.0);
+        SetShown(winner->userBorderRayImg, true);
+        MessageArgs a;
+        a.firstUser = winner->userName;
+        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("@@_won_sideshow"_msg), a));
+    }
+}
+
+void ViewGamePlayScreen::HideSideShowPopup() {
+    SetShown(backBtn, app_.globals().myCurrGameState == "playing");
+    SetShown(chatBtn, isMyPlayerFound);
+    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
+        if (!p) continue;
+        SetShown(p->sideShowRequestedImage, false);
+        SetShown(p->sideShowWaitingImage, false);
+    }
+    SetShown(sideShowPopup, false);
+    if (sideShowPopup) sideShowPopup->SetAsLastSibling();
+}
+
+// ---- Chat
+
+void ViewGamePlayScreen::ShowChatPopup() {
+    SetShown(myFBFriendPopup, false);
+    SetShown(chatPopup, true);
+}
+
+void ViewGamePlayScreen::HideChatPopup() {
+    SetShown(chatPopup, false);
+}
+
+void ViewGamePlayScreen::ClearChatDataContent() {
+    loop_.Invoke(this, "ClearChatDataContent", kChatClearDelay, [this] {
+        if (!chattingContentHolder) return;
+        std::vector<Element*> rows;
+        for (const auto& c : chattingContentHolder->children()) {
+            if (c.get() != chatMsgContentPrefab) rows.push_back(c.get());
+        }
+        for (Element* r : rows) r->Detach();
+    });
+}
+
+void ViewGamePlayScreen::CreateChatMessage(int playerIndex, const std::string& userName,
+                                           const std::string& chatMsg) {
+    if (chattingContentHolder && chatMsgContentPrefab) {
+        auto line = chatMsgContentPrefab->Clone();
+        line->SetActive(true);
+        line->scale = {1, 1};
+        line->SetText("<b>" + userName + " : </b>" + chatMsg);
+        chattingContentHolder->AddChild(line);
+    }
+    if (Player* p = FindSeat(playerIndex)) {
+        SetTextOf(p->chatMsg, chatMsg);
+        SetShown(p->chatBubble, true);
+        std::weak_ptr<Element> bubble = p->chatBubble ? p->chatBubble->shared_from_this() : nullptr;
+        loop_.CallAfter(kBubbleSeconds, [bubble] {
+            if (auto b = bubble.lock()) b->SetActive(false);
+        });
+    }
+}
+
+// ---- Chips during play
+
+void ViewGamePlayScreen::ShowQuickIAPPopup() {
+    SetTextOf(quickIAPPopupMsg, Msg("quick_buy_popup_msg"_msg));
+    SetShown(quickIAPPopup, true);
+}
+
+void ViewGamePlayScreen::HideQuickIAPPopup() {
+    SetShown(quickIAPPopup, false);
+}
+
+void ViewGamePlayScreen::PunchQuickIAPBox() {
+    Punch(quickIAPBox, 1.1f, 2.0);
+}
+
+void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
+    const int playerId = static_cast<int>(json::Int(res, "playerId"));
+    for (Player& p : allPlayers) {
+        if (!p.IsOccupied() || p.playerIndex != playerId) continue;
+        const double balance = static_cast<double>(json::Int(res, "balance"));
+        p.round_chip_purchase_amount += balance - p.balance;
+        p.balance = balance;
+        UpdateUserTotalChipsAmount(p, false);
+        if (IsMe(p)) RefreshUserBalance(balance);
+    }
+}
+
+// ---- Variations at the table (the pick popups; their contents belong to the variation picker)
+
+void ViewGamePlayScreen::ShowPickVariationsPopup() {
+    SetShown(picVariationBox, true);
+}
+
+void ViewGamePlayScreen::SetPickedVariationUser(const std::string& playerName, const std::string& avatar) {
+    (void)avatar;
+    MessageArgs a;
+    a.firstUser = playerName;
+    if (Element* t = Find("pickedVariationUserName")) t->SetText(playerName);
+    (void)a;
+}
+
+void ViewGamePlayScreen::ShowPickVariationsWaitingPopup() {
+    SetShown(pickVariationWaitingPopup, true);
+}
+
+void ViewGamePlayScreen::RefreshVariationPopupTimer(const Json& varTimeData) {
+    (void)varTimeData;
+}
+
+void ViewGamePlayScreen::StopVariationPopupTimer() {
+    loop_.StopRoutine(this, "VariationPopupTimer");
+}
+
+void ViewGamePlayScreen::HidePickVariationsPopup() {
+    SetShown(picVariationBox, false);
+}
+
+void ViewGamePlayScreen::HidePickVariationsWaitingPopup() {
+    SetShown(pickVariationWaitingPopup, false);
+}
+
+void ViewGamePlayScreen::RefreshChangedVariationData(const Json& newVariationData) {
+    GLOBALS& g = app_.globals();
+    g.currSelectedVariationCode = json::Text(newVariationData, "selectedVariationCode");
+    g.currSelectedVairationDealType =
+        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationDealType"));
+    g.currSelectedVariationDealCardCount =
+        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationCardCount"));
+}
+
+void ViewGamePlayScreen::ShowCurrVariationInfoPopup() {
+    SetShown(variationDescriptionBox, true);
+}
+
+}  // namespace mirvo

@@ -1,0 +1,189 @@
+// The boot, the bet boxes, the pot and the winners.
+
+#include <cmath>
+
+#include "mirvo/net/TableChannel.h"
+#include "mirvo/platform/Tween.h"
+#include "mirvo/table/ViewGamePlayScreen.h"
+
+namespace mirvo {
+
+void ViewGamePlayScreen::CollectInitialBootAmountFromAllUsers() {
+    HideNewRoundBeginPopup();
+    Sound("collectChipsSound");
+    DisplayDealerMessage(Msg("init_boot_amount_collected"_msg), "", "");
+    for (Player& p : allPlayers) {
+        if (p.mode != "playing" || !p.IsOccupied() || !p.userBetAmountInfo) continue;
+        SetShown(p.userBetAmountInfo, true);
+        SetTextOf(p.betAmount, std::to_string(std::llround(currGameBootAmount)));
+        p.userBetAmountInfo->position = p.userBetAmountInfoBoxDefaultPos;
+        if (potAmountBarTarget) {
+            loop_.tweens().Kill(p.userBetAmountInfo);
+            loop_.tweens().MoveTo(p.userBetAmountInfo->shared_from_this(),
+                                  animationManager.PositionOver(*p.userBetAmountInfo, *potAmountBarTarget),
+                                  animationManager.betInfoBoxAnimTime, Ease::Linear);
+        }
+        PatchMethodForRefreshPotValue();
+    }
+    loop_.Invoke(this, "ResetAllBetInfoBox", animationManager.betInfoBoxAnimTime + kResetBetBoxExtra,
+                 [this] { ResetAllBetInfoBox(); });
+    StartCardDealingAnim();
+}
+
+void ViewGamePlayScreen::PatchMethodForRefreshPotValue() {
+    loop_.Invoke(this, "PatchMethodForRefreshPotValue", kPotRefreshDelay, [this] {
+        SetTextOf(currGamePotAmountText, Money(currGameBootAmount * numOfPlayersForCurrRound));
+        SetShown(potAmountBarCoinsStack, true);
+    });
+}
+
+void ViewGamePlayScreen::ResetAllBetInfoBox() {
+    for (Player& p : allPlayers) {
+        if (p.mode != "playing" || !p.userBetAmountInfo) continue;
+        loop_.tweens().Kill(p.userBetAmountInfo);
+        SetShown(p.userBetAmountInfo, false);
+        p.userBetAmountInfo->position = p.userBetAmountInfoBoxDefaultPos;
+    }
+}
+
+void ViewGamePlayScreen::BetBoxToPot(Player& p, double amount) {
+    if (!p.userBetAmountInfo) return;
+    loop_.tweens().Kill(p.userBetAmountInfo);
+    p.userBetAmountInfo->position = p.userBetAmountInfoBoxDefaultPos;
+    SetShown(p.userBetAmountInfo, true);
+    SetTextOf(p.betAmount, Money(static_cast<double>(static_cast<std::int64_t>(amount))));
+    animationManager.AnimateBetInfoBox(p.userBetAmountInfo, p.userBetAmountInfoBoxDefaultPos.x,
+                                       p.userBetAmountInfoBoxDefaultPos.y, 0, potAmountBarTarget);
+}
+
+void ViewGamePlayScreen::WaitingForPuchPotAnimation() {
+    Punch(currGamePotAmountText, 1.06f, 1.0);
+    SetTextOf(currGamePotAmountText, Money(currGamePotAmount));
+}
+
+void ViewGamePlayScreen::DeclareWinner(const std::vector<int>& winners, int winnerHandType) {
+    GLOBALS& g = app_.globals();
+    HideAllCommonPopupsDuringGame();
+    HidePickVariationsPopup();
+    HidePickVariationsWaitingPopup();
+    HideUserActionsBtnsPanel();
+    for (Player& p : allPlayers) SetShown(p.userBorderShadow, false);
+    SetShown(potAmountBarCoinsStack, false);
+
+    std::string handName;
+    if (winnerHandType > 0 && winnerHandType < static_cast<int>(g.wonHandsNameList.size()))
+        handName =
+            g.GetLangMessage(std::string_view(g.wonHandsNameList[static_cast<std::size_t>(winnerHandType)]));
+    const double share = winners.empty() ? 0 : currGamePotAmount / static_cast<double>(winners.size());
+    for (int id : winners) {
+        Player* seat = FindSeat(id);
+        if (!seat) continue;
+        g.currTableWinnerPlayerId = id;
+        currSplitedWinner = seat;
+        if (seat->userLastActionBarBG) {
+            SetShown(seat->userLastActionBarBG, true);
+            seat->userLastActionBarBG->Image().sprite = lastActionWinnerSprite;
+            SetTextOf(seat->userCurrentStatusText, Msg("winner"_msg));
+        }
+        SetShown(seat->coverCardElement, false);
+        SetShown(seat->cardSeeBtn, false);
+        SetShown(seat->cardSeenImage, false);
+        animationManager.WinnerBoxAnimation(seat->userDataBlackBox, share);
+        seat->balance += share;
+        if (seat->playerIndex == g.myPlayerIndex) {
+            SetDealerLadyState("Claping");
+            SetDefaultAnimOfDealerLady(kClapSeconds);
+            Sound("winnerSound");
+            ShowWinnerPopup();
+            SetTextOf(winnerHandTypeText, handName);
+        } else {
+            SetDealerLadyState("BothEyeBlinking");
+            SetDefaultAnimOfDealerLady(kBlinkSeconds);
+            Sound("applauseSound");
+            if (winnerHandType > 0 && !handName.empty()) DisplayDealerMessage(handName, "", "");
+        }
+        SetShown(seat->userBorderRayImg, true);
+        SetShown(seat->userBorderShiningImg, true);
+        SetShown(seat->userBorderStars, true);
+    }
+    ResetTurnTimeVars();
+    ShowCurrentGameDataPanel();
+    SetTextOf(currGamePotAmountText, Money(0));
+    if (myPlayer) {
+        SetShown(myPlayer->cardSeeBtn, false);
+        SetShown(myPlayer->coverCardElement, false);
+    }
+}
+
+void ViewGamePlayScreen::UpdateUserBalaceAfterPuchAnimation() {
+    if (!currSplitedWinner) return;
+    Punch(currSplitedWinner->userTotalChipsAmount, 1.2f, 1.0);
+    UpdateUserTotalChipsAmount(*currSplitedWinner, false);
+}
+
+void ViewGamePlayScreen::ShowWinnerPopup() {
+    HideShowActionPopup();
+    loop_.Invoke(this, "HideDealerMessage", 0.5, [this] { HideDealerMessage(); });
+    SetShown(winnerPopup, true);
+    SetShown(WinningCoinsRain, true);
+    if (WinningCoinsRain) {
+        int k = 0;
+        for (const auto& coin : WinningCoinsRain->children()) {
+            const Vec2 start = coin->position;
+            loop_.tweens().Kill(coin.get(), true);
+            loop_.tweens().MoveBy(coin, {0, -420}, 1.6 + 0.15 * (k++ % 4), Ease::Linear,
+                                  [c = std::weak_ptr<Element>(coin), start] {
+                                      if (auto e = c.lock()) e->position = start;
+                                  });
+        }
+    }
+    Punch(winnerImg, 1.5f, 2.0);
+    loop_.CancelInvoke(this, "HideWinnerPopup");
+    loop_.Invoke(this, "HideWinnerPopup", kWinnerPopupSeconds, [this] { HideWinnerPopup(); });
+}
+
+void ViewGamePlayScreen::HideWinnerPopup() {
+    SetShown(winnerPopup, false);
+    SetShown(WinningCoinsRain, false);
+}
+
+void ViewGamePlayScreen::ShowNewRoundBeginPopup() {
+    SetTextOf(tableMessageText, "");
+    HideAllCommonPopupsDuringGame();
+    SetShown(newRoundBeginPopup, true);
+    if (backBtn) backBtn->Button().interactable = false;
+    if (backBtnDirectGoToLobby) backBtnDirectGoToLobby->Button().interactable = false;
+    ScreenHooks::HideServerIssuePopup();
+}
+
+void ViewGamePlayScreen::HideNewRoundBeginPopup() {
+    SetShown(newRoundBeginPopup, false);
+    if (backBtn) backBtn->Button().interactable = true;
+    if (backBtnDirectGoToLobby) backBtnDirectGoToLobby->Button().interactable = true;
+}
+
+void ViewGamePlayScreen::StartRound() {
+    if (TableChannelMessages* n = Net()) n->RoundStartToServer();
+}
+
+void ViewGamePlayScreen::DoBroadcastAnimation(int playerIndex, const std::string& animationType,
+                                              const Json& animData) {
+    if (animationType == "BetAmountBoxAnim" && playerIndex > 0) {
+        if (Player* p = FindSeat(playerIndex))
+            BetBoxToPot(*p, static_cast<double>(json::Int(animData, "betAmount")));
+    }
+    if (animationType == "WinnerAmountBoxAnim") {
+        if (Player* p = FindSeat(static_cast<int>(json::Int(animData, "winnerPlayerIndex")))) {
+            currSplitedWinner = p;
+            animationManager.WinnerBoxAnimation(p->userDataBlackBox,
+                                                static_cast<double>(json::Int(animData, "winningAmount")));
+        }
+    }
+    if (animationType == "ShowActionAnim") {
+        DisplayDealerMessageOnTop(Msg("@@_asking_for_show"_msg), json::Text(animData, "showActionUserName"),
+                                  "");
+        ShowShowActionPopup();
+    }
+}
+
+}  // namespace mirvo

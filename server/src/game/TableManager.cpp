@@ -82,8 +82,6 @@ std::int64_t NowSeconds() {
 
 RealtimeSettings RealtimeSettings::FromConfig(const ServerConfig& config, std::string* error) {
     RealtimeSettings s;
-    s.storePacks = {
-        {"chips_100k", 100'000}, {"chips_500k", 500'000}, {"chips_1m", 1'000'000}, {"chips_5m", 5'000'000}};
     const auto it = config.raw.find("realtime");
     if (it == config.raw.end() || !it->is_object()) return s;
     const Json& r = *it;
@@ -235,6 +233,16 @@ const TableManager::Room* TableManager::Find(std::int64_t tableId) const {
 
 bool TableManager::HasTable(std::int64_t tableId) const {
     return Find(tableId) != nullptr;
+}
+
+bool TableManager::MayJoin(std::int64_t tableId, std::int64_t userId) const {
+    const Room* room = Find(tableId);
+    if (!room) return false;
+    if (!room->isPrivate || room->PlayerOf(userId) || room->ownerId == userId) return true;
+    auto it = invitations.find(userId);
+    return it != invitations.end() &&
+           std::any_of(it->second.begin(), it->second.end(),
+                       [tableId](const Invitation& i) { return i.tableId == tableId; });
 }
 
 int TableManager::PlayerIdOf(std::int64_t tableId, std::int64_t userId) const {
@@ -954,7 +962,8 @@ TableManager::Outcome TableManager::Assign(Room& room, std::int64_t userId, cons
     if (pid && room.table->dealRunning()) {
         auto p = room.table->player(pid);
         Json hand = room.table->handRecord(pid);
-        if (p && p->seen && !hand.is_null()) out.direct.emplace_back("card-seen", std::move(hand));
+        // A player who comes back after looking at his cards gets them again.
+        if (p && p->seen && !hand.is_null()) out.direct.emplace_back("set-cards", std::move(hand));
     }
     if (room.stage == Room::Stage::Picking) {
         const auto& o = room.seats[room.chooser];

@@ -140,7 +140,9 @@ void RealtimeServer::Open(std::unique_ptr<QWebSocket> socket) {
     ws->setMaxAllowedIncomingFrameSize(settings.maxFrameBytes);
     ws->setMaxAllowedIncomingMessageSize(settings.maxFrameBytes);
     const std::uint64_t id = session.id;
-    connect(ws, &QWebSocket::disconnected, this, [this, id] { Forget(id); });
+    // Queued, so a session is never dropped inside a call that still uses it.
+    connect(
+        ws, &QWebSocket::disconnected, this, [this, id] { Forget(id); }, Qt::QueuedConnection);
     sessions.emplace(id, std::move(s));
 
     if (sessions.size() > static_cast<std::size_t>(settings.maxConnections)) {
@@ -226,9 +228,9 @@ void RealtimeServer::Close(Session& s, const std::string& why) {
     SendRaw(s, protocol::CloseFrame());
     s.closing = true;
     if (s.heartbeat) s.heartbeat->stop();
+    const std::uint64_t id = s.id;
     s.ws->close(QWebSocketProtocol::CloseCodeNormal, QString::fromStdString(why));
     // A peer that never answers the close handshake is let go all the same.
-    const std::uint64_t id = s.id;
     QTimer::singleShot(2000, this, [this, id] {
         auto it = sessions.find(id);
         if (it != sessions.end() && it->second->ws) it->second->ws->abort();
@@ -290,7 +292,7 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
         case PacketType::Connect: {
             if (root) return;
             const std::int64_t tableId = TableOfNamespace(nsp);
-            if (!tableId || !manager->HasTable(tableId)) {
+            if (!tableId || !manager->MayJoin(tableId, s.userId)) {
                 Log("refused namespace " + nsp + " for user " + std::to_string(s.userId));
                 if (auto frame = protocol::ErrorFrame(nsp, Json("Invalid namespace"))) SendRaw(s, *frame);
                 return;
@@ -322,10 +324,23 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
                 return;
             }
             const Json payload = event->args.empty() ? Json() : event->args[0];
-            if (root) {
-                OnGlobalEvent(s, event->name, payload, event->args, event->ackId);
-            } else {
-                OnTableEvent(s, nsp, joined->second, event->name, payload, event->ackId);
+            const std::uint64_t id = s.id;
+            const std::int64_t user = s.userId;
+            try {
+                if (root) {
+                    OnGlobalEvent(s, event->name, payload, event->args, event->ackId);
+                } else {
+                    OnTableEvent(s, nsp, joined->second, event->name, payload, event->ackId);
+                }
+            } catch (const std::exception& e) {
+                // A fault of the server (the database, most likely): the client shows its server-issue
+                // notice.
+                Log("fault while handling " + event->name + " from user " + std::to_string(user) + ": " +
+                    e.what());
+                auto it = sessions.find(id);
+                if (it == sessions.end()) return;
+                Emit(*it->second, nsp, "serverIssue", Json::object());
+                Ack(*it->second, nsp, event->ackId, Refusal("server_error"));
             }
             return;
         }
@@ -534,6 +549,15 @@ void RealtimeServer::PollAdminEvents() {
         if (ev.event == "autoLogout") {
             if (auto seat = manager->SeatOf(ev.userId))
                 manager->OnEvent(seat->tableId, ev.userId, "leave", Json::object());
+            // The account is signed out: its live connections end once the notice has gone out.
+            const std::int64_t user = ev.userId;
+            QTimer::singleShot(500, this, [this, user] {
+                std::vector<std::uint64_t> ids;
+                for (const auto& [id, s] : sessions)
+                    if (s->userId == user) ids.push_back(id);
+                for (auto id : ids)
+                    if (auto it = sessions.find(id); it != sessions.end()) Close(*it->second, "signed out");
+            });
         }
     }
 }

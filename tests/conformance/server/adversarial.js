@@ -118,6 +118,17 @@ async function scenario(server) {
   check(bob && bob.user_id === b.id && bob.mode !== 'exit', 'Bob still holds his seat');
   check(/refused action from user \d+ at table \d+: names_another_player/.test(server.log()),
     'refusals are logged');
+  // A private table's namespace is closed to people neither seated there nor invited.
+  const c = await guest(server.base, 'adv-device-c', 'Carol1');
+  const privateSeat = await getTable(server.base, c, { gameMode: 'PrivateYaarDost', bootAmount: '500' });
+  const outsider = await authorised(server, a.token);
+  outsider.ws.send('40/table-' + privateSeat.tableId + ',');
+  await outsider.next((f) => f === '44/table-' + privateSeat.tableId + ',"Invalid namespace"');
+  const insider = await authorised(server, c.token);
+  insider.ws.send('40/table-' + privateSeat.tableId + ',');
+  await insider.next((f) => f === '40/table-' + privateSeat.tableId + ',');
+  outsider.ws.close(); insider.ws.close();
+
   ta.close(); tb.close(); ga.close();
 }
 

@@ -70,7 +70,7 @@ TEST(RealtimeHeartbeat, SilentClientIsClosedAfterIntervalPlusTimeoutAndPingingOn
     EXPECT_TRUE(silent.frames[0].contains("\"pingTimeout\":400"));
     ASSERT_GE(silent.closedAt, 0) << "the silent client was never closed";
     EXPECT_GE(silent.closedAt - silent.openedAt, kInterval + kTimeout - 200);
-    EXPECT_EQ(pinging.closedAt, -1) << "the pinging client was closed";
+    EXPECT_EQ(pinging.closedAt, -1) << "the pinging client was closed\n" << server.Log();
     EXPECT_EQ(pinging.ws.state(), QAbstractSocket::ConnectedState);
     EXPECT_GE(pinging.pongs, 4);
     EXPECT_NE(server.Log().find("ping timeout"), std::string::npos);

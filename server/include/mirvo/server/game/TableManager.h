@@ -43,7 +43,9 @@ struct RealtimeSettings {
     Chips botBalance = 1'000'000;
     int autoPackLimit = 2;
     std::size_t maxChatChars = 300;
-    std::vector<StorePack> storePacks;
+    // The store's packs: a purchase is credited only for one of these amounts.
+    std::vector<StorePack> storePacks = {
+        {"chips_100k", 100'000}, {"chips_500k", 500'000}, {"chips_1m", 1'000'000}, {"chips_5m", 5'000'000}};
     std::optional<std::uint64_t> seed;  // fixed seed of the deal generators, for replays
     bool tableRecords = true;           // off: the rules build no event payloads (in-process soak runs)
 
@@ -97,6 +99,8 @@ class TableManager final : public TableRegistry {
     void SetConnected(std::int64_t tableId, std::int64_t userId, bool connected);
 
     bool HasTable(std::int64_t tableId) const;
+    // Anybody may watch a public table; a private one only its people and those invited to it.
+    bool MayJoin(std::int64_t tableId, std::int64_t userId) const;
     // The user's player id at the table (0: none; a seat waiting for the deal to end counts).
     int PlayerIdOf(std::int64_t tableId, std::int64_t userId) const;
     std::optional<Seat> SeatOf(std::int64_t userId) const;

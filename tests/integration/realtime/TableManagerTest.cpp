@@ -1,0 +1,268 @@
+// The table manager in process on a virtual clock and a real SQLite ledger: bots giving way to people,
+// automatic packs standing a silent player up, two lone players brought to one table, relays, purchases
+// and seats following their accounts.
+#include "mirvo/server/Accounts.h"
+#include "mirvo/server/Config.h"
+#include "mirvo/server/Database.h"
+#include "mirvo/server/Ledger.h"
+#include "mirvo/server/game/Scheduler.h"
+#include "mirvo/server/game/TableManager.h"
+
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirvo::server::game {
+namespace {
+
+struct Sent {
+    std::int64_t tableId;
+    std::int64_t userId;  // 0 for a table message
+    std::string event;
+    Json payload;
+    engine::Recipients to;
+    std::int64_t exceptUser;
+};
+
+class TableManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_GE(sodium_init(), 0);
+        static int counter = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("mirvo-tm-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::create_directories(dir);
+        std::string error;
+        auto cfg = ServerConfig::FromJson({{"cipherKey", "00112233445566778899aabbccddeeff"},
+                                           {"generalSettings", {{"INITIAL_USER_BALANCE", 100000}}}},
+                                          &error);
+        ASSERT_TRUE(cfg) << error;
+        config = std::make_unique<ServerConfig>(*cfg);
+        db = Database::Open({(dir / "db").string(), 2000, false}, &error);
+        ASSERT_TRUE(db) << error;
+        ledger = std::make_unique<Ledger>(*db, clock);
+        accounts = std::make_unique<Accounts>(*db, *ledger, *config, clock);
+        settings.botsPerTable = 2;
+        settings.seed = 99;
+        settings.turnSeconds = 15;
+        settings.betweenDealsSeconds = 3;
+        settings.botThinkSeconds = 1;
+    }
+    void TearDown() override {
+        manager.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void Start() {
+        TableManager::Hooks hooks;
+        hooks.toTable = [this](const TableMessage& m) {
+            sent.push_back({m.tableId, 0, m.event, m.payload, m.to, m.exceptUser});
+        };
+        hooks.toSeat = [this](std::int64_t t, std::int64_t u, const std::string& e, const Json& p) {
+            sent.push_back({t, u, e, p, engine::Recipients::all(), 0});
+        };
+        manager = std::make_unique<TableManager>(settings, *config, *ledger, *accounts, scheduler, hooks);
+    }
+    std::int64_t NewUser(const std::string& name) {
+        mirvo::server::NewUser u;
+        u.userType = "guest";
+        u.username = name;
+        u.deviceUniqueId = "device-" + name;
+        return accounts->Create(u);
+    }
+    SeatRequest Request(std::int64_t user) const {
+        SeatRequest r;
+        r.userId = user;
+        r.gameMode = "PureTeenPatti";
+        r.maxBlind = 4;
+        r.bootAmount = 1000;
+        r.isLimit = true;
+        r.maxBet = 128000;
+        r.potLimit = 1024000;
+        return r;
+    }
+    int Bots(std::int64_t tableId) const {
+        int n = 0;
+        for (int id : manager->EngineTable(tableId)->seatedIds())
+            if (manager->EngineTable(tableId)->player(id)->userId < 0) ++n;
+        return n;
+    }
+    const Sent* Find(const std::string& event, std::int64_t userId = -1) const {
+        for (const auto& s : sent)
+            if (s.event == event && (userId < 0 || s.userId == userId)) return &s;
+        return nullptr;
+    }
+    // Runs the scheduler until `done` holds or `limit` calls have run.
+    template <typename F>
+    bool RunUntil(F done, int limit = 20000) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            if (!scheduler.RunNext()) return done();
+        }
+        return done();
+    }
+
+    std::filesystem::path dir;
+    ManualClock clock;
+    std::unique_ptr<ServerConfig> config;
+    std::unique_ptr<Database> db;
+    std::unique_ptr<Ledger> ledger;
+    std::unique_ptr<Accounts> accounts;
+    ManualScheduler scheduler;
+    RealtimeSettings settings;
+    std::unique_ptr<TableManager> manager;
+    std::vector<Sent> sent;
+};
+
+TEST_F(TableManagerTest, BotsFillEmptySeatsAndGiveWayToPeople) {
+    Start();
+    std::vector<std::int64_t> users;
+    for (int i = 0; i < 6; ++i) users.push_back(NewUser("Person" + std::to_string(i)));
+    auto first = manager->SeatPlayer(Request(users[0]));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->playerIndex, 1);
+    EXPECT_EQ(Bots(first->tableId), 2);
+    for (int i = 1; i < 5; ++i) {
+        auto seat = manager->SeatPlayer(Request(users[i]));
+        ASSERT_TRUE(seat);
+        EXPECT_EQ(seat->tableId, first->tableId);
+        EXPECT_EQ(Bots(first->tableId), std::min(2, 5 - (i + 1))) << "after person " << i;
+    }
+    EXPECT_EQ(manager->EngineTable(first->tableId)->seatedIds().size(), 5u);
+    // A sixth person opens a second table, with bots of its own.
+    auto sixth = manager->SeatPlayer(Request(users[5]));
+    ASSERT_TRUE(sixth);
+    EXPECT_NE(sixth->tableId, first->tableId);
+    EXPECT_EQ(Bots(sixth->tableId), 2);
+    // Asking again keeps the seat.
+    EXPECT_EQ(manager->SeatPlayer(Request(users[5]))->playerIndex, sixth->playerIndex);
+}
+
+TEST_F(TableManagerTest, SilentPlayerIsAutoPackedThenStoodUp) {
+    settings.autoPackLimit = 2;
+    Start();
+    const auto user = NewUser("Sleepy");
+    auto seat = manager->SeatPlayer(Request(user));
+    ASSERT_TRUE(seat);
+    ASSERT_TRUE(RunUntil([&] { return !manager->SeatOf(user); }));
+    int pings = 0;
+    for (const auto& s : sent)
+        if (s.event == "packPing" && s.userId == user) {
+            ++pings;
+            EXPECT_EQ(s.payload.value("playerId", 0), seat->playerIndex);
+            EXPECT_EQ(s.payload.value("tableId", std::int64_t{0}), seat->tableId);
+        }
+    EXPECT_EQ(pings, 2);
+    const Sent* exit = Find("autoPackedExitUser");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->payload.value("playerId", 0), seat->playerIndex);
+    // The seat's chips stay in the account: balance equals the ledger.
+    EXPECT_EQ(ledger->Balance(user), ledger->Sum(user));
+}
+
+TEST_F(TableManagerTest, TwoLonePlayersOfTheSameStakesAreBroughtTogether) {
+    Start();
+    std::vector<std::int64_t> users;
+    for (int i = 0; i < 6; ++i) users.push_back(NewUser("Mover" + std::to_string(i)));
+    std::vector<Seat> seats;
+    for (auto u : users) seats.push_back(*manager->SeatPlayer(Request(u)));
+    const auto tableA = seats[0].tableId, tableB = seats[5].tableId;
+    ASSERT_NE(tableA, tableB);
+    for (int i = 1; i < 5; ++i) manager->OnEvent(tableA, users[i], "leave", Json::object());
+    ASSERT_TRUE(RunUntil([&] { return Find("changeTable") != nullptr; }));
+    const Sent* change = Find("changeTable");
+    EXPECT_EQ(change->userId, users[5]);
+    EXPECT_EQ(change->tableId, tableB);
+    EXPECT_EQ(change->payload.value("table_id", std::int64_t{0}), tableA);
+    auto now = manager->SeatOf(users[5]);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->tableId, tableA);
+    EXPECT_EQ(change->payload.value("playerIndex", 0), now->playerIndex);
+    const Sent* follow = Find("leaveSwitchedPlayer");
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->tableId, tableB);
+    EXPECT_EQ(follow->payload.value("userId", std::int64_t{0}), users[5]);
+    EXPECT_EQ(follow->exceptUser, users[5]);
+    scheduler.Advance(1);
+    EXPECT_FALSE(manager->HasTable(tableB)) << "the emptied table is closed";
+}
+
+TEST_F(TableManagerTest, RelaysGoToTheOthersUnderTheSendersOwnSeatAndName) {
+    Start();
+    const auto a = NewUser("Chatty"), b = NewUser("Quiet");
+    auto sa = *manager->SeatPlayer(Request(a));
+    auto sb = *manager->SeatPlayer(Request(b));
+    sent.clear();
+    auto ok = manager->OnEvent(
+        sa.tableId, a, "chat",
+        {{"senderPlayerIndex", sa.playerIndex}, {"senderUserName", "Quiet"}, {"message", "hello"}});
+    ASSERT_TRUE(ok.ok);
+    const Sent* chat = Find("chat");
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->exceptUser, a);
+    EXPECT_EQ(chat->payload.value("senderUserName", std::string()), "Chatty");
+    EXPECT_EQ(chat->payload.value("message", std::string()), "hello");
+    struct Case {
+        std::string event;
+        Json payload;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"chat", {{"senderPlayerIndex", sb.playerIndex}, {"message", "as Bob"}}},
+             {"chat", {{"senderPlayerIndex", sa.playerIndex}, {"message", std::string(5000, 'x')}}},
+             {"chat", {{"senderPlayerIndex", sa.playerIndex}, {"message", 42}}},
+             {"animationBroadcast", {{"playerIndex", sb.playerIndex}, {"animationType", "BetAmountBoxAnim"}}},
+             {"animationBroadcast", {{"playerIndex", sa.playerIndex}, {"animationType", "Fireworks"}}},
+             {"dealerMsg", {{"msg", ""}}},
+             {"dealerMsg", "not an object"},
+         }) {
+        sent.clear();
+        auto out = manager->OnEvent(sa.tableId, a, c.event, c.payload);
+        EXPECT_FALSE(out.ok) << c.event << " " << c.payload.dump();
+        EXPECT_EQ(Find(c.event), nullptr) << "refused relays are not sent";
+    }
+    auto dealer = manager->OnEvent(
+        sa.tableId, a, "dealerMsg",
+        {{"msg", "@@_will_join_from_new_round"}, {"name1", "Chatty"}, {"isDisplayOnTop", false}});
+    EXPECT_TRUE(dealer.ok);
+}
+
+TEST_F(TableManagerTest, ChipsBoughtAtTheTableMustBeAStorePackAndReachSeatAndAccount) {
+    settings.betweenDealsSeconds = 1000;  // no deal moves the balance meanwhile
+    Start();
+    const auto a = NewUser("Buyer");
+    auto seat = *manager->SeatPlayer(Request(a));
+    const auto before = ledger->Balance(a);
+    EXPECT_FALSE(manager
+                     ->OnEvent(seat.tableId, a, "purchaseChips",
+                               {{"userId", a}, {"playerId", seat.playerIndex}, {"chips", 99999}})
+                     .ok);
+    EXPECT_EQ(ledger->Balance(a), before);
+    auto ok = manager->OnEvent(seat.tableId, a, "purchaseChips",
+                               {{"userId", a}, {"playerId", seat.playerIndex}, {"chips", 100000}});
+    ASSERT_TRUE(ok.ok) << ok.refusal;
+    EXPECT_EQ(ledger->Balance(a), before + 100000);
+    EXPECT_EQ(manager->EngineTable(seat.tableId)->player(seat.playerIndex)->balance, before + 100000);
+    const Sent* told = Find("purchaseChips");
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->payload.value("balance", std::int64_t{0}), before + 100000);
+}
+
+TEST_F(TableManagerTest, SeatFollowsItsAccountBetweenDeals) {
+    Start();
+    const auto a = NewUser("Follower");
+    auto seat = *manager->SeatPlayer(Request(a));
+    // Lowered outside the table (as an administrator would): the next deal deals the account's chips.
+    ledger->SetBalance(a, 5000, LedgerKind::Admin, "Set by admin");
+    ASSERT_TRUE(RunUntil([&] { return Find("roundInit") != nullptr; }));
+    EXPECT_EQ(manager->EngineTable(seat.tableId)->player(seat.playerIndex)->balance, 5000 - 1000);
+    EXPECT_EQ(ledger->Balance(a), 4000);
+}
+
+}  // namespace
+}  // namespace mirvo::server::game

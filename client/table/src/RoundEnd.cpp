@@ -9,6 +9,13 @@
 namespace mirvo {
 
 void ViewGamePlayScreen::CollectInitialBootAmountFromAllUsers() {
+    loop_.StopRoutine(this, "CollectInitialBootAmountFromAllUsers");
+    loop_.StartRoutine(this, "CollectInitialBootAmountFromAllUsers", CollectBootRoutine());
+}
+
+Routine ViewGamePlayScreen::CollectBootRoutine() {
+    // One frame later: the new-round popup of the same message has come up by then.
+    co_await NextFrame();
     HideNewRoundBeginPopup();
     Sound("collectChipsSound");
     DisplayDealerMessage(Msg("init_boot_amount_collected"_msg), "", "");

@@ -327,6 +327,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     int throwsStarted = 0;  // card throws of the running deal, for the tests and the bots
 
     // ---- Round end
+    Routine CollectBootRoutine();
     void PatchMethodForRefreshPotValue();
     void ResetAllBetInfoBox();
     void WaitingForPuchPotAnimation();

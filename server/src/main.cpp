@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     mirvo::server::game::QtScheduler scheduler(realtimeSettings.timeScale);
-    mirvo::server::realtime::RealtimeServer realtime(realtimeSettings, *config, service, *db, clock, scheduler,
-                                                     {parser.isSet(benchEchoOpt), 1000});
+    mirvo::server::realtime::RealtimeServer realtime(realtimeSettings, *config, service, *db, clock,
+                                                     scheduler, {parser.isSet(benchEchoOpt), 1000});
     realtime.Attach(front);
     const quint16 bound = front.ListenLoopback(static_cast<quint16>(port));
     if (bound == 0) return 1;

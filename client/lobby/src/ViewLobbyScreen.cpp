@@ -1,83 +1,699 @@
 #include "mirvo/lobby/ViewLobbyScreen.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 #include "mirvo/core/MultiLangualManager.h"
 #include "mirvo/core/StoredKeys.h"
-#ifdef MIRVO_HAVE_NET
+#include "mirvo/core/ViewController.h"
 #include "mirvo/net/MySocketManager.h"
-#endif
+#include "mirvo/platform/Tween.h"
+#include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
+
+namespace {
+
+constexpr const char* kPunchPowerBtnInvoke = "PunchPowerBtn";
+constexpr const char* kSeatReplyInvoke = "SeatReply";
+constexpr const char* kHideDailyRewardInvoke = "HideDailyRewardPopup";
+// The daily-reward popup goes away by itself after this long.
+constexpr double kDailyRewardPopupSeconds = 10.0;
+constexpr int kArtworkCount = 4;
+
+// A button named by its number ("1", "2", ...); 0 when the name is not a number.
+int ButtonNumber(const Element* button) {
+    if (!button) return 0;
+    int n = 0;
+    const std::string& s = button->name;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    return ec == std::errc() && end == s.data() + s.size() ? n : 0;
+}
+
+// A table id or player index of a reply: a whole number that fits the session's 32-bit fields.
+std::optional<std::int32_t> Int32Field(const Json& object, std::string_view key) {
+    const Json* v = json::Find(object, key);
+    if (!v || !(v->is_number_integer() || v->is_string())) return std::nullopt;
+    std::int64_t n = 0;
+    if (v->is_number_integer()) {
+        n = json::AsInt(*v);
+    } else {
+        const std::string& s = v->get_ref<const std::string&>();
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    }
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(n);
+}
+
+const char* ModeName(GameMode mode) {
+    switch (mode) {
+        case GameMode::PureTeenPatti:
+            return "PureTeenPatti";
+        case GameMode::VariationsDhamaal:
+            return "VariationsDhamaal";
+        case GameMode::PrivateYaarDost:
+            return "PrivateYaarDost";
+    }
+    return "PureTeenPatti";
+}
+
+}  // namespace
 
 ViewLobbyScreen* ViewLobbyScreen::instance = nullptr;
 
 ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
     : UIViewWithPopups(app, "lobby.json", "ViewLobbyScreen", ScreenName::LobbyScreen) {
     instance = this;
+    for (int n = 1; n <= kArtworkCount; ++n) {
+        tableSpriteList.push_back(Picture{"Table" + std::to_string(n), {}});
+        deckSpriteList.push_back(Picture{"Deck" + std::to_string(n), {}});
+    }
 }
 
 ViewLobbyScreen::~ViewLobbyScreen() {
+    loop_.CancelInvokes(this);
+    loop_.StopRoutines(this);
+    if (auto* m = MySocketManager::instance; m && m->receivers.lobby == this) m->receivers.lobby = nullptr;
     if (GLOBALS::instance) {
         GLOBALS::instance->RegisterScreen(ScreenName::LobbyScreen, nullptr);
+        if (GLOBALS::instance->Lobby() == this) GLOBALS::instance->RegisterLobby(nullptr);
         GLOBALS::instance->SetLobbyElements(nullptr);
     }
+    if (auto* lang = MultiLangualManager::instance) lang->limitBtn.reset();
     if (instance == this) instance = nullptr;
 }
 
 void ViewLobbyScreen::Awake() {
     UIViewWithPopups::Awake();
-    userNameText = Find("userNameTextLobbyScreen");
-    userBalanceText = Find("userBalanceTextLobbyScreen");
-    userProfilePic = Find("userProfilePicLobbyScreen");
-    watchVideoAmountText = Find("watchVideoAmountText");
-    app_.globals().SetLobbyElements(cam);
+    auto f = [this](std::string_view n) { return Find(n); };
+    userNameText = f("userNameTextLobbyScreen");
+    userBalanceText = f("userBalanceTextLobbyScreen");
+    userProfilePic = f("userProfilePicLobbyScreen");
+    watchVideoAmountText = f("watchVideoAmountText");
+    balanceAndActivityBalanceText = f("balanceAndActivityBalanceText");
+    profileBalanceText = f("profileBalanceText");
+    languageBar = f("LanguageBarLobbyScreen");
+    guestPowerBtn = f("guestPowerBtn");
+    signInPowerBtn = f("signInPowerBtn");
+    fbPowerBtn = f("fbPowerBtn");
+    showPvtTableInvitationsBtn = f("showPvtTableInvitationsBtn");
+    if (!showPvtTableInvitationsBtn) showPvtTableInvitationsBtn = f("showPvtInvitationsBtn");
+    limitBtn = f("limitBtn");
+    limitBtnSetPrivateTable = f("limitBtnSetPrivateTable");
+    noLimitBtnSetPrivateTable = f("noLimitBtnSetPrivateTable");
+    lobbyBackgroundParticles = f("lobbyBackgroundParticles");
+    selectTablePopup = f("selectTablePopup");
+    selectedTableBorder = f("selectedTableBorder");
+    selectedDeckBorder = f("selectedDeckBorder");
+    getMoreChipsPopup = f("getMoreChipsPopup");
+    getMoreChipsMsgText = f("getMoreChipsMsgText");
+    successPopup = f("successPopup");
+    successPopupMsgText = f("successPopupMsgText");
+    logOutPermissionPopup = f("logOutPermissionPopup");
+    dailyRewardPopup = f("dailyRewardPopup");
+
+    GLOBALS& g = app_.globals();
+    g.SetLobbyElements(cam);
+    g.RegisterLobby(this);
+    if (auto* lang = MultiLangualManager::instance; lang && limitBtn) {
+        lang->limitBtn = limitBtn->shared_from_this();
+        for (std::size_t i = 0; i < MultiLangualManager::kLangCodes.size(); ++i) {
+            const std::string code(MultiLangualManager::kLangCodes[i]);
+            lang->limitBtnSpriteData[i] = "LimitBtn_" + code;
+            lang->noLimitBtnSpriteData[i] = "NoLimitBtn_" + code;
+        }
+    }
+
+    // Header.
+    if (languageBar) {
+        for (const auto& child : languageBar->children()) {
+            const std::string code = child->name;
+            BindTouch(child.get(), [this, code] { OnLanguageBtn(code); });
+        }
+    }
+    for (Element* b : {guestPowerBtn, signInPowerBtn, fbPowerBtn})
+        BindTouch(b, [this] { OnLogoutPermission(); });
+    BindTouch("getMoreChipsBtn", [this] { OnGetMoreChips(); });
+    BindTouch("gearBtn", [this] { SetShown(Find("settingPopup"), true); });
+    BindTouch("limitBtn", [this] { OnLimitOrNoLimit(); });
+
+    // Ways to play.
+    BindTouch("pureTeenPattiBtn", [this] { OnPureTeenPattiNow(); });
+    BindTouch("variationsBtn", [this] { OnPlayTeenPattiForVariation(); });
+    BindTouch("privateTableBtn", [this] { SetShown(Find("setPrivateTablePopup"), true); });
+
+    // Artwork popup.
+    if (Element* row = f("tableBtns")) {
+        for (const auto& b : row->children())
+            if (ButtonNumber(b.get()) > 0) BindTouch(b.get(), [this, e = b.get()] { OnSelectTable(e); });
+    }
+    if (Element* row = f("deckBtns")) {
+        for (const auto& b : row->children())
+            if (ButtonNumber(b.get()) > 0) BindTouch(b.get(), [this, e = b.get()] { OnSelectDeck(e); });
+    }
+    BindTouch("playTeenPattiBtn", [this] { OnPlayTeenPatti(); });
+    BindTouch("selectTableBoxCloseBtn", [this] { HideSelectTablePopup(); });
+
+    // Popups.
+    Bind("getMoreChipsBoxCloseBtn", [this] { HideGetMoreChipsPopup(); });
+    Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
+    Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
+    Bind("logOutPermissionPopupYesBtn", [this] { OnLogoutOKBtn(); });
+    Bind("logOutPermissionPopupNoBtn", [this] { HideLogoutPermissionPopup(); });
+    for (const char* popup :
+         {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup", "setPrivateTablePopup",
+          "termsAndConditionsPopup", "helpAndSupportsPopup", "howToPlayPopup", "learnAllVariationsPopup",
+          "sendEmailPopup", "pvtTableInvitationsPopup"}) {
+        Element* p = f(popup);
+        if (!p) continue;
+        p->ForEach([p](Element& e) {
+            if (e.button && e.name.ends_with("CloseBtn")) e.button->onClick = [p] { p->SetActive(false); };
+        });
+    }
+    for (Element* p :
+         {selectTablePopup, getMoreChipsPopup, successPopup, logOutPermissionPopup, dailyRewardPopup})
+        SetShown(p, false);
 }
+
+void ViewLobbyScreen::Start() {
+    UIViewWithPopups::Start();
+    if (auto* m = MySocketManager::instance) m->receivers.lobby = this;
+}
+
+ViewGamePlayScreen* ViewLobbyScreen::Table() const {
+    return ViewGamePlayScreen::instance;
+}
+
+void ViewLobbyScreen::BindTouch(Element* e, std::function<void()> onClick) {
+    if (!e) return;
+    e->Button().onClick = [this, onClick = std::move(onClick)] {
+        if (acceptsTouches) onClick();
+    };
+}
+
+// ---- Showing the lobby
 
 void ViewLobbyScreen::Show() {
     UIView::Show();
-    auto& g = app_.globals();
-    auto& store = g.store();
-    if (auto* lang = MultiLangualManager::instance)
-        lang->ConvertScreenDataByLanguage(Get(store, keys::myLangCode));
+    GLOBALS& g = app_.globals();
+    SettingsStore& store = g.store();
+
+    const std::string langCode = Get(store, keys::myLangCode);
+    if (languageBar) {
+        for (const auto& child : languageBar->children())
+            if (child->name == langCode) SetDefaultLanguageUI(langCode);
+    }
     g.myAccessToken = Get(store, keys::myAccessToken);
     if (!g.isLocalDataSet) {
         g.GetMyProfileFromLocal();
         g.GetGeneralSettingsFromLocal();
     }
     Set(store, keys::isLogoutBtnPressed, 0);
+
+    RefreshPowerBtnUI();
+    loop_.CancelInvoke(this, kPunchPowerBtnInvoke);
+    if (Get(store, keys::isDefaultAccessTokenSet) == 1) {
+        acceptsTouches = true;
+        loop_.Invoke(this, kPunchPowerBtnInvoke, kPowerBtnPunchDelay, [this] {
+            for (Element* b : {guestPowerBtn, signInPowerBtn, fbPowerBtn})
+                if (b && b->active) Punch(b, 1.1f, 0.5);
+        });
+    } else {
+        acceptsTouches = false;
+        if (Get(store, keys::isDefaultWatchVideoBtnUISet) == 0) g.SetRewardButtonsReady();
+    }
+    SetShown(showPvtTableInvitationsBtn, Get(store, keys::userLastClickedBtnType) == "fbBtn");
+
+    RefreshLimitBtnUI();
     g.DisplayRedeemBonusAndWatchVideoInitTime();
     RefreshScreenUI();
-    if (g.redeemBonusBtn && g.redeemBonusTimerTitle) {
-        const bool counting = g.currRedeemBonusTime > 0;
-        g.redeemBonusBtn->SetActive(!counting);
-        g.redeemBonusTimerTitle->SetActive(counting);
-    }
+
+    if (stopOwnSound) stopOwnSound();
+    SetShown(lobbyBackgroundParticles, true);
+
+    const bool counting = g.currRedeemBonusTime > 0;
+    SetShown(g.redeemBonusBtn, !counting);
+    if (counting) SetShown(g.redeemBonusTimerTitle, true);
 }
 
 void ViewLobbyScreen::Hide() {
     UIView::Hide();
 }
 
+std::string ViewLobbyScreen::BalanceText() const {
+    const GLOBALS& g = app_.globals();
+    const auto balance = std::llround(g.myBalance);
+    return g.myCurrency + (balance > 0 ? FormatAmount(balance) : std::to_string(balance));
+}
+
 void ViewLobbyScreen::RefreshScreenUI() {
-    auto& g = app_.globals();
+    GLOBALS& g = app_.globals();
     if (userNameText) userNameText->SetText(g.myUserName);
-    if (userBalanceText) {
-        const auto balance = static_cast<std::int64_t>(g.myBalance);
-        userBalanceText->SetText(g.myCurrency +
-                                 (balance > 0 ? FormatAmount(balance) : std::to_string(balance)));
-    }
+    const std::string balance = BalanceText();
+    for (Element* e : {userBalanceText, balanceAndActivityBalanceText, profileBalanceText})
+        if (e) e->SetText(balance);
     if (userProfilePic && !g.myAvatar.sprite.empty()) userProfilePic->Image().sprite = g.myAvatar.sprite;
 }
 
+void ViewLobbyScreen::RefreshPowerBtnUI() {
+    const std::string kind = Get(app_.globals().store(), keys::userLastClickedBtnType);
+    if (kind != "guestBtn" && kind != "signInBtn" && kind != "fbBtn") return;
+    SetShown(guestPowerBtn, kind == "guestBtn");
+    SetShown(signInPowerBtn, kind == "signInBtn");
+    SetShown(fbPowerBtn, kind == "fbBtn");
+}
+
+void ViewLobbyScreen::RefreshLimitBtnUI() {
+    GLOBALS& g = app_.globals();
+    const bool limit = g.currGameIsLimitTable;
+    if (limitBtnSetPrivateTable)
+        limitBtnSetPrivateTable->Image().sprite = limit ? filledGreenBox : emptyGreenBox;
+    if (noLimitBtnSetPrivateTable)
+        noLimitBtnSetPrivateTable->Image().sprite = limit ? emptyGreenBox : filledGreenBox;
+    if (limitBtn) limitBtn->Image().sprite = limit ? limitBtnSprite : noLimitBtnSprite;
+    if (auto* lang = MultiLangualManager::instance) lang->ConvertLimitBtnImageDataByLanguage();
+}
+
+void ViewLobbyScreen::SetDefaultLanguageUI(const std::string& langCode) {
+    if (languageBar) {
+        for (const auto& child : languageBar->children())
+            child->Image().sprite = child->name == langCode ? "ActiveBtn" : "DeactiveBtn";
+    }
+    if (auto* lang = MultiLangualManager::instance) lang->ConvertScreenDataByLanguage(langCode);
+}
+
+void ViewLobbyScreen::OnLanguageBtn(const std::string& langCode) {
+    bool known = false;
+    for (std::string_view c : MultiLangualManager::kLangCodes) known = known || c == langCode;
+    if (!known) return;
+    GLOBALS& g = app_.globals();
+    Set(g.store(), keys::myLangCode, langCode);
+    g.myLangCode = langCode;
+    SetDefaultLanguageUI(langCode);
+}
+
+// ---- Limit and artwork
+
+void ViewLobbyScreen::OnLimitOrNoLimit() {
+    GLOBALS& g = app_.globals();
+    g.currGameIsLimitTable = !g.currGameIsLimitTable;
+    Set(g.store(), keys::currGameIsLimitTable, g.currGameIsLimitTable ? 1 : 0);
+    if (limitBtn) limitBtn->Image().sprite = g.currGameIsLimitTable ? limitBtnSprite : noLimitBtnSprite;
+    if (auto* lang = MultiLangualManager::instance) lang->ConvertLimitBtnImageDataByLanguage();
+}
+
+void ViewLobbyScreen::OnSelectTable(Element* button) {
+    const int n = ButtonNumber(button);
+    if (n < 1 || n > static_cast<int>(tableSpriteList.size())) return;
+    GLOBALS& g = app_.globals();
+    g.selectedTableNum = n;
+    g.selectedTableForGameplay = tableSpriteList[static_cast<std::size_t>(n - 1)];
+    if (selectedTableBorder) selectedTableBorder->position = button->position;
+    Set(g.store(), keys::table, n);
+}
+
+void ViewLobbyScreen::OnSelectDeck(Element* button) {
+    const int n = ButtonNumber(button);
+    if (n < 1 || n > static_cast<int>(deckSpriteList.size())) return;
+    GLOBALS& g = app_.globals();
+    g.selectedDeckNum = n;
+    g.selectedDeckForGameplay = deckSpriteList[static_cast<std::size_t>(n - 1)];
+    if (selectedDeckBorder) selectedDeckBorder->position = button->position;
+    Set(g.store(), keys::deck, n);
+}
+
+void ViewLobbyScreen::AutomaticOnSelectTable(int tableNum) {
+    // Nothing stored (0), or a number the artwork list lacks, is table 1.
+    if (tableNum < 2 || tableNum > static_cast<int>(tableSpriteList.size())) tableNum = 1;
+    GLOBALS& g = app_.globals();
+    g.selectedTableNum = tableNum;
+    if (!tableSpriteList.empty())
+        g.selectedTableForGameplay = tableSpriteList[static_cast<std::size_t>(tableNum - 1)];
+}
+
+void ViewLobbyScreen::AutomaticOnSelectDeck(int deckNum) {
+    if (deckNum < 2 || deckNum > static_cast<int>(deckSpriteList.size())) deckNum = 1;
+    GLOBALS& g = app_.globals();
+    g.selectedDeckNum = deckNum;
+    if (!deckSpriteList.empty())
+        g.selectedDeckForGameplay = deckSpriteList[static_cast<std::size_t>(deckNum - 1)];
+}
+
+void ViewLobbyScreen::ShowSelectTablePopup() {
+    // The popup opens on the remembered artwork (table and deck 1 the first time), so a play without a
+    // choice still names real artwork.
+    GLOBALS& g = app_.globals();
+    AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
+    AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
+    if (Element* b = Find("tableBtns/" + std::to_string(g.selectedTableNum)); b && selectedTableBorder)
+        selectedTableBorder->position = b->position;
+    if (Element* b = Find("deckBtns/" + std::to_string(g.selectedDeckNum)); b && selectedDeckBorder)
+        selectedDeckBorder->position = b->position;
+    SetShown(selectTablePopup, true);
+}
+
+void ViewLobbyScreen::HideSelectTablePopup() {
+    SetShown(selectTablePopup, false);
+}
+
+// ---- Playing
+
+void ViewLobbyScreen::OnPureTeenPattiNow() {
+    if (!app_.globals().CheckingForInternetConnectivity()) return;
+    SelectTableOrPlayTeenPatti(GameMode::PureTeenPatti);
+}
+
+void ViewLobbyScreen::OnPlayTeenPattiForVariation() {
+    if (!app_.globals().CheckingForInternetConnectivity()) return;
+    SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
+}
+
+void ViewLobbyScreen::SelectTableOrPlayTeenPatti(GameMode mode) {
+    GLOBALS& g = app_.globals();
+    g.gameMode = mode;
+    if (Get(g.store(), keys::isSelect) == 0) {
+        ShowSelectTablePopup();
+        return;
+    }
+    AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
+    AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
+    OnPlayTeenPatti();
+}
+
+void ViewLobbyScreen::OnPlayTeenPatti() {
+    GLOBALS& g = app_.globals();
+    if (!g.CheckingForInternetConnectivity()) return;
+    switch (g.gameMode) {
+        case GameMode::PureTeenPatti:
+            g.currSelectedVariationDealCardCount = kStandardDealCardCount;
+            OnCreateOrJoinTable();
+            break;
+        case GameMode::VariationsDhamaal:
+            OnCreateOrJoinTableWithVariation();
+            break;
+        case GameMode::PrivateYaarDost:
+            OnCreateOrJoinTable();
+            break;
+    }
+    Set(g.store(), keys::isSelect, 1);
+    HideSelectTablePopup();
+}
+
+std::vector<std::pair<std::string, std::string>> ViewLobbyScreen::SeatRequestFields(
+    bool withVariation) const {
+    const GLOBALS& g = app_.globals();
+    auto n = [](std::int64_t v) { return std::to_string(v); };
+    std::vector<std::pair<std::string, std::string>> form;
+    form.emplace_back("userId", n(g.myUserId));
+    form.emplace_back("variationId", withVariation ? g.currSelectedVariationCode : n(kStandardVariationId));
+    form.emplace_back("gameMode", withVariation ? "VariationsDhamaal" : ModeName(g.gameMode));
+    form.emplace_back("tableNum", n(withVariation ? 1 : g.selectedTableNum));
+    form.emplace_back("deckNum", n(withVariation ? 1 : g.selectedDeckNum));
+    form.emplace_back("maxBlind", n(g.currGameMaxBlind));
+    form.emplace_back("bootAmount", n(g.currGameBootAmount));
+    form.emplace_back("maxBet", n(g.currGameMaxBet));
+    form.emplace_back("potLimit", n(g.currGamePotLimit));
+    form.emplace_back("isLimit", g.currGameIsLimitTable ? "1" : "0");
+    if (!withVariation) form.emplace_back("fb_email", g.myEmail);
+    return form;
+}
+
+void ViewLobbyScreen::OnCreateOrJoinTable() {
+    SendSeatRequest(false);
+}
+
+void ViewLobbyScreen::OnCreateOrJoinTableWithVariation() {
+    // Without a variation chosen in the catalogue, the first one the user may play.
+    GLOBALS& g = app_.globals();
+    if (g.currSelectedVariationCode.empty()) {
+        for (const VariationsData& v : g.allVariationsDataList) {
+            if (v.lockStatus == "Locked" || v.variationCode.empty()) continue;
+            g.currSelectedVariationCode = v.variationCode;
+            g.currSelectedVariationName = v.variationName;
+            g.currSelectedVairationDealType = v.dealType;
+            g.currSelectedVariationDealCardCount = v.dealCardCount;
+            break;
+        }
+    }
+    SendSeatRequest(true);
+}
+
+bool ViewLobbyScreen::CheckForEnoughBalance(double amount) {
+    if (app_.globals().myBalance >= amount) return true;
+    ShowGetMoreChipsPopup();
+    return false;
+}
+
+void ViewLobbyScreen::SendSeatRequest(bool withVariation) {
+    GLOBALS& g = app_.globals();
+    if (!CheckForEnoughBalance(g.currGameBootAmount)) {
+        g.logger().Write("You Don't Have Enough Balance...");
+        if (getMoreChipsMsgText) getMoreChipsMsgText->SetText(g.GetLangMessage("not_enough_balance"_msg));
+        return;
+    }
+    WebRequest request{.method = HttpRequest::Method::Post,
+                       .path = "me/getTable",
+                       .form = SeatRequestFields(withVariation),
+                       .authorized = true,
+                       .handlingDelay = 0};
+    g.web().Send(request, [this, withVariation](const WebReply& reply) {
+        // The variations request makes sure the catalogue is there before the table needs it.
+        if (withVariation && app_.globals().allVariationsDataList.empty()) app_.globals().GetVariationsData();
+        loop_.Invoke(this, kSeatReplyInvoke, kReplyHandlingDelay,
+                     [this, reply, withVariation] { OnSeatReply(reply, withVariation); });
+    });
+    ShowLoadingPopup();
+}
+
+void ViewLobbyScreen::OnSeatReply(const WebReply& reply, bool withVariation) {
+    GLOBALS& g = app_.globals();
+    if (reply.failed) {
+        // Already in the platform log; the user may try again.
+        OfferRetry(g.GetLangMessage("table_join_failed"_msg),
+                   [this, withVariation] { SendSeatRequest(withVariation); });
+        return;
+    }
+    const auto tableId = Int32Field(reply.data, "table_id");
+    const auto playerIndex = Int32Field(reply.data, "playerIndex");
+    if (!reply.status || !tableId || *tableId <= 0 || !playerIndex) {
+        HideLoadingPopup();
+        std::string text = reply.status ? std::string() : g.GetLangMessage(reply.message);
+        if (text.empty()) text = g.GetLangMessage("table_join_failed"_msg);
+        ShowSuccessPopup(text);
+        return;
+    }
+    g.runningGameTableId = *tableId;
+    g.myPlayerIndex = *playerIndex;
+    if (auto* m = MySocketManager::instance) m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
+    if (ViewGamePlayScreen* table = Table()) table->FindEmptySeatAndSeatInPlayer();
+    WelcomeAtTable();
+    if (!withVariation) {
+        if (ViewGamePlayScreen* table = Table()) {
+            SetShown(table->backBtn, false);
+            SetShown(table->backBtnDirectGoToLobby, true);
+        }
+    }
+}
+
+void ViewLobbyScreen::WelcomeAtTable() {
+    GLOBALS& g = app_.globals();
+    ViewGamePlayScreen* table = Table();
+    if (!table) return;
+    table->DisplayDealerMessage(g.GetLangMessage("welcome_@@_wait_untill_start_new_round"_msg,
+                                                 MessageArgs{.firstUser = g.myUserName}),
+                                "", "");
+}
+
+void ViewLobbyScreen::OnGetMoreChips() {
+    if (getMoreChipsMsgText) getMoreChipsMsgText->SetText("");
+    ShowGetMoreChipsPopup();
+}
+
+void ViewLobbyScreen::ShowGetMoreChipsPopup() {
+    SetShown(getMoreChipsPopup, true);
+}
+
+void ViewLobbyScreen::HideGetMoreChipsPopup() {
+    SetShown(getMoreChipsPopup, false);
+}
+
+// ---- Moving between the lobby and the table
+
+void ViewLobbyScreen::GoToGamePlayScreen() {
+    ViewGamePlayScreen* table = Table();
+    if (!table) return;
+    Hide();
+    HideLoadingPopup();
+    // A reconnect of the same table must not redraw the table from scratch.
+    if (table->IsShown() && app_.globals().currentScreenName == ScreenName::GamePlayScreen) return;
+    if (auto* vc = ViewController::instance) vc->currentView = table;
+    table->Show();
+}
+
+void ViewLobbyScreen::HandleChangeTableResponse(const Json& changedTableData) {
+    GLOBALS& g = app_.globals();
+    const auto tableId = Int32Field(changedTableData, "table_id");
+    const auto playerIndex = Int32Field(changedTableData, "playerIndex");
+    if (!tableId || *tableId <= 0 || !playerIndex) {
+        g.logger().Write("changeTable without a usable table_id and playerIndex: " +
+                         json::Dump(changedTableData));
+        return;
+    }
+    MySocketManager* m = MySocketManager::instance;
+    if (m) m->DisconnectMySocket();
+    g.runningGameTableId = *tableId;
+    g.myPlayerIndex = *playerIndex;
+    if (m) {
+        m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
+        m->SendMyPlayerUserIdToServer(g.myUserId, g.myPlayerIndex, g.myUserName, g.myBalance, g.myAvatarUrl,
+                                      false);
+    }
+    WelcomeAtTable();
+}
+
+// ---- Balance and rewards from the lobby channel
+
+void ViewLobbyScreen::SetBalanceText(const std::string& text) {
+    if (userBalanceText) userBalanceText->SetText(text);
+}
+
+void ViewLobbyScreen::Punch(Element* e, float strength, double seconds) {
+    if (!e) return;
+    loop_.tweens().Kill(e, true);
+    loop_.tweens().PunchScale(e->shared_from_this(), {strength, strength}, seconds);
+}
+
+void ViewLobbyScreen::PunchBalanceText() {
+    Punch(userBalanceText, 1.1f, kBalancePunchSeconds);
+}
+
+void ViewLobbyScreen::ShowDailyRewardPopup() {
+    if (!dailyRewardPopup) return;
+    SetShown(dailyRewardPopup, true);
+    loop_.Invoke(this, kHideDailyRewardInvoke, kDailyRewardPopupSeconds,
+                 [this] { SetShown(dailyRewardPopup, false); });
+}
+
+void ViewLobbyScreen::GetRedeemBonusResponseFromServer(const Json& res) {
+    GLOBALS& g = app_.globals();
+    const Json* balance = json::Find(res, "balance");
+    if (!balance) return;
+    SetBalanceText(g.myCurrency + FormatAmount(json::AsInt(*balance)));
+    Set(g.store(), keys::myBalance, json::AsText(*balance));
+    SetShown(g.redeemBonusBtn, false);
+}
+
+void ViewLobbyScreen::HandlePvtTableInvitations(const Json&) {}
+void ViewLobbyScreen::RefreshPvtTableInvitationCount(int) {}
+void ViewLobbyScreen::HandlePvtTableResponseACK(const Json&) {}
+void ViewLobbyScreen::UnlockBuyVariation(const Json&) {}
+
+// ---- Logout
+
+void ViewLobbyScreen::OnLogoutPermission() {
+    if (!app_.globals().CheckingForInternetConnectivity()) return;
+    SetShown(Find("pvtTableInvitationsPopup"), false);
+    ShowLogoutPermissionPopup();
+}
+
+void ViewLobbyScreen::ShowLogoutPermissionPopup() {
+    SetShown(logOutPermissionPopup, true);
+}
+
+void ViewLobbyScreen::HideLogoutPermissionPopup() {
+    SetShown(logOutPermissionPopup, false);
+    SetShown(internetConnectivityPopup, false);
+}
+
+void ViewLobbyScreen::OnLogoutOKBtn() {
+    if (!app_.globals().CheckingForInternetConnectivity()) return;
+    HideLogoutPermissionPopup();
+    OnLogout();
+}
+
+void ViewLobbyScreen::ResetLogedoutUserData() {
+    GLOBALS& g = app_.globals();
+    SettingsStore& store = g.store();
+    store.DeleteKey(keys::isDefaultAccessTokenSet.name);
+    store.DeleteKey(keys::myAccessToken.name);
+    g.myAccessToken.clear();
+    if (Get(store, keys::userLastClickedBtnType) == "fbBtn") {
+        Set(store, keys::userLastClickedBtnType, "");
+        Set(store, keys::currentGuestProfilePicValue, keys::kDefaultGuestProfilePic);
+        Set(store, keys::myAvatarUrl, keys::kDefaultGuestProfilePic);
+        g.myAvatar = Picture{std::string(keys::kDefaultGuestProfilePic), {}};
+        ShowGuestProfilePicture(std::string(keys::kDefaultGuestProfilePic));
+        store.DeleteKey(keys::isSetCustomAvatar.name);
+    }
+    g.myPlayerIndex = 0;
+    if (auto* m = MySocketManager::instance) m->ResetSocketManagers();
+    RefreshScreenUI();
+}
+
+void ViewLobbyScreen::OnLogout() {
+    GLOBALS& g = app_.globals();
+    if (!g.CheckingForInternetConnectivity()) return;
+    ResetLogedoutUserData();
+    Set(g.store(), keys::isLogoutBtnPressed, 1);
+    Set(g.store(), keys::isSelect, 0);
+    g.currentScreenName = ScreenName::LaunchScreen;
+    if (auto* vc = ViewController::instance; vc && vc->viewLaunchScreen) {
+        vc->currentView = vc->viewLaunchScreen;
+        vc->viewLaunchScreen->Show();
+    }
+    if (auto* m = MySocketManager::instance) m->DisconnectMyGlobalSocket();
+    Show();
+}
+
+// ---- Focus
+
+void ViewLobbyScreen::OnApplicationFocus(bool hasFocus) {
+    GLOBALS& g = app_.globals();
+    const std::int64_t now = loop_.clock().UtcMillis();
+    if (!hasFocus) {
+        lastMaximizedTime = now;
+        return;
+    }
+    lastMinimizedTime = now;
+    if (lastMaximizedTime == 0) return;
+    diffTime = TimeSpan(static_cast<double>(lastMinimizedTime - lastMaximizedTime) / 1000.0);
+    // Halves go to the even neighbour.
+    const auto seconds = static_cast<std::int32_t>(std::nearbyint(diffTime.count()));
+    if (g.currRedeemBonusTime > 0) g.currRedeemBonusTime -= seconds;
+    if (g.currWatchVideoTime > 0) g.currWatchVideoTime -= seconds;
+}
+
+// ---- Popups
+
+void ViewLobbyScreen::ShowSuccessPopup(const std::string& message) {
+    if (successPopupMsgText) successPopupMsgText->SetText(message);
+    SetShown(successPopup, true);
+}
+
+void ViewLobbyScreen::HideSuccessPopup() {
+    SetShown(successPopup, false);
+}
+
+void ViewLobbyScreen::HideInternetConnectivityPopup() {
+    GLOBALS& g = app_.globals();
+    if (!g.isGeneralSettingsDataSet) g.GetGeneralSettings();
+    SetShown(internetConnectivityPopup, false);
+    HideLoadingPopup();
+}
+
+// ---- LobbyHooks
+
 void ViewLobbyScreen::OnProfileApplied() {
+    RefreshPowerBtnUI();
     RefreshScreenUI();
 }
 
 void ViewLobbyScreen::OnLocalProfileLoaded() {
+    RefreshPowerBtnUI();
     RefreshScreenUI();
-}
-
-void ViewLobbyScreen::SetBalanceText(const std::string& text) {
-    if (userBalanceText) userBalanceText->SetText(text);
 }
 
 void ViewLobbyScreen::SetWatchVideoAmountText(const std::string& text) {
@@ -88,23 +704,26 @@ void ViewLobbyScreen::ShowGuestProfilePicture(const std::string& pictureName) {
     if (userProfilePic) userProfilePic->Image().sprite = pictureName;
 }
 
-void ViewLobbyScreen::ConnectGlobalSocketIfNeeded() {
-#ifdef MIRVO_HAVE_NET
+void ViewLobbyScreen::ConnectWithGlobalSocket() {
     MySocketManager* m = MySocketManager::instance;
     if (!m || m->isGlobalConnectDone) return;
-    m->CreateGlobalSocketManager();
+    // A table connection that is up stays as it is.
+    if (m->isRoomConnectDone)
+        m->CreateGlobalSocketManager();
+    else
+        m->CreateSocketRef();
     m->SetGlobalConnection();
     m->UserConnetToGlobal(app_.globals().myUserId);
-#endif
 }
 
 void ViewLobbyScreen::SignOut() {
     // The stored token is no longer valid.
-    auto& g = app_.globals();
-    auto& store = g.store();
+    GLOBALS& g = app_.globals();
+    SettingsStore& store = g.store();
     store.DeleteKey(keys::isDefaultAccessTokenSet.name);
     store.DeleteKey(keys::myAccessToken.name);
     g.myAccessToken.clear();
+    acceptsTouches = false;
     HideLoadingPopup();
 }
 

@@ -1,18 +1,39 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "mirvo/core/UIView.h"
+#include "mirvo/core/WebService.h"
+#include "mirvo/net/Receivers.h"
 
 namespace mirvo {
 
-// The lobby screen.
-class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks> {
+class ViewGamePlayScreen;
+
+// The lobby screen: the user's name, picture and balance, the three ways to play, limit or no-limit stakes,
+// the table and deck artwork, and the seat request that leads to a table.
+class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver {
   public:
     static ViewLobbyScreen* instance;
+
+    // The matching logout button is punched this long after the lobby comes up.
+    static constexpr double kPowerBtnPunchDelay = 0.3;
+    // Punch of the header balance after a reward.
+    static constexpr double kBalancePunchSeconds = 2.0;
+    // The standard game is variation 1 of the catalogue.
+    static constexpr int kStandardVariationId = 1;
+    // Cards dealt to each player in the standard game.
+    static constexpr int kStandardDealCardCount = 3;
 
     explicit ViewLobbyScreen(CoreApplication& app);
     ~ViewLobbyScreen() override;
 
     void Awake() override;
+    void Start() override;
     void Show() override;
     void Hide() override;
     void ShowAnimated(AnimationDirection sourceDirection) override { UIView::ShowAnimated(sourceDirection); }
@@ -20,23 +41,131 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks> {
         UIView::HideAnimated(getAwayDirection);
     }
 
-    // Name, balance and picture of the header.
-    void RefreshScreenUI();
+    // ---- Header
+    void RefreshScreenUI() override;
+    void RefreshPowerBtnUI();
+    void RefreshLimitBtnUI();
+    // Marks the language button of `langCode` and puts the screens in that language.
+    void SetDefaultLanguageUI(const std::string& langCode);
+    void OnLanguageBtn(const std::string& langCode);
 
-    // LobbyHooks.
+    // ---- Limit and artwork
+    void OnLimitOrNoLimit();
+    void OnSelectTable(Element* button);
+    void OnSelectDeck(Element* button);
+    void AutomaticOnSelectTable(int tableNum);
+    void AutomaticOnSelectDeck(int deckNum);
+    void ShowSelectTablePopup();
+    void HideSelectTablePopup();
+
+    // ---- Playing
+    void OnPureTeenPattiNow();
+    void OnPlayTeenPattiForVariation();
+    void SelectTableOrPlayTeenPatti(GameMode mode);
+    void OnPlayTeenPatti();
+    // The standard and private request, and the variations request (me/getTable).
+    void OnCreateOrJoinTable();
+    void OnCreateOrJoinTableWithVariation();
+    // False (and the get-more-chips popup) when the balance is below `amount`.
+    bool CheckForEnoughBalance(double amount);
+    void OnGetMoreChips();
+    void ShowGetMoreChipsPopup();
+    void HideGetMoreChipsPopup();
+    // The fields of the seat request for the session's mode and stakes, in sending order.
+    std::vector<std::pair<std::string, std::string>> SeatRequestFields(bool withVariation) const;
+
+    // ---- LobbyReceiver
+    void GoToGamePlayScreen() override;
+    void HandleChangeTableResponse(const Json& changedTableData) override;
+    void SetBalanceText(const std::string& text) override;
+    void PunchBalanceText() override;
+    void ShowDailyRewardPopup() override;
+    void GetRedeemBonusResponseFromServer(const Json& res) override;
+    void HandlePvtTableInvitations(const Json& invitations) override;
+    void RefreshPvtTableInvitationCount(int count) override;
+    void HandlePvtTableResponseACK(const Json& res) override;
+    void UnlockBuyVariation(const Json& res) override;
+    void OnLogout() override;
+
+    // ---- Logout
+    void OnLogoutPermission();
+    void ShowLogoutPermissionPopup();
+    void HideLogoutPermissionPopup();
+    void OnLogoutOKBtn();
+    void ResetLogedoutUserData();
+
+    // ---- Focus: the countdowns lose the seconds spent in the background
+    void OnApplicationFocus(bool hasFocus);
+
+    // ---- Popups
+    void ShowSuccessPopup(const std::string& message);
+    void HideSuccessPopup();
+    // The no-internet popup's button: the general settings when they never came, then the popup and the
+    // loading indicator go.
+    void HideInternetConnectivityPopup();
+
+    // ---- LobbyHooks
     void OnProfileApplied() override;
     void OnLocalProfileLoaded() override;
-    void SetBalanceText(const std::string& text) override;
     void SetWatchVideoAmountText(const std::string& text) override;
     void ShowGuestProfilePicture(const std::string& pictureName) override;
     void SignOut() override;
-    // Opens the lobby channel unless it is open: the global connection, then userConnected.
-    void ConnectGlobalSocketIfNeeded() override;
+    void ConnectGlobalSocketIfNeeded() override { ConnectWithGlobalSocket(); }
+    // Opens the lobby channel unless it is open: the connection managers, the global connection, then
+    // userConnected.
+    void ConnectWithGlobalSocket();
+
+    // Touches reach the lobby's controls only while a user is signed in.
+    bool acceptsTouches = false;
+
+    // ---- Fields
+    std::int64_t lastMaximizedTime = 0;  // UTC milliseconds at the last loss of focus; 0 before the first
+    std::int64_t lastMinimizedTime = 0;  // UTC milliseconds at the last return of focus
+    TimeSpan diffTime{0};
+    std::vector<Picture> tableSpriteList;
+    std::vector<Picture> deckSpriteList;
+    std::string limitBtnSprite = "LimitBtn_en";
+    std::string noLimitBtnSprite = "NoLimitBtn_en";
+    std::string filledGreenBox = "FilledGreenBox";
+    std::string emptyGreenBox = "EmptyGreenBox";
+    // Stops a sound still playing on the sound player; nothing when unset.
+    std::function<void()> stopOwnSound;
 
     Element* userNameText = nullptr;
     Element* userBalanceText = nullptr;
     Element* userProfilePic = nullptr;
     Element* watchVideoAmountText = nullptr;
+    Element* balanceAndActivityBalanceText = nullptr;
+    Element* profileBalanceText = nullptr;
+    Element* languageBar = nullptr;
+    Element* guestPowerBtn = nullptr;
+    Element* signInPowerBtn = nullptr;
+    Element* fbPowerBtn = nullptr;
+    Element* showPvtTableInvitationsBtn = nullptr;
+    Element* limitBtn = nullptr;
+    Element* limitBtnSetPrivateTable = nullptr;
+    Element* noLimitBtnSetPrivateTable = nullptr;
+    Element* lobbyBackgroundParticles = nullptr;
+    Element* selectTablePopup = nullptr;
+    Element* selectedTableBorder = nullptr;
+    Element* selectedDeckBorder = nullptr;
+    Element* getMoreChipsPopup = nullptr;
+    Element* getMoreChipsMsgText = nullptr;
+    Element* successPopup = nullptr;
+    Element* successPopupMsgText = nullptr;
+    Element* logOutPermissionPopup = nullptr;
+    Element* dailyRewardPopup = nullptr;
+
+  private:
+    ViewGamePlayScreen* Table() const;
+    // Sets a click handler that only runs while the lobby accepts touches.
+    void BindTouch(Element* e, std::function<void()> onClick);
+    void BindTouch(std::string_view name, std::function<void()> onClick) { BindTouch(Find(name), onClick); }
+    void SendSeatRequest(bool withVariation);
+    void OnSeatReply(const WebReply& reply, bool withVariation);
+    void WelcomeAtTable();
+    std::string BalanceText() const;
+    void Punch(Element* e, float strength, double seconds);
 };
 
 }  // namespace mirvo

@@ -1,12 +1,20 @@
 #include "mirvo/signin/ViewLaunchScreen.h"
 
 #include <charconv>
+#include <limits>
 
 #include "mirvo/core/StoredKeys.h"
+#include "mirvo/core/ViewController.h"
+#include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/Tween.h"
+#include "mirvo/signin/SignInChecks.h"
 
 namespace mirvo {
 namespace {
+
+constexpr std::string_view kGuestPicturePrefix = "GuestProfilePic_";
+constexpr std::string_view kSupportSubject = "Need Your Support";
 
 // A stored whole number given as text; anything else reads as 0.
 std::int64_t ParseWholeNumber(const std::string& text) {
@@ -16,16 +24,46 @@ std::int64_t ParseWholeNumber(const std::string& text) {
     return ec == std::errc() && ptr == end ? v : 0;
 }
 
+std::int32_t ToInt32(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+// "status" as text is exactly "true".
+bool StatusIsTrue(const WebReply& r) {
+    return json::Text(r.body, "status") == "true";
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// "status" read as a boolean: "true" in any letter case, or any other non-empty text that is not "false".
+bool StatusReadsTrue(const WebReply& r) {
+    const std::string text = Lower(json::Text(r.body, "status"));
+    return !text.empty() && text != "false";
+}
+
+bool IsPng(const std::string& bytes) {
+    return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
 }  // namespace
 
 ViewLaunchScreen* ViewLaunchScreen::instance = nullptr;
 
 ViewLaunchScreen::ViewLaunchScreen(CoreApplication& app)
-    : UIViewWithPopups(app, "launch.json", "ViewLaunchScreen", ScreenName::LaunchScreen) {
+    : UIViewWithPopups(app, "launch.json", "ViewLaunchScreen", ScreenName::LaunchScreen),
+      tempPasswordPopup_(std::make_unique<ChangeTempPasswordPopup>(app)) {
     instance = this;
 }
 
 ViewLaunchScreen::~ViewLaunchScreen() {
+    if (MySocketManager::instance && MySocketManager::instance->receivers.launch == this)
+        MySocketManager::instance->receivers.launch = nullptr;
     if (GLOBALS::instance) GLOBALS::instance->RegisterScreen(ScreenName::LaunchScreen, nullptr);
     if (instance == this) instance = nullptr;
 }
@@ -34,29 +72,108 @@ void ViewLaunchScreen::Awake() {
     UIViewWithPopups::Awake();
     changeServerBtn = Find("changeServerBtn");
     changeServerBtnText = Find("changeServerBtnText");
+    englishLanguageBtn = Find("englishLanguageBtn");
+    hindiLanguageBtn = Find("hindiLanguageBtn");
+    gujaratiLanguageBtn = Find("gujaratiLanguageBtn");
+    successPopupMsgText = Find("successPopupMsgText");
+    myAvatarImage = Find("myAvatarImage");
+    goldenRingForSelectedGuestProfilePic = Find("goldenRingForSelectedGuestProfilePic");
+    guestProfilePicBtnsList.clear();
+    for (int n = 1;; ++n) {
+        Element* button = Find(std::string(kGuestPicturePrefix) + std::to_string(n));
+        if (!button) break;
+        guestProfilePicBtnsList.push_back(button);
+    }
+    userEmailInputFieldSignIn = Find("userEmailInputFieldSignIn");
+    userPasswordInputFieldSignIn = Find("userPasswordInputFieldSignIn");
+    signInAlertMsgText = Find("signInAlertMsgText");
+    userEmailInputFieldForgotPassword = Find("userEmailInputFieldForgotPassword");
+    forgotPasswordAlertMsgText = Find("forgotPasswordAlertMsgText");
+    userNameInputFieldCreateAccount = Find("userNameInputFieldCreateAccount");
+    userEmailInputFieldCreateAccount = Find("userEmailInputFieldCreateAccount");
+    userPasswordInputFieldCreateAccount = Find("userPasswordInputFieldCreateAccount");
+    userConfirmPasswordInputFieldCreateAccount = Find("userConfirmPasswordInputFieldCreateAccount");
+    createAccountAlertMsgText = Find("createAccountAlertMsgText");
+    userNameInputFieldGuestAccount = Find("userNameInputFieldGuestAccount");
+    guestAccountAlertMsgText = Find("guestAccountAlertMsgText");
+    supportEmailText = Find("supportEmailText");
+    userEmailInputFieldSendEmail = Find("userEmailInputFieldSendEmail");
+    userMessageInputFieldSendEmail = Find("userMessageInputFieldSendEmail");
+    sendEmailAlertMsgText = Find("sendEmailAlertMsgText");
     entryBtn = Find("entryBtn");
     sendEmailBtn = Find("sendEmailBtn");
     loginBtnsParent = Find("loginBtnsParent");
-    Bind("entryBtn", [this] { OnEntryBtn(); });
-}
+    forgotPasswordPopup = Find("forgotPasswordPopup");
+    forgotPasswordSuccessPopup = Find("forgotPasswordSuccessPopup");
+    signInPopup = Find("signInPopup");
+    createNewAccountPopup = Find("createNewAccountPopup");
+    guestAccountPopup = Find("guestAccountPopup");
+    guestAccountConfirmPopup = Find("guestAccountConfirmPopup");
+    sendEmailPopup = Find("sendEmailPopup");
+    successPopup = Find("successPopup");
+    for (Element* p : {forgotPasswordPopup, forgotPasswordSuccessPopup, signInPopup, createNewAccountPopup,
+                       guestAccountPopup, guestAccountConfirmPopup, sendEmailPopup, successPopup}) {
+        ShowPopup(p, false);
+    }
 
-void ViewLaunchScreen::OnEntryBtn() {
-    if (!entryBtn || !loginBtnsParent) return;
-    if (sendEmailBtn) sendEmailBtn->SetActive(true);
-    auto& tweens = loop_.tweens();
-    tweens.ScaleTo(entryBtn->shared_from_this(), {0, 0}, kEntryShrinkSeconds, Ease::InOutQuad);
-    loop_.Invoke(this, "AnimateLoginPowerBtnsParent", kEntryShrinkSeconds, [this] {
-        loginBtnsParent->SetActive(true);
-        loginBtnsParent->scale = {0.1f, 0.1f};
-        loop_.tweens().ScaleTo(loginBtnsParent->shared_from_this(), {1, 1}, kLoginButtonsGrowSeconds,
-                               Ease::OutBack);
-    });
+    Bind("entryBtn", [this] { OnEntryBtn(); });
+    Bind("powerBtnSignIn", [this] { ShowSignInPopup(); });
+    Bind("createNewAccountBtn", [this] { ShowCreateNewAccountPopup(); });
+    Bind("powerBtnGuest", [this] { ShowGuestAccountConfirmPopup(); });
+    Bind("powerBtnForFB", [this] { OnLoginWithFB(); });
+    Bind("signInBoxCloseBtn", [this] { HideSignInPopup(); });
+    Bind("signInBtn", [this] { OnSignIn(); });
+    Bind("forgotPasswordBtn", [this] { ShowForgotPasswordPopup(); });
+    Bind("forgotPasswordBoxCloseBtn", [this] { HideForgotPasswordPopup(); });
+    Bind("forgotPasswordSendBtn", [this] { OnForgotPassword(); });
+    Bind("forgotPasswordSuccessBoxCloseBtn", [this] { HideForgotPasswordSuccessPopup(); });
+    Bind("forgotPasswordSuccessOkBtn", [this] { HideForgotPasswordSuccessPopup(); });
+    Bind("createNewAccountBoxCloseBtn", [this] { HideCreateNewAccountPopup(); });
+    Bind("createAccountBtn", [this] { OnCreateAccount(); });
+    Bind("guestAccountConfirmOkBtn", [this] { OnGuestAccountConfirmOK(); });
+    Bind("guestAccountConfirmCancelBtn", [this] { HideGuestAccountConfirmPopup(); });
+    Bind("guestAccountBoxCloseBtn", [this] { HideGuestAccountPopup(); });
+    Bind("guestPlayNowBtn", [this] { OnPlayNow_GuestPopup(); });
+    for (Element* button : guestProfilePicBtnsList) {
+        button->Button().onClick = [this, button] { OnGuestUserProfilePic(button); };
+    }
+    Bind("sendEmailBtn", [this] { ShowSendEmailPopup(); });
+    Bind("sendEmailBoxLaunchScreenCloseBtn", [this] { HideSendEmailPopup(); });
+    Bind("sendSupportMailBtn", [this] { OnSendSupportMail(); });
+    Bind("successBoxLaunchScreenCloseBtn", [this] { HideSuccessPopup(); });
+    Bind("successPopupOkBtn", [this] { HideSuccessPopup(); });
+    Bind("changeServerBtn", [this] { OnChangeServer(); });
+    const std::pair<Element*, std::string_view> languages[] = {
+        {englishLanguageBtn, "en"}, {hindiLanguageBtn, "hd"}, {gujaratiLanguageBtn, "guj"}};
+    for (const auto& [button, code] : languages) {
+        if (!button) continue;
+        button->Button().onClick = [this, button, code] {
+            auto& g = app_.globals();
+            g.myLangCode = std::string(code);
+            Set(g.store(), keys::myLangCode, code);
+            if (auto* lang = MultiLangualManager::instance) lang->ConvertScreenDataByLanguage(code);
+            DoInActiveAllLanguageBtns();
+            if (button->image) button->image->sprite = activeBtnSprite;
+            if (Element* label = button->children().empty() ? nullptr : button->Child(0);
+                label && label->text)
+                label->text->font = openSansSemiBoldFont;
+        };
+    }
+
+    // The support-mail button comes with the ways in.
+    if (sendEmailBtn) sendEmailBtn->SetActive(false);
+    tempPasswordPopup_->Awake();
 }
 
 void ViewLaunchScreen::Start() {
     UIViewWithPopups::Start();
+    tempPasswordPopup_->Start();
+    if (ViewLobbyScreen::instance) tempPasswordPopup_->AttachTo(ViewLobbyScreen::instance->cam.get());
+    if (MySocketManager::instance) MySocketManager::instance->receivers.launch = this;
+
     auto& g = app_.globals();
     auto& store = g.store();
+    instance = this;
     if (Get(store, keys::isDefaultAccessTokenSet) != 0 || !Get(store, keys::myAccessToken).empty()) {
         g.myAccessToken = Get(store, keys::myAccessToken);
     }
@@ -65,8 +182,8 @@ void ViewLaunchScreen::Start() {
     g.myUserName = Get(store, keys::myUserName);
     g.myBalance = static_cast<double>(ParseWholeNumber(Get(store, keys::myBalance)));
     g.ChooseServerFromStore();
-    if (changeServerBtnText)
-        changeServerBtnText->SetText(g.isServerLive ? "Server : Live" : "Server : Local");
+    if (changeServerBtnText) changeServerBtnText->SetText(ServerLabel(g.isServerLive));
+    if (supportEmailText) supportEmailText->SetText(g.config().supportEmail);
 }
 
 void ViewLaunchScreen::Show() {
@@ -76,6 +193,519 @@ void ViewLaunchScreen::Show() {
 
 void ViewLaunchScreen::Hide() {
     UIView::Hide();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Helpers
+
+std::string ViewLaunchScreen::InputText(const Element* field) {
+    return field && field->input ? field->input->text : std::string();
+}
+
+void ViewLaunchScreen::SetInputText(Element* field, const std::string& text) {
+    if (!field) return;
+    if (!field->input) field->input.emplace();
+    field->input->text = text;
+}
+
+void ViewLaunchScreen::ClearText(Element* textElement) {
+    if (textElement && textElement->text) textElement->text->text.clear();
+}
+
+void ViewLaunchScreen::ShowPopup(Element* popup, bool on) {
+    if (popup) popup->SetActive(on);
+}
+
+void ViewLaunchScreen::ShowAlertText(Element* alertText, const std::string& text, float seconds) {
+    app_.globals().ShowMyAlertMsg(alertText, text, kAlertRed, seconds);
+}
+
+void ViewLaunchScreen::ShowAlert(Element* alertText, MessageCode code, float seconds) {
+    ShowAlertText(alertText, app_.globals().GetLangMessage(code), seconds);
+}
+
+void ViewLaunchScreen::ShowMessageBox(const std::string& text) {
+    SetSuccessPopupMsgText(text);
+    ShowSuccessPopup();
+}
+
+void ViewLaunchScreen::OfferRequestRetry(std::function<void()> retry) {
+    OfferRetry(app_.globals().GetLangMessage("request_failed"_msg), std::move(retry));
+}
+
+void ViewLaunchScreen::SendRequest(const std::string& path,
+                                   std::vector<std::pair<std::string, std::string>> form, double delay,
+                                   std::function<void()> retry,
+                                   std::function<void(const WebReply&)> onReply) {
+    ShowLoadingPopup();
+    WebRequest request;
+    request.method = HttpRequest::Method::Post;
+    request.path = path;
+    request.form = std::move(form);
+    request.authorized = false;
+    request.handlingDelay = delay;
+    app_.globals().web().Send(
+        request, [this, retry = std::move(retry), onReply = std::move(onReply)](const WebReply& reply) {
+            HideLoadingPopup();
+            if (reply.failed) {
+                // Logged by the web-service client; what the user typed stays in the popup for the retry.
+                OfferRequestRetry(retry);
+                return;
+            }
+            onReply(reply);
+        });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Entry
+
+void ViewLaunchScreen::OnEntryBtn() {
+    if (auto* m = MySocketManager::instance) {
+        m->isRoomConnectDone = false;
+        m->isGlobalConnectDone = false;
+    }
+    if (sendEmailBtn) sendEmailBtn->SetActive(true);
+    if (entryBtn) {
+        loop_.tweens().ScaleTo(entryBtn->shared_from_this(), {0, 0}, kEntryShrinkSeconds, Ease::InOutQuad);
+    }
+    loop_.CancelInvoke(this, "AnimateLoginPowerBtnsParent");
+    loop_.Invoke(this, "AnimateLoginPowerBtnsParent", kEntryShrinkSeconds,
+                 [this] { AnimateLoginPowerBtnsParent(); });
+}
+
+void ViewLaunchScreen::AnimateLoginPowerBtnsParent() {
+    if (!loginBtnsParent) return;
+    loginBtnsParent->SetActive(true);
+    loginBtnsParent->scale = {kLoginButtonsStartScale, kLoginButtonsStartScale};
+    loop_.tweens().ScaleTo(loginBtnsParent->shared_from_this(), {1, 1}, kLoginButtonsGrowSeconds,
+                           Ease::OutBack);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Sign-in
+
+void ViewLaunchScreen::ShowSignInPopup() {
+    Set(app_.globals().store(), keys::userLastClickedBtnType, "signInBtn");
+    ShowPopup(signInPopup, true);
+}
+
+void ViewLaunchScreen::HideSignInPopup() {
+    SetInputText(userEmailInputFieldSignIn, "");
+    SetInputText(userPasswordInputFieldSignIn, "");
+    ClearText(signInAlertMsgText);
+    ShowPopup(signInPopup, false);
+}
+
+void ViewLaunchScreen::OnSignIn() {
+    auto& g = app_.globals();
+    if (!g.CheckingForInternetConnectivity()) return;
+    std::string email = InputText(userEmailInputFieldSignIn);
+    const std::string password = InputText(userPasswordInputFieldSignIn);
+    const auto failed = CheckSignIn(email, password);
+    SetInputText(userEmailInputFieldSignIn, email);
+    if (failed) {
+        ShowAlert(signInAlertMsgText, *failed, kAlertSeconds);
+        return;
+    }
+    SendRequest(
+        "auth",
+        {{"device_unique_id", g.device().UniqueDeviceId()},
+         {"username", email},
+         {"password", GLOBALS::AesCryptor().Encrypt(password)},
+         {"device_id", g.myDeviceToken}},
+        kReplyDelaySeconds, [this] { OnSignIn(); },
+        [this](const WebReply& reply) {
+            if (!StatusIsTrue(reply)) {
+                ShowMessageBox(app_.globals().GetLangMessage(reply.message));
+                return;
+            }
+            if (!ApplySignInReply(reply, true)) OfferRequestRetry([this] { OnSignIn(); });
+        });
+}
+
+bool ViewLaunchScreen::ApplySignInReply(const WebReply& reply, bool fromSignInPopup) {
+    auto& g = app_.globals();
+    auto& store = g.store();
+    const Json* user = json::Find(reply.data, "user");
+    if (!user || !user->is_object() || json::Text(*user, "token").empty()) {
+        // Accepted without a user record or token: nothing is stored, nobody is signed in.
+        g.LogException("sign-in reply without a user record");
+        return false;
+    }
+    g.myUserId = ToInt32(json::Int(*user, "id"));
+    g.myAccessToken = "Bearer " + json::Text(*user, "token");
+    Set(store, keys::isDefaultAccessTokenSet, 1);
+    Set(store, keys::myAccessToken, g.myAccessToken);
+
+    if (fromSignInPopup) {
+        SetInputText(userEmailInputFieldSignIn, "");
+        SetInputText(userPasswordInputFieldSignIn, "");
+        ShowPopup(signInPopup, false);
+    }
+
+    Set(store, keys::isDefaultWatchVideoBtnUISet, 1);
+    ShowPopup(guestAccountPopup, false);
+    if (ViewLobbyScreen::instance) ViewLobbyScreen::instance->RefreshScreenUI();
+
+    g.SetMyProfile(*user, true);
+    if (const Json* settings = json::Find(reply.data, "generalSettings")) g.SetGeneralSettings(*settings);
+    if (const Json* variations = json::Find(reply.data, "variations")) g.SetVariationsSettings(*variations);
+
+    if (fromSignInPopup && json::Int(*user, "temp_pass") == 1)
+        tempPasswordPopup_->ShowChangeTempPasswordPopup();
+
+    g.SeedCountdownsFromProfile(*user);
+    g.currentScreenName = ScreenName::LobbyScreen;
+    GoToLobbyScreen();
+    return true;
+}
+
+void ViewLaunchScreen::GoToLobbyScreen() {
+    UIView* lobby = ViewLobbyScreen::instance;
+    if (auto* vc = ViewController::instance; vc && lobby) {
+        if (vc->currentView != this) Hide();
+        vc->ChangeView(lobby);
+        return;
+    }
+    Hide();
+    if (lobby) lobby->Show();
+}
+
+void ViewLaunchScreen::ChangeViewToLaunchScreen() {
+    if (auto* vc = ViewController::instance) {
+        vc->ChangeView(this);
+    } else {
+        Show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Forgotten password
+
+void ViewLaunchScreen::ShowForgotPasswordPopup() {
+    SetInputText(userEmailInputFieldForgotPassword, InputText(userEmailInputFieldSignIn));
+    ShowPopup(forgotPasswordPopup, true);
+}
+
+void ViewLaunchScreen::HideForgotPasswordPopup() {
+    SetInputText(userEmailInputFieldForgotPassword, "");
+    ShowPopup(forgotPasswordPopup, false);
+}
+
+void ViewLaunchScreen::OnForgotPassword() {
+    auto& g = app_.globals();
+    if (!g.CheckingForInternetConnectivity()) return;
+    std::string email = InputText(userEmailInputFieldForgotPassword);
+    const auto failed = CheckForgotPassword(email);
+    SetInputText(userEmailInputFieldForgotPassword, email);
+    if (failed) {
+        ShowAlert(forgotPasswordAlertMsgText, *failed, kAlertSeconds);
+        return;
+    }
+    SendRequest(
+        "forgot", {{"email", email}}, kForgotReplyDelaySeconds, [this] { OnForgotPassword(); },
+        [this, email](const WebReply& reply) {
+            if (!StatusIsTrue(reply)) {
+                ShowAlertText(forgotPasswordAlertMsgText, app_.globals().GetLangMessage(reply.message),
+                              kForgotRefusedAlertSeconds);
+                return;
+            }
+            SetInputText(userEmailInputFieldSignIn, email);
+            SetInputText(userEmailInputFieldForgotPassword, "");
+            ShowPopup(forgotPasswordPopup, false);
+            ShowForgotPasswordSuccessPopup();
+        });
+}
+
+void ViewLaunchScreen::ShowForgotPasswordSuccessPopup() {
+    ShowPopup(forgotPasswordSuccessPopup, true);
+}
+
+void ViewLaunchScreen::HideForgotPasswordSuccessPopup() {
+    ShowPopup(forgotPasswordSuccessPopup, false);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// New account
+
+void ViewLaunchScreen::ShowCreateNewAccountPopup() {
+    if (inFacebookLogin) return;
+    ShowPopup(createNewAccountPopup, true);
+}
+
+void ViewLaunchScreen::HideCreateNewAccountPopup() {
+    for (Element* f : {userNameInputFieldCreateAccount, userEmailInputFieldCreateAccount,
+                       userPasswordInputFieldCreateAccount, userConfirmPasswordInputFieldCreateAccount}) {
+        SetInputText(f, "");
+    }
+    ClearText(createAccountAlertMsgText);
+    ShowPopup(createNewAccountPopup, false);
+}
+
+void ViewLaunchScreen::OnCreateAccount() {
+    auto& g = app_.globals();
+    if (!g.CheckingForInternetConnectivity()) return;
+    std::string name = InputText(userNameInputFieldCreateAccount);
+    std::string email = InputText(userEmailInputFieldCreateAccount);
+    const std::string password = InputText(userPasswordInputFieldCreateAccount);
+    const std::string confirmation = InputText(userConfirmPasswordInputFieldCreateAccount);
+    const auto failed = CheckNewAccount(name, email, password, confirmation);
+    SetInputText(userNameInputFieldCreateAccount, name);
+    SetInputText(userEmailInputFieldCreateAccount, email);
+    if (failed) {
+        ShowAlert(createAccountAlertMsgText, *failed, kAlertSeconds);
+        return;
+    }
+    if (password != confirmation) {
+        ShowAlert(createAccountAlertMsgText, "pass_not_match_with_confirm_pass"_msg,
+                  kConfirmMismatchAlertSeconds);
+        return;
+    }
+    std::string avatar = g.myAvatar.sprite;
+    if (!avatar.starts_with(kGuestPicturePrefix)) avatar = Get(g.store(), keys::currentGuestProfilePicValue);
+    if (avatar.empty()) avatar = std::string(keys::kDefaultGuestProfilePic);
+    SendRequest(
+        "registration",
+        {{"username", name},
+         {"email", email},
+         {"password", GLOBALS::AesCryptor().Encrypt(password)},
+         {"avatar", avatar},
+         {"device_id", g.myDeviceToken}},
+        kReplyDelaySeconds, [this] { OnCreateAccount(); },
+        [this](const WebReply& reply) {
+            const std::string text = app_.globals().GetLangMessage(reply.message);
+            if (StatusIsTrue(reply)) {
+                for (Element* f :
+                     {userNameInputFieldCreateAccount, userEmailInputFieldCreateAccount,
+                      userPasswordInputFieldCreateAccount, userConfirmPasswordInputFieldCreateAccount}) {
+                    SetInputText(f, "");
+                }
+                ShowPopup(createNewAccountPopup, false);
+            }
+            ShowMessageBox(text);
+        });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Guest play
+
+void ViewLaunchScreen::ShowGuestAccountConfirmPopup() {
+    ShowPopup(guestAccountConfirmPopup, true);
+}
+
+void ViewLaunchScreen::HideGuestAccountConfirmPopup() {
+    ShowPopup(guestAccountConfirmPopup, false);
+}
+
+void ViewLaunchScreen::OnGuestAccountConfirmOK() {
+    ShowGuestAccountPopup();
+}
+
+Element* ViewLaunchScreen::StoredGuestPictureButton() const {
+    if (guestProfilePicBtnsList.empty()) return nullptr;
+    const std::string value = Get(app_.globals().store(), keys::currentGuestProfilePicValue);
+    std::size_t index = 0;
+    if (value.starts_with(kGuestPicturePrefix)) {
+        const std::string number = value.substr(kGuestPicturePrefix.size());
+        const std::int64_t n = ParseWholeNumber(number);
+        // A stored name that does not name one of the pictures falls back to the first.
+        if (n >= 1 && static_cast<std::size_t>(n) <= guestProfilePicBtnsList.size())
+            index = static_cast<std::size_t>(n - 1);
+    }
+    return guestProfilePicBtnsList[index];
+}
+
+void ViewLaunchScreen::SelectGuestPicture(Element* button) {
+    auto& g = app_.globals();
+    if (!button) return;
+    if (goldenRingForSelectedGuestProfilePic)
+        button->AddChild(goldenRingForSelectedGuestProfilePic->shared_from_this());
+    const std::string sprite = button->image ? button->image->sprite : button->name;
+    if (myAvatarImage) myAvatarImage->Image().sprite = sprite;
+    g.myAvatar = Picture{sprite, {}};
+    g.myAvatarTexture = g.myAvatar;
+    g.myAvatarUrl = button->name;
+}
+
+void ViewLaunchScreen::ShowGuestAccountPopup() {
+    auto& g = app_.globals();
+    HideGuestAccountConfirmPopup();
+    SetInputText(userNameInputFieldGuestAccount, Get(g.store(), keys::persistGuestName));
+    if (Get(g.store(), keys::myAvatarPath).empty()) {
+        SelectGuestPicture(StoredGuestPictureButton());
+    } else {
+        g.GetMyAvatarPic(g.serverURI + g.myAvatarUrl);
+        if (myAvatarImage && !g.myAvatar.sprite.empty()) myAvatarImage->Image().sprite = g.myAvatar.sprite;
+    }
+    ShowPopup(guestAccountPopup, true);
+}
+
+void ViewLaunchScreen::HideGuestAccountPopup() {
+    SetInputText(userNameInputFieldGuestAccount, "");
+    ClearText(guestAccountAlertMsgText);
+    ShowPopup(guestAccountPopup, false);
+}
+
+void ViewLaunchScreen::OnGuestUserProfilePic(Element* selectedProfilePic) {
+    if (!selectedProfilePic) return;
+    auto& store = app_.globals().store();
+    SelectGuestPicture(selectedProfilePic);
+    Set(store, keys::currentGuestProfilePicValue, selectedProfilePic->name);
+    Set(store, keys::isSetCustomAvatar, 0);
+}
+
+void ViewLaunchScreen::OnTakeAPhotoFormCamera() {
+    app_.services().logger.Write("No camera on this device");
+}
+
+void ViewLaunchScreen::OnSelectPhotoFromGallery() {
+    app_.services().logger.Write("No photo gallery on this device");
+}
+
+void ViewLaunchScreen::OnPlayNow_GuestPopup() {
+    auto& g = app_.globals();
+    auto& store = g.store();
+    if (!g.CheckingForInternetConnectivity()) return;
+    if (!Get(store, keys::myAccessToken).empty()) {
+        ShowPopup(guestAccountPopup, false);
+        g.currentScreenName = ScreenName::LobbyScreen;
+        GoToLobbyScreen();
+        return;
+    }
+    std::string name = InputText(userNameInputFieldGuestAccount);
+    const auto failed = CheckGuestName(name);
+    SetInputText(userNameInputFieldGuestAccount, name);
+    if (failed) {
+        ShowAlert(guestAccountAlertMsgText, *failed, kAlertSeconds);
+        return;
+    }
+    std::string avatar;
+    if (Get(store, keys::isSetCustomAvatar) == 1 && IsPng(g.myAvatarTexture.bytes)) {
+        avatar = Base64Encode(g.myAvatarTexture.bytes);
+    } else {
+        avatar = g.myAvatar.sprite;
+        if (avatar.empty()) avatar = Get(store, keys::currentGuestProfilePicValue);
+    }
+    Set(store, keys::persistGuestName, name);
+    g.myUserName = name;
+    SendRequest(
+        "guestuser",
+        {{"device_unique_id", g.device().UniqueDeviceId()},
+         {"username", name},
+         {"avatar", avatar},
+         {"device_id", g.myDeviceToken}},
+        kReplyDelaySeconds, [this] { OnPlayNow_GuestPopup(); },
+        [this](const WebReply& reply) {
+            Set(app_.globals().store(), keys::userLastClickedBtnType, "guestBtn");
+            if (!StatusReadsTrue(reply)) {
+                ShowMessageBox(app_.globals().GetLangMessage(reply.message));
+                return;
+            }
+            if (!ApplySignInReply(reply, false)) OfferRequestRetry([this] { OnPlayNow_GuestPopup(); });
+        });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Social sign-in
+
+void ViewLaunchScreen::OnLoginWithFB() {
+    HideGuestAccountConfirmPopup();
+    if (loginWithSocialNetwork) loginWithSocialNetwork();
+}
+
+void ViewLaunchScreen::OnLogoutWithFB() {
+    if (logoutOfSocialNetwork) logoutOfSocialNetwork();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Support mail
+
+void ViewLaunchScreen::ShowSendEmailPopup() {
+    const auto& g = app_.globals();
+    if (!g.myEmail.empty()) SetInputText(userEmailInputFieldSendEmail, g.myEmail);
+    ShowPopup(sendEmailPopup, true);
+}
+
+void ViewLaunchScreen::HideSendEmailPopup() {
+    SetInputText(userMessageInputFieldSendEmail, "");
+    ShowPopup(sendEmailPopup, false);
+}
+
+void ViewLaunchScreen::OnSendSupportMail() {
+    auto& g = app_.globals();
+    if (!g.CheckingForInternetConnectivity()) return;
+    std::string email = InputText(userEmailInputFieldSendEmail);
+    const std::string message = InputText(userMessageInputFieldSendEmail);
+    const auto failed = CheckSupportMail(email, message);
+    SetInputText(userEmailInputFieldSendEmail, email);
+    if (failed) {
+        ShowAlert(sendEmailAlertMsgText, *failed, kAlertSeconds);
+        return;
+    }
+    const std::string subject = g.myUserName.empty() ? std::string(kSupportSubject)
+                                                     : g.myUserName + " - " + std::string(kSupportSubject);
+    Device& device = g.device();
+    const std::string body = message + "<br><br>Build No : " + device.ApplicationVersion() +
+                             "<br>Device Model : " + device.DeviceModel() +
+                             "<br>OS : " + device.OperatingSystem() +
+                             "<br>Device Unique ID : " + device.UniqueDeviceId();
+    SendRequest(
+        "supportEmail",
+        {{"userEmail", MyEscapeURL(email)}, {"emailSubject", subject}, {"emailBody", MyEscapeURL(body)}},
+        kReplyDelaySeconds, [this] { OnSendSupportMail(); },
+        [this](const WebReply& reply) {
+            auto& g = app_.globals();
+            if (StatusIsTrue(reply)) {
+                HideSendEmailPopup();
+                ShowMessageBox(g.GetLangMessage("sendSupportEmail_Success"_msg));
+            } else {
+                ShowMessageBox(g.GetLangMessage("sendSupportEmail_Failed"_msg));
+            }
+        });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Message box, server switch, quit, language buttons
+
+void ViewLaunchScreen::SetSuccessPopupMsgText(const std::string& text) {
+    if (!successPopupMsgText) return;
+    SwitchFontForLanguage(*successPopupMsgText, app_.globals().myLangCode == "guj",
+                          GLOBALS::kGujaratiLightFont);
+    successPopupMsgText->SetText(text);
+}
+
+void ViewLaunchScreen::ShowSuccessPopup() {
+    ShowPopup(successPopup, true);
+}
+
+void ViewLaunchScreen::HideSuccessPopup() {
+    ShowPopup(successPopup, false);
+}
+
+void ViewLaunchScreen::OnChangeServer() {
+    auto& g = app_.globals();
+    g.isServerLive = !g.isServerLive;
+    g.mainURI = (g.isServerLive ? g.serverURI : g.localURI) + "/ws/";
+    if (changeServerBtnText) changeServerBtnText->SetText(ServerLabel(g.isServerLive));
+    Set(g.store(), keys::isServerLive, g.isServerLive ? 1 : 0);
+}
+
+void ViewLaunchScreen::ShowQuitPopup() {
+    HideGuestAccountConfirmPopup();
+    UIViewWithPopups::ShowQuitPopup();
+}
+
+void ViewLaunchScreen::OnQuit() {
+    app_.services().device.Quit();
+}
+
+void ViewLaunchScreen::DoInActiveAllLanguageBtns() {
+    for (Element* button : {englishLanguageBtn, hindiLanguageBtn, gujaratiLanguageBtn}) {
+        if (!button) continue;
+        if (button->image) button->image->sprite = deactiveBtnSprite;
+        if (Element* label = button->children().empty() ? nullptr : button->Child(0); label && label->text)
+            label->text->font = openSansLightFont;
+    }
 }
 
 }  // namespace mirvo

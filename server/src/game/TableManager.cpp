@@ -77,8 +77,7 @@ std::int64_t NowSeconds() {
 
 }  // namespace
 
-// ---- settings
-// ----------------------------------------------------------------------------------------------
+// ---- settings ----
 
 RealtimeSettings RealtimeSettings::FromConfig(const ServerConfig& config, std::string* error) {
     RealtimeSettings s;
@@ -131,8 +130,7 @@ RealtimeSettings RealtimeSettings::FromConfig(const ServerConfig& config, std::s
     return s;
 }
 
-// ---- rooms
-// -------------------------------------------------------------------------------------------------
+// ---- rooms ----
 
 struct TableManager::Room {
     enum class Stage { Waiting, Pause, Picking, Playing };
@@ -325,8 +323,7 @@ TableManager::Room& TableManager::Create(const SeatRequest& r) {
     return ref;
 }
 
-// ---- seating
-// -----------------------------------------------------------------------------------------------
+// ---- seating ----
 
 std::optional<Seat> TableManager::SeatPlayer(const SeatRequest& r) {
     const Room::Key key{
@@ -460,8 +457,7 @@ void TableManager::DropIfEmpty(std::int64_t tableId) {
     rooms.erase(tableId);
 }
 
-// ---- results
-// -----------------------------------------------------------------------------------------------
+// ---- results ----
 
 void TableManager::Send(Room& room, const std::string& event, Json payload, Recipients to,
                         std::int64_t exceptUser) {
@@ -539,8 +535,7 @@ void TableManager::Process(Room& room, engine::Result r) {
     }
 }
 
-// ---- the deal loop
-// -----------------------------------------------------------------------------------------
+// ---- the deal loop ----
 
 void TableManager::ScheduleNextDeal(Room& room) {
     if (room.stage != Room::Stage::Waiting || room.stageTimer || room.table->dealRunning()) return;
@@ -762,6 +757,8 @@ void TableManager::TurnTimeout(Room& room, int playerId) {
 
 void TableManager::AfterDeal(Room& room, const engine::RoundEnd& end) {
     ++dealsPlayed;
+    Log("table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo) + " seed " +
+        std::to_string(end.seed) + " pot " + std::to_string(end.pot));
     for (const auto& w : end.winners) ++room.stats[w.playerId].handsWon;
     // Play statistics of the people dealt in.
     for (int pid : room.dealOrder) {
@@ -857,8 +854,7 @@ void TableManager::Balance(Room& room) {
     scheduler.After(0, [this, id] { DropIfEmpty(id); });
 }
 
-// ---- table-channel requests
-// --------------------------------------------------------------------------------
+// ---- table-channel requests ----
 
 Json TableManager::TableInit(const Room& room) const {
     return room.table->tableState();

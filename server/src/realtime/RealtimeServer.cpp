@@ -349,8 +349,7 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
     }
 }
 
-// ---- table channel
-// -----------------------------------------------------------------------------------------
+// ---- table channel ----
 
 void RealtimeServer::OnTableEvent(Session& s, const std::string& nsp, std::int64_t tableId,
                                   const std::string& name, const Json& payload,
@@ -403,8 +402,7 @@ void RealtimeServer::ToUser(std::int64_t userId, const std::string& event, const
     }
 }
 
-// ---- global channel
-// ----------------------------------------------------------------------------------------
+// ---- global channel ----
 
 void RealtimeServer::PayDailyReward(std::int64_t userId) {
     auto reward = rewards.ClaimDailyReward(userId);

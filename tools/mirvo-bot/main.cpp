@@ -1,0 +1,100 @@
+// mirvo-bot: signs in through the launch screen of the real client core, without a window, and prints what
+// the screens show.
+//
+//   mirvo-bot [--server URL] [--data-dir DIR] --guest NAME [--picture N]
+//   mirvo-bot --email ADDRESS --password PASSWORD
+//   mirvo-bot --register NAME --email ADDRESS --password PASSWORD
+//   mirvo-bot --forgot ADDRESS
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <cstdio>
+
+#include "Bot.h"
+#include "SignInTask.h"
+
+using namespace mirvo;
+using namespace mirvo::bot;
+
+int main(int argc, char** argv) {
+    QCoreApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mirvo-bot"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRVO_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Signs in to Mirvo Teen Patti through the launch screen of the real client, without a window, and "
+        "prints what the screens show. Without --server the development server is started."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption serverOpt("server", "Use the game server at URL.", "URL");
+    QCommandLineOption dataOpt("data-dir", "Folder for settings, the device id and a started server's files.",
+                               "DIR");
+    QCommandLineOption langOpt("lang", "Screen language: en, hd or guj.", "code");
+    QCommandLineOption guestOpt("guest", "Play as a guest named NAME.", "NAME");
+    QCommandLineOption pictureOpt("picture", "Built-in guest picture number for --guest.", "N");
+    QCommandLineOption emailOpt("email", "Sign in with this e-mail address.", "ADDRESS");
+    QCommandLineOption passwordOpt("password", "The account's password (never printed).", "PASSWORD");
+    QCommandLineOption registerOpt("register",
+                                   "Create an account named NAME first (with --email, --password).", "NAME");
+    QCommandLineOption forgotOpt("forgot", "Ask for a temporary password for ADDRESS.", "ADDRESS");
+    QCommandLineOption timeoutOpt("timeout", "Give up after this many seconds (default 60).", "SECONDS",
+                                  "60");
+    parser.addOptions({serverOpt, dataOpt, langOpt, guestOpt, pictureOpt, emailOpt, passwordOpt, registerOpt,
+                       forgotOpt, timeoutOpt});
+    parser.process(qapp);
+
+    auto usage = [](const char* text) {
+        std::fprintf(stderr, "%s\n", text);
+        return kExitUsage;
+    };
+    BotOptions options;
+    if (parser.isSet(serverOpt)) {
+        const QUrl url(parser.value(serverOpt), QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
+            return usage("--server needs an http or https address, such as http://127.0.0.1:8080");
+        options.server = url.toString(QUrl::StripTrailingSlash);
+    }
+    options.dataDir = parser.value(dataOpt);
+    if (parser.isSet(langOpt)) {
+        options.lang = parser.value(langOpt);
+        if (options.lang != "en" && options.lang != "hd" && options.lang != "guj")
+            return usage("--lang must be en, hd or guj");
+    }
+    bool ok = false;
+    options.timeoutSeconds = parser.value(timeoutOpt).toDouble(&ok);
+    if (!ok || options.timeoutSeconds <= 0 || options.timeoutSeconds > 3600)
+        return usage("--timeout needs a number of seconds from 1 to 3600");
+
+    SignInPlan plan;
+    const int ways = parser.isSet(guestOpt) + parser.isSet(forgotOpt) +
+                     (parser.isSet(emailOpt) || parser.isSet(registerOpt) ? 1 : 0);
+    if (ways != 1)
+        return usage("choose one way in: --guest NAME, --email/--password, --register or --forgot");
+    if (parser.isSet(guestOpt)) {
+        plan.way = SignInPlan::Way::Guest;
+        plan.name = parser.value(guestOpt).toStdString();
+        if (parser.isSet(pictureOpt)) {
+            plan.guestPicture = parser.value(pictureOpt).toInt(&ok);
+            if (!ok || plan.guestPicture < 1) return usage("--picture needs a picture number from 1");
+        }
+    } else if (parser.isSet(forgotOpt)) {
+        plan.way = SignInPlan::Way::Forgot;
+        plan.email = parser.value(forgotOpt).toStdString();
+    } else {
+        if (!parser.isSet(emailOpt) || !parser.isSet(passwordOpt))
+            return usage("--email and --password go together");
+        plan.way = parser.isSet(registerOpt) ? SignInPlan::Way::Register : SignInPlan::Way::Email;
+        plan.name = parser.value(registerOpt).toStdString();
+        plan.email = parser.value(emailOpt).toStdString();
+        plan.password = parser.value(passwordOpt).toStdString();
+    }
+
+    Bot bot(options);
+    bot.Add(std::make_unique<SignInTask>(plan));
+    bot.Start();
+    const int rc = qapp.exec();
+    return rc;
+}

@@ -3,21 +3,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "PeerProcess.h"
 #include "mirvo/platform/MainLoop.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
@@ -26,78 +20,12 @@
 namespace mirvo::socketio {
 namespace {
 
+using conformance::kPeers;
+using conformance::Peer;
+using conformance::Watchdog;
 using protocol::Json;
 
 const std::string kText = "नमस्ते ગુજરાતી 🂡 ₹";
-const std::filesystem::path kPeers = std::filesystem::path(MIRVO_SOURCE_DIR) / "tests" / "conformance";
-
-// One npm server process.
-class Peer {
-  public:
-    ~Peer() { Stop(); }
-
-    bool Start(const std::string& flavour, int port = 0, int pingInterval = 25000, int pingTimeout = 20000) {
-        process = std::make_unique<QProcess>();
-        process->setWorkingDirectory(QString::fromStdString(kPeers.string()));
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start("node",
-                       {"peers/peer-server.js", QString::fromStdString(flavour), QString::number(port),
-                        QString::number(pingInterval), QString::number(pingTimeout)});
-        if (!process->waitForStarted(10000)) return false;
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains('\n') && t.elapsed() < 15000) {
-            process->waitForReadyRead(500);
-            out += process->readAllStandardOutput();
-        }
-        const auto line = out.trimmed();
-        if (!line.startsWith("PORT ")) return false;
-        this->port = line.mid(5).toInt();
-        return this->port > 0;
-    }
-
-    void Stop() {
-        if (!process) return;
-        process->kill();
-        process->waitForFinished(5000);
-        process.reset();
-    }
-
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
-
-    std::unique_ptr<QProcess> process;
-    int port = 0;
-};
-
-// Aborts the whole test binary when one test runs far too long, so a hang never blocks the suite.
-class Watchdog {
-  public:
-    explicit Watchdog(std::chrono::seconds limit) {
-        thread = std::thread([this, limit] {
-            std::unique_lock lock(mutex);
-            if (!cv.wait_for(lock, limit, [this] { return done; })) {
-                std::fprintf(stderr, "conformance watchdog: test exceeded %lld s\n",
-                             static_cast<long long>(limit.count()));
-                std::abort();
-            }
-        });
-    }
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        cv.notify_all();
-        thread.join();
-    }
-
-  private:
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread thread;
-};
 
 class Conformance : public ::testing::TestWithParam<std::string> {
   protected:

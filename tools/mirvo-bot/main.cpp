@@ -5,14 +5,17 @@
 //   mirvo-bot --email ADDRESS --password PASSWORD
 //   mirvo-bot --register NAME --email ADDRESS --password PASSWORD
 //   mirvo-bot --forgot ADDRESS
+//   ... --play N [--variations] [--no-limit] [--seed S]   then plays N deals at a table and goes back
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Bot.h"
+#include "PlayTask.h"
 #include "SignInTask.h"
 
 using namespace mirvo;
@@ -40,10 +43,18 @@ int main(int argc, char** argv) {
     QCommandLineOption registerOpt("register",
                                    "Create an account named NAME first (with --email, --password).", "NAME");
     QCommandLineOption forgotOpt("forgot", "Ask for a temporary password for ADDRESS.", "ADDRESS");
-    QCommandLineOption timeoutOpt("timeout", "Give up after this many seconds (default 60).", "SECONDS",
-                                  "60");
+    QCommandLineOption timeoutOpt("timeout",
+                                  "Give up after this many seconds (default 60, with --play 60 + 15 a deal).",
+                                  "SECONDS", "60");
+    QCommandLineOption playOpt("play",
+                               "After signing in, play N deals at a table, then go back to the lobby.", "N");
+    QCommandLineOption variationsOpt("variations",
+                                     "With --play: the variations game instead of the standard one.");
+    QCommandLineOption noLimitOpt("no-limit", "With --play: a no-limit table.");
+    QCommandLineOption seedOpt("seed", "With --play: seed of the choice among the offered actions.", "S",
+                               "1");
     parser.addOptions({serverOpt, dataOpt, langOpt, guestOpt, pictureOpt, emailOpt, passwordOpt, registerOpt,
-                       forgotOpt, timeoutOpt});
+                       forgotOpt, timeoutOpt, playOpt, variationsOpt, noLimitOpt, seedOpt});
     parser.process(qapp);
 
     auto usage = [](const char* text) {
@@ -67,6 +78,20 @@ int main(int argc, char** argv) {
     options.timeoutSeconds = parser.value(timeoutOpt).toDouble(&ok);
     if (!ok || options.timeoutSeconds <= 0 || options.timeoutSeconds > 3600)
         return usage("--timeout needs a number of seconds from 1 to 3600");
+    PlayDriver::Options play;
+    if (parser.isSet(playOpt)) {
+        play.deals = parser.value(playOpt).toInt(&ok);
+        if (!ok || play.deals < 1 || play.deals > 1000)
+            return usage("--play needs a number of deals from 1 to 1000");
+        play.seed = parser.value(seedOpt).toUInt(&ok);
+        if (!ok) return usage("--seed needs a whole number");
+        play.mode = parser.isSet(variationsOpt) ? GameMode::VariationsDhamaal : GameMode::PureTeenPatti;
+        play.limit = !parser.isSet(noLimitOpt);
+        if (!parser.isSet(timeoutOpt)) options.timeoutSeconds = std::min(3600.0, 60.0 + 15.0 * play.deals);
+        play.timeoutSeconds = options.timeoutSeconds;
+    } else if (parser.isSet(variationsOpt) || parser.isSet(noLimitOpt)) {
+        return usage("--variations and --no-limit go with --play");
+    }
 
     SignInPlan plan;
     const int ways = parser.isSet(guestOpt) + parser.isSet(forgotOpt) +
@@ -94,6 +119,7 @@ int main(int argc, char** argv) {
 
     Bot bot(options);
     bot.Add(std::make_unique<SignInTask>(plan));
+    if (parser.isSet(playOpt)) bot.Add(std::make_unique<PlayTask>(play));
     bot.Start();
     const int rc = qapp.exec();
     return rc;

@@ -1,0 +1,348 @@
+#include "PlayDriver.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "mirvo/core/Format.h"
+
+namespace mirvo {
+
+namespace {
+
+const char* ModeText(GameMode mode) {
+    switch (mode) {
+        case GameMode::PureTeenPatti:
+            return "PureTeenPatti";
+        case GameMode::VariationsDhamaal:
+            return "VariationsDhamaal";
+        case GameMode::PrivateYaarDost:
+            return "PrivateYaarDost";
+    }
+    return "?";
+}
+
+// Every entry of a record's "players" (an object keyed by player id, or a list of entries with "id").
+template <class F>
+void ForEachPlayer(const Json& record, F&& fn) {
+    const Json* players = json::Find(record, "players");
+    if (!players) return;
+    if (players->is_object()) {
+        for (auto it = players->begin(); it != players->end(); ++it)
+            if (it.value().is_object()) fn(it.key(), it.value());
+    } else if (players->is_array()) {
+        for (const Json& e : *players)
+            if (e.is_object()) fn(json::Text(e, "id"), e);
+    }
+}
+
+// The server events the driver reports.
+const std::vector<std::string>& ReportedEvents() {
+    static const std::vector<std::string> names = {"tableInit",        "roundInit",         "action",
+                                                   "roundComplete",    "side-show-request", "changeTable",
+                                                   "notEnoughBalance", "standUpUser",       "leave"};
+    return names;
+}
+
+}  // namespace
+
+PlayDriver::PlayDriver(CoreApplication& core, ViewLobbyScreen& lobby, ViewGamePlayScreen& table,
+                       MySocketManager& net, Options options, Print print)
+    : core_(core),
+      g_(core.globals()),
+      lobby_(lobby),
+      table_(table),
+      net_(net),
+      options_(options),
+      print_(std::move(print)),
+      rng_(options.seed) {}
+
+PlayDriver::~PlayDriver() {
+    *alive_ = false;
+    RemoveListeners();
+}
+
+void PlayDriver::Start() {
+    startedAt_ = g_.loop().Now();
+    phaseAt_ = startedAt_;
+    phase_ = Phase::Joining;
+    print_("play", "as user " + std::to_string(g_.myUserId) + ", balance " +
+                       std::to_string(std::llround(g_.myBalance)) + ", " + std::to_string(options_.deals) +
+                       " deals");
+    if (g_.currGameIsLimitTable != options_.limit) Tap(lobby_.limitBtn);
+    Element* modeBtn =
+        lobby_.Find(options_.mode == GameMode::VariationsDhamaal ? "variationsBtn" : "pureTeenPattiBtn");
+    if (!Tap(modeBtn)) Fail("the lobby's mode button cannot be tapped");
+}
+
+void PlayDriver::Fail(const std::string& why) {
+    if (done()) return;
+    failure_ = why;
+    print_("play", "failed: " + why);
+    RemoveListeners();
+    phase_ = Phase::Failed;
+}
+
+bool PlayDriver::Tappable(const Element* e) const {
+    return e && e->ActiveInHierarchy() && e->button && e->button->interactable && e->button->onClick;
+}
+
+bool PlayDriver::Tap(Element* e) {
+    if (!Tappable(e)) return false;
+    auto onClick = e->button->onClick;  // the handler may replace itself
+    onClick();
+    return true;
+}
+
+std::string PlayDriver::Chips(double amount) const {
+    return g_.myCurrency + FormatAmountWithZero(std::llround(amount));
+}
+
+// ---- The frame
+
+void PlayDriver::Step() {
+    if (phase_ == Phase::Idle || done()) return;
+    const double now = g_.loop().Now();
+    if (now - startedAt_ > options_.timeoutSeconds) {
+        Fail("timed out after " + std::to_string(played_) + " deals");
+        return;
+    }
+    switch (phase_) {
+        case Phase::Joining: {
+            if (lobby_.selectTablePopup && lobby_.selectTablePopup->active) {
+                Tap(lobby_.Find("playTeenPattiBtn"));
+                return;
+            }
+            if (lobby_.successPopup && lobby_.successPopup->active) {
+                const Element* t = lobby_.successPopupMsgText;
+                Fail("no seat: " + (t && t->text ? t->text->text : std::string()));
+                return;
+            }
+            if (lobby_.getMoreChipsPopup && lobby_.getMoreChipsPopup->active) {
+                Fail("not enough chips for the boot");
+                return;
+            }
+            if (lobby_.loadingRetryBox && lobby_.loadingRetryBox->ActiveInHierarchy()) {
+                Fail("the seat request failed");
+                return;
+            }
+            if (table_.IsShown() && net_.isRoomConnectDone) {
+                phase_ = Phase::Seated;
+                phaseAt_ = now;
+                std::ostringstream line;
+                line << "table " << g_.runningGameTableId << " as player " << g_.myPlayerIndex << " ("
+                     << ModeText(g_.gameMode) << ", " << (g_.currGameIsLimitTable ? "limit" : "no limit")
+                     << ", boot " << Chips(g_.currGameBootAmount) << ")";
+                print_("joined", line.str());
+                InstallListeners();
+            }
+            return;
+        }
+        case Phase::Seated: {
+            if (net_.mySocket != socket_) InstallListeners();
+            if (table_.getMoreChipsPopup && table_.getMoreChipsPopup->active) {
+                print_("deal " + std::to_string(dealNo_), "too few chips for the stake");
+                table_.HideGetMoreChipsPopup();
+                Tap(table_.packActionBtn);
+            }
+            const bool panelOpen =
+                table_.userActionsBtnsPanel && table_.userActionsBtnsPanel->ActiveInHierarchy();
+            if (!panelOpen) {
+                turnAt_ = -1;
+                tappedAt_ = -1;
+            } else if (turnAt_ < 0) {
+                turnAt_ = now + options_.thinkSeconds;
+                ++myTurns_;
+            } else if (tappedAt_ < 0 && now >= turnAt_) {
+                tappedAt_ = now;
+                TakeTurn();
+            } else if (tappedAt_ >= 0 && now - tappedAt_ > 1.0) {
+                // The tap did not go out (a refused stake): pack instead.
+                tappedAt_ = now;
+                if (Tap(table_.packActionBtn)) print_("deal " + std::to_string(dealNo_), "you pack");
+            }
+            const bool asked = table_.sideShowPopup && table_.sideShowPopup->ActiveInHierarchy() &&
+                               table_.sideShowButtons && table_.sideShowButtons->ActiveInHierarchy();
+            if (!asked) {
+                sideShowAt_ = -1;
+            } else if (sideShowAt_ < 0) {
+                sideShowAt_ = now + options_.thinkSeconds;
+            } else if (now >= sideShowAt_) {
+                sideShowAt_ = now + 1.0;
+                AnswerSideShow();
+            }
+            return;
+        }
+        case Phase::Leaving:
+            if (lobby_.IsShown() && !table_.IsShown() && now - phaseAt_ >= options_.lobbyBalanceWaitSeconds) {
+                const Element* t = lobby_.userBalanceText;
+                print_("lobby balance", std::to_string(std::llround(g_.myBalance)) + " (" +
+                                            (t && t->text ? t->text->text : std::string()) + ")");
+                phase_ = Phase::Done;
+            } else if (now - phaseAt_ > 30) {
+                Fail("the lobby did not come back");
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+// ---- Turns
+
+void PlayDriver::TakeTurn() {
+    Player* me = table_.myPlayer;
+    struct Choice {
+        Element* button;
+        const char* word;
+        double stake;
+        int weight;
+    };
+    const bool wrapUp = myTurns_ > 4;
+    std::vector<Choice> choices;
+    auto offer = [&](Element* b, const char* word, double stake, int weight, int wrapUpWeight) {
+        if (Tappable(b)) choices.push_back({b, word, stake, wrapUp ? wrapUpWeight : weight});
+    };
+    offer(table_.blindActionBtn, "blind", me ? me->blindAmount * table_.blindCurrXVal : 0, 60, 0);
+    offer(table_.chaalActionBtn, "chaal", me ? me->chaalAmount : 0, 60, 0);
+    offer(table_.raiseActionBtn, "raise", me ? me->raiseAmount * table_.raiseCurrXVal : 0, 10, 0);
+    offer(table_.showActionBtn, "show", me ? me->showAmount : 0, 15, 100);
+    offer(table_.sideShowActionBtn, "side show", me ? me->sideShowAmount : 0, 10, 20);
+    offer(table_.packActionBtn, "pack", 0, 5, 10);
+    int total = 0;
+    for (const Choice& c : choices) total += c.weight;
+    if (total == 0) {
+        print_("deal " + std::to_string(dealNo_), "the panel offers no action");
+        return;
+    }
+    int pick = std::uniform_int_distribution<int>(0, total - 1)(rng_);
+    for (const Choice& c : choices) {
+        if (pick >= c.weight) {
+            pick -= c.weight;
+            continue;
+        }
+        std::string line = std::string("you ") + c.word;
+        if (c.stake > 0) line += " " + Chips(c.stake);
+        print_("deal " + std::to_string(dealNo_), line);
+        Tap(c.button);
+        return;
+    }
+}
+
+void PlayDriver::AnswerSideShow() {
+    const bool accept = std::uniform_int_distribution<int>(0, 1)(rng_) == 1;
+    if (Tap(table_.Find(accept ? "sideShowAcceptBtn" : "sideShowDeclineBtn")))
+        print_("deal " + std::to_string(dealNo_),
+               std::string("you ") + (accept ? "accept" : "decline") + " the side show");
+}
+
+void PlayDriver::Leave() {
+    if (phase_ != Phase::Seated) return;
+    RemoveListeners();
+    phase_ = Phase::Leaving;
+    phaseAt_ = g_.loop().Now();
+    print_("play", "leaving the table");
+    if (!Tap(table_.backBtnDirectGoToLobby)) table_.OnBackToLobbyOKBtn();
+}
+
+// ---- Table events
+
+void PlayDriver::InstallListeners() {
+    RemoveListeners();
+    socket_ = net_.mySocket;
+    if (!socket_) return;
+    std::weak_ptr<bool> alive = alive_;
+    for (const std::string& name : ReportedEvents()) {
+        listeners_.push_back(socket_->On(name, [this, alive, name](const socketio::SocketEvent& e) {
+            if (alive.expired() || phase_ != Phase::Seated) return;
+            static const Json kEmpty = Json::object();
+            OnTableEvent(name, e.args.is_array() && !e.args.empty() ? e.args[0] : kEmpty);
+        }));
+    }
+}
+
+void PlayDriver::RemoveListeners() {
+    if (socket_)
+        for (int id : listeners_) socket_->Off(id);
+    listeners_.clear();
+    socket_.reset();
+}
+
+std::string PlayDriver::NameOf(const std::string& playerId) const {
+    auto it = names_.find(playerId);
+    return it == names_.end() ? "player " + playerId : it->second;
+}
+
+void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
+    const std::string deal = "deal " + std::to_string(dealNo_);
+    const bool full = name == "tableInit" || name == "roundInit";
+    // What every record says about the seats: names, the user's seat, balances.
+    ForEachPlayer(p, [&](const std::string& id, const Json& e) {
+        if (json::Find(e, "username")) names_[id] = json::Text(e, "username");
+        if (json::Find(e, "user_id") && json::Int(e, "user_id") == g_.myUserId) myId_ = id;
+        if (id == myId_ && json::Find(e, "balance")) myBalance_ = json::Float(e, "balance");
+        if (id == myId_ && json::Find(e, "mode")) {
+            const std::string mode = json::Text(e, "mode");
+            if (full) inDeal_ = mode == "playing";
+        }
+    });
+    if (name == "tableInit") {
+        bool running = false;
+        ForEachPlayer(p, [&](const std::string&, const Json& e) {
+            running = running || json::Text(e, "mode") == "playing";
+        });
+        if (running) ++dealNo_;
+        std::string line = running ? "deal " + std::to_string(dealNo_) + " running;" : std::string("seats:");
+        ForEachPlayer(p, [&](const std::string& id, const Json& e) {
+            line += " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " " + Chips(json::Float(e, "balance"));
+        });
+        print_("at the table", line);
+    } else if (name == "roundInit") {
+        ++dealNo_;
+        myTurns_ = 0;
+        std::string line =
+            "starts, boot " + Chips(json::Float(p, "boot")) + (inDeal_ ? "" : ", you watch") + "; players";
+        ForEachPlayer(p, [&](const std::string& id, const Json& e) {
+            if (json::Text(e, "mode") == "playing") line += " " + NameOf(id) + (id == myId_ ? " (you)" : "");
+        });
+        print_("deal " + std::to_string(dealNo_), line);
+    } else if (name == "action") {
+        ForEachPlayer(p, [&](const std::string& id, const Json& e) {
+            if (!json::Find(e, "lastAction")) return;
+            std::string line = NameOf(id) + (id == myId_ ? " (you)" : "") + " " + json::Text(e, "lastAction");
+            if (json::Find(p, "potValue")) line += ", pot " + Chips(json::Float(p, "potValue"));
+            print_(deal, line);
+        });
+    } else if (name == "roundComplete") {
+        std::string line = "winners";
+        if (const Json* winners = json::Find(p, "winners"); winners && winners->is_array()) {
+            for (const Json& w : *winners) {
+                const std::string id = json::Text(w, "id");
+                line +=
+                    " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " +" + Chips(json::Float(w, "amount"));
+            }
+        }
+        print_(deal, line);
+        const bool played = inDeal_;
+        if (played) ++played_;
+        print_(deal, "balance " + std::to_string(std::llround(myBalance_)) + " (" +
+                         (played ? "played" : "watched") + ", " + std::to_string(played_) + " of " +
+                         std::to_string(options_.deals) + ")");
+        inDeal_ = false;
+        if (played_ >= options_.deals) {
+            std::weak_ptr<bool> alive = alive_;
+            g_.loop().CallAfter(0, [this, alive] {
+                if (!alive.expired()) Leave();
+            });
+        }
+    } else if (name == "side-show-request") {
+        print_(deal, "side show asked");
+    } else if (name == "changeTable") {
+        print_("play", "moved to table " + json::Text(p, "table_id"));
+    } else if (name == "notEnoughBalance") {
+        print_(deal, "not enough balance");
+    } else if (name == "standUpUser" || name == "leave") {
+        print_(deal, json::Text(p, "userName") + (name == "leave" ? " left" : " stood up"));
+    }
+}
+
+}  // namespace mirvo

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mirvo/core/CoreApplication.h"
+#include "mirvo/core/Globals.h"
+#include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/net/MySocketManager.h"
+#include "mirvo/table/ViewGamePlayScreen.h"
+
+namespace mirvo {
+
+// Plays deals at a table for a signed-in user, the way a player does: it taps the lobby's mode button, then,
+// on each turn, one of the action buttons the table's panel offers, and finally leaves the table. It prints
+// the events of every deal, the user's actions and stakes, the winners and the balance after each deal
+// ("deal N: balance B (played|watched, ...)"), and the lobby's balance at the end ("lobby balance: B
+// (text)").
+class PlayDriver {
+  public:
+    struct Options {
+        int deals = 1;  // deals to play (deals only watched do not count)
+        GameMode mode = GameMode::PureTeenPatti;
+        bool limit = true;
+        std::uint32_t seed = 1;                // the choice among the offered actions
+        double thinkSeconds = 0.1;             // from the panel opening to the tap
+        double timeoutSeconds = 600;           // the whole run
+        double lobbyBalanceWaitSeconds = 2.0;  // after leaving, for the profile to come back
+    };
+
+    // `print` gets one line as a key and a value.
+    using Print = std::function<void(const std::string& key, const std::string& value)>;
+
+    PlayDriver(CoreApplication& core, ViewLobbyScreen& lobby, ViewGamePlayScreen& table, MySocketManager& net,
+               Options options, Print print);
+    ~PlayDriver();
+    PlayDriver(const PlayDriver&) = delete;
+    PlayDriver& operator=(const PlayDriver&) = delete;
+
+    // Starts from the lobby; the user must be signed in.
+    void Start();
+    // Once a frame.
+    void Step();
+    bool done() const { return phase_ == Phase::Done || phase_ == Phase::Failed; }
+    bool failed() const { return phase_ == Phase::Failed; }
+    const std::string& failure() const { return failure_; }
+    int playedDeals() const { return played_; }
+
+  private:
+    enum class Phase { Idle, Joining, Seated, Leaving, Done, Failed };
+
+    void Fail(const std::string& why);
+    void InstallListeners();
+    void RemoveListeners();
+    void OnTableEvent(const std::string& name, const Json& payload);
+    void TakeTurn();
+    void AnswerSideShow();
+    void Leave();
+    bool Tap(Element* e);
+    bool Tappable(const Element* e) const;
+    std::string NameOf(const std::string& playerId) const;
+    std::string Chips(double amount) const;
+
+    CoreApplication& core_;
+    GLOBALS& g_;
+    ViewLobbyScreen& lobby_;
+    ViewGamePlayScreen& table_;
+    MySocketManager& net_;
+    Options options_;
+    Print print_;
+    std::string failure_;
+    std::mt19937 rng_;
+
+    Phase phase_ = Phase::Idle;
+    double startedAt_ = 0;
+    double phaseAt_ = 0;
+    std::shared_ptr<socketio::Socket> socket_;
+    std::vector<int> listeners_;
+    int dealNo_ = 0;                            // deals seen at the table
+    int played_ = 0;                            // deals the user played in
+    bool inDeal_ = false;                       // the user was dealt into the running deal
+    std::map<std::string, std::string> names_;  // by player id
+    std::string myId_;                          // the user's player id at the table
+    double myBalance_ = 0;                      // the user's balance as the server last sent it
+    int myTurns_ = 0;                           // turns of the user in the running deal
+    double turnAt_ = -1;                        // when to tap for the open panel
+    double tappedAt_ = -1;                      // last tap on the open panel
+    double sideShowAt_ = -1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mirvo

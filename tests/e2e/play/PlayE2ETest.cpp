@@ -59,9 +59,9 @@ BotRun RunBot(const std::string& base, const QStringList& extra) {
     run.exitCode = bot.exitCode();
     run.out = bot.readAllStandardOutput().toStdString();
     run.err = bot.readAllStandardError().toStdString();
-    static const QRegularExpression signedIn(R"(^signed in as .* \(user (\d+)\))");
-    static const QRegularExpression dealLine(R"(^deal (\d+) balance (-?\d+) \((played|watched))");
-    static const QRegularExpression lobbyLine(R"(^lobby balance (-?\d+))");
+    static const QRegularExpression signedIn(R"(^play: as user (\d+))");
+    static const QRegularExpression dealLine(R"(^deal (\d+): balance (-?\d+) \((played|watched))");
+    static const QRegularExpression lobbyLine(R"(^lobby balance: (-?\d+))");
     for (const QString& line : QString::fromStdString(run.out).split('\n')) {
         if (auto m = signedIn.match(line); m.hasMatch()) run.userId = m.captured(1).toLongLong();
         if (auto m = dealLine.match(line); m.hasMatch())
@@ -122,7 +122,7 @@ TEST(PlayE2ETest, AGuestPlaysTwentyDealsAndEveryPrintedBalanceIsTheServers) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ServerProcess server(dir.path(), Json{{"realtime",
-                                           {{"turnSeconds", 2},
+                                           {{"turnSeconds", 1},
                                             {"betweenDealsSeconds", 0.2},
                                             {"botThinkSeconds", 0.05},
                                             {"variationPickSeconds", 2},

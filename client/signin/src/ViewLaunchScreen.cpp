@@ -147,16 +147,12 @@ void ViewLaunchScreen::Awake() {
         {englishLanguageBtn, "en"}, {hindiLanguageBtn, "hd"}, {gujaratiLanguageBtn, "guj"}};
     for (const auto& [button, code] : languages) {
         if (!button) continue;
-        button->Button().onClick = [this, button, code] {
+        button->Button().onClick = [this, code] {
             auto& g = app_.globals();
             g.myLangCode = std::string(code);
             Set(g.store(), keys::myLangCode, code);
             if (auto* lang = MultiLangualManager::instance) lang->ConvertScreenDataByLanguage(code);
-            DoInActiveAllLanguageBtns();
-            if (button->image) button->image->sprite = activeBtnSprite;
-            if (Element* label = button->children().empty() ? nullptr : button->Child(0);
-                label && label->text)
-                label->text->font = openSansSemiBoldFont;
+            MarkLanguageBtn(code);
         };
     }
 
@@ -189,6 +185,7 @@ void ViewLaunchScreen::Start() {
 void ViewLaunchScreen::Show() {
     UIView::Show();
     app_.globals().currentScreenName = ScreenName::LaunchScreen;
+    MarkLanguageBtn(app_.globals().myLangCode);
 }
 
 void ViewLaunchScreen::Hide() {
@@ -697,6 +694,17 @@ void ViewLaunchScreen::ShowQuitPopup() {
 
 void ViewLaunchScreen::OnQuit() {
     app_.services().device.Quit();
+}
+
+void ViewLaunchScreen::MarkLanguageBtn(std::string_view code) {
+    DoInActiveAllLanguageBtns();
+    Element* button = code == "hd"    ? hindiLanguageBtn
+                      : code == "guj" ? gujaratiLanguageBtn
+                                      : englishLanguageBtn;
+    if (!button) return;
+    if (button->image) button->image->sprite = activeBtnSprite;
+    if (Element* label = button->children().empty() ? nullptr : button->Child(0); label && label->text)
+        label->text->font = openSansSemiBoldFont;
 }
 
 void ViewLaunchScreen::DoInActiveAllLanguageBtns() {

@@ -173,6 +173,8 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     static void ClearText(Element* textElement);
     void ShowPopup(Element* popup, bool on);
     void SelectGuestPicture(Element* button);
+    // The language button of `code` selected, the others not.
+    void MarkLanguageBtn(std::string_view code);
     // The guest picture named in the stored currentGuestProfilePicValue (the first one when it names none).
     Element* StoredGuestPictureButton() const;
     void OfferRequestRetry(std::function<void()> retry);

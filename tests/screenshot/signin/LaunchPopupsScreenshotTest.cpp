@@ -1,0 +1,233 @@
+// Every popup of the launch screen with an alert or message showing, drawn by the game window on Qt's
+// offscreen platform in English, Hindi and Gujarati. The pictures are saved under screenshots/signin.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mirvo/app/ClientApplication.h"
+#include "mirvo/core/StoredKeys.h"
+#include "mirvo/platform/qt/GameWindow.h"
+#include "mirvo/platform/testing/Fakes.h"
+
+namespace mirvo {
+namespace {
+
+const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
+
+QString ShotDir() {
+    const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots/signin");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Share of sampled pixels whose colour differs between two same-sized pictures.
+double Difference(const QImage& a, const QImage& b) {
+    int differ = 0, total = 0;
+    for (int y = 0; y < a.height(); y += 3) {
+        for (int x = 0; x < a.width(); x += 3) {
+            ++total;
+            differ += (a.pixel(x, y) & 0xF0F0F0) != (b.pixel(x, y) & 0xF0F0F0);
+        }
+    }
+    return total ? static_cast<double>(differ) / total : 0;
+}
+
+int Colours(const QImage& img) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2) ++counts[img.pixel(x, y) & 0xF8F8F8];
+    return static_cast<int>(counts.size());
+}
+
+struct Shot {
+    const char* name;
+    std::function<void(ViewLaunchScreen&)> open;
+};
+
+class LaunchPopupsScreenshotTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "signin_screenshot_test";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+
+    // The whole client on fakes in the language, with the launch screen's sign-in buttons shown.
+    void Make(const std::string& lang) {
+        app.reset();
+        store = std::make_unique<testing::MemoryStore>();
+        http = std::make_unique<testing::ScriptedHttp>(loop);
+        Set(*store, keys::isDefaultLanguageSet, 1);
+        Set(*store, keys::myLangCode, lang);
+        std::string error;
+        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
+        ASSERT_TRUE(config) << error;
+        CoreServices services{loop, *store, fakeDevice, *http, logger, *config, kAssetsDir};
+        app = std::make_unique<ClientApplication>(services);
+        app->Start();
+        window->SetStage(app->stage);
+        Run(0.2);
+        app->launch.OnEntryBtn();
+        Run(1.3);
+        ASSERT_TRUE(app->launch.IsShown());
+    }
+    // Moves the manual clock in frames, ticking the loop.
+    void Run(double seconds) {
+        const double end = clock.Now() + seconds;
+        while (clock.Now() < end) {
+            clock.Set(std::min(end, clock.Now() + 1.0 / 30.0));
+            loop.Tick();
+        }
+    }
+    QImage Take(const std::string& name) {
+        window->Frame();
+        QImage img = window->Capture();
+        img.save(QDir(ShotDir()).filePath(QString::fromStdString(name) + ".png"), "PNG");
+        return img;
+    }
+    void Reply(const std::string& path, const std::string& body) {
+        ASSERT_TRUE(http->Reply(200, body, path)) << path;
+        Run(0.6);
+    }
+
+    void SetUp() override {
+        QtDevice::Options o;
+        o.dataFolder = dataDir.path();
+        device = std::make_unique<QtDevice>(o);
+        window = std::make_unique<GameWindow>(assets, loop, *device);
+        window->resize(GameWindow::kStageWidth, GameWindow::kStageHeight);
+        window->show();
+    }
+    void TearDown() override {
+        window->SetStage(nullptr);
+        app.reset();
+        window.reset();
+    }
+
+    QTemporaryDir dataDir;
+    testing::ManualClock clock;
+    MainLoop loop{clock};
+    std::unique_ptr<testing::MemoryStore> store;
+    testing::FakeDevice fakeDevice;
+    std::unique_ptr<testing::ScriptedHttp> http;
+    testing::MemoryLogger logger;
+    AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
+    std::unique_ptr<QtDevice> device;
+    std::unique_ptr<GameWindow> window;
+    std::unique_ptr<ClientApplication> app;
+};
+
+void TypeInto(ViewLaunchScreen& s, const char* field, const std::string& text) {
+    if (Element* e = s.Find(field); e && e->input) e->input->text = text;
+}
+
+TEST_F(LaunchPopupsScreenshotTest, EveryPopupWithItsAlertInEachLanguage) {
+    const Shot shots[] = {
+        {"launch", [](ViewLaunchScreen&) {}},
+        {"signin_invalid_email",
+         [](ViewLaunchScreen& s) {
+             s.ShowSignInPopup();
+             TypeInto(s, "userEmailInputFieldSignIn", "asha@example");
+             TypeInto(s, "userPasswordInputFieldSignIn", "secret");
+             s.OnSignIn();
+         }},
+        {"new_account_mismatch",
+         [](ViewLaunchScreen& s) {
+             s.ShowCreateNewAccountPopup();
+             TypeInto(s, "userNameInputFieldCreateAccount", "Asha");
+             TypeInto(s, "userEmailInputFieldCreateAccount", "asha@example.com");
+             TypeInto(s, "userPasswordInputFieldCreateAccount", "secret1");
+             TypeInto(s, "userConfirmPasswordInputFieldCreateAccount", "secret2");
+             s.OnCreateAccount();
+         }},
+        {"guest_confirm", [](ViewLaunchScreen& s) { s.ShowGuestAccountConfirmPopup(); }},
+        {"guest_invalid_name",
+         [](ViewLaunchScreen& s) {
+             s.OnGuestAccountConfirmOK();
+             s.OnGuestUserProfilePic(s.guestProfilePicBtnsList.at(6));
+             TypeInto(s, "userNameInputFieldGuestAccount", "Meera.J");
+             s.OnPlayNow_GuestPopup();
+         }},
+        {"forgot_empty",
+         [](ViewLaunchScreen& s) {
+             s.ShowForgotPasswordPopup();
+             s.OnForgotPassword();
+         }},
+        {"forgot_sent", [](ViewLaunchScreen& s) { s.ShowForgotPasswordSuccessPopup(); }},
+        {"support_empty_message",
+         [](ViewLaunchScreen& s) {
+             s.ShowSendEmailPopup();
+             TypeInto(s, "userEmailInputFieldSendEmail", "asha@example.com");
+             s.OnSendSupportMail();
+         }},
+        {"quit", [](ViewLaunchScreen& s) { s.ShowQuitPopup(); }},
+    };
+    for (const char* lang : {"en", "hd", "guj"}) {
+        SCOPED_TRACE(lang);
+        Make(lang);
+        ASSERT_TRUE(app);
+        ViewLaunchScreen& s = app->launch;
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(shot.name);
+            shot.open(s);
+            const QImage img = Take(std::string(shot.name) + "_" + lang);
+            ASSERT_EQ(img.size(), QSize(1280, 720));
+            EXPECT_GT(Colours(img), 300) << "the picture looks blank";
+            for (Element* p :
+                 {s.signInPopup, s.createNewAccountPopup, s.guestAccountConfirmPopup, s.guestAccountPopup,
+                  s.forgotPasswordPopup, s.forgotPasswordSuccessPopup, s.sendEmailPopup, s.quitPopup})
+                if (p) p->SetActive(false);
+        }
+
+        // The message box with a refusal of the server, and the loading popup offering a retry.
+        s.ShowSignInPopup();
+        TypeInto(s, "userEmailInputFieldSignIn", "asha@example.com");
+        TypeInto(s, "userPasswordInputFieldSignIn", "wrong1");
+        s.OnSignIn();
+        Take(std::string("loading_") + lang);
+        Reply("auth", R"({"status": false, "message": "invalid_login_details", "data": {}})");
+        EXPECT_TRUE(s.successPopup->ActiveInHierarchy());
+        Take(std::string("message_box_refusal_") + lang);
+        s.HideSuccessPopup();
+        s.OnSignIn();
+        ASSERT_TRUE(http->FailTransport("Connection refused", "auth"));
+        Run(0.6);
+        EXPECT_TRUE(s.Find("loadingRetryBox")->ActiveInHierarchy());
+        Take(std::string("retry_offered_") + lang);
+        s.HideLoadingPopup();
+
+        // A temporary password: the change popup over the lobby, with its alert.
+        s.OnSignIn();
+        Reply("auth", R"({"status": true, "message": "", "data": {"user": {"id": 5, "username": "Asha",
+            "balance": 75000, "token": "t", "avatar": "GuestProfilePic_3", "temp_pass": 1}, "generalSettings": {},
+            "variations": []}})");
+        ASSERT_TRUE(app->lobby.IsShown());
+        ChangeTempPasswordPopup& temp = s.changeTempPasswordPopup();
+        ASSERT_TRUE(temp.IsOpen());
+        temp.userNewPwdInputFieldChangeTempPwdPopup->input->text = "abc";
+        temp.OnChangeTempPasswordSave();
+        Take(std::string("temp_password_min_length_") + lang);
+    }
+    // Each language draws its own script.
+    const QImage en(QDir(ShotDir()).filePath("signin_invalid_email_en.png"));
+    const QImage hd(QDir(ShotDir()).filePath("signin_invalid_email_hd.png"));
+    const QImage guj(QDir(ShotDir()).filePath("signin_invalid_email_guj.png"));
+    EXPECT_GT(Difference(en, hd), 0.005);
+    EXPECT_GT(Difference(en, guj), 0.005);
+    EXPECT_GT(Difference(hd, guj), 0.005);
+}
+
+}  // namespace
+}  // namespace mirvo

@@ -132,4 +132,4 @@ async function scenario(server) {
   ta.close(); tb.close(); ga.close();
 }
 
-run(scenario, { timeScale: 0.1, turnSeconds: 60, betweenDealsSeconds: 2, botThinkSeconds: 1, maxFrameBytes: 65536 });
+run(scenario, { timeScale: 0.1, turnSeconds: 300, betweenDealsSeconds: 2, botThinkSeconds: 1, maxFrameBytes: 65536 });

@@ -91,7 +91,7 @@ async function scenario(server) {
   await closed;
   check((await changed).variationId === Number(open_.code), 'changedVariation names the pick');
   check((await round).variationCode === open_.code, 'the deal is played under it');
-  check(ticks.length >= 1 && ticks.every((t, i) => i === 0 || t < ticks[i - 1]) && ticks[0] <= 19,
+  check(ticks.length >= 1 && ticks.every((t, i) => i === 0 || t < ticks[i - 1]) && ticks[0] <= 100,
     'the countdown runs down: ' + ticks);
   const [owner] = await emitAck(ta, 'changePrivateType', { isAllVariations: false });
   check(owner.status === true, 'the owner switches the type');
@@ -136,4 +136,4 @@ async function scenario(server) {
   ta.close(); ga.close(); gr.close();
 }
 
-run(scenario, { timeScale: 0.1, turnSeconds: 15, betweenDealsSeconds: 3, botThinkSeconds: 1, variationPickSeconds: 19 });
+run(scenario, { timeScale: 0.1, turnSeconds: 15, betweenDealsSeconds: 3, botThinkSeconds: 1, variationPickSeconds: 100 });

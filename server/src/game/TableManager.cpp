@@ -229,6 +229,15 @@ const TableManager::Room* TableManager::Find(std::int64_t tableId) const {
     return it == rooms.end() ? nullptr : it->second.get();
 }
 
+bool TableManager::InRunningDeal(std::int64_t userId) const {
+    auto seat = SeatOf(userId);
+    if (!seat) return false;
+    const Room* room = Find(seat->tableId);
+    if (!room || !room->table->dealRunning()) return false;
+    auto p = room->table->player(seat->playerIndex);
+    return p && p->inDeal && !p->packed && !p->left;
+}
+
 bool TableManager::HasTable(std::int64_t tableId) const {
     return Find(tableId) != nullptr;
 }
@@ -550,9 +559,7 @@ void TableManager::ScheduleNextDeal(Room& room) {
     });
 }
 
-void TableManager::BeginDeal(Room& room) {
-    room.stage = Room::Stage::Waiting;
-    const std::int64_t id = room.id;
+void TableManager::SyncSeats(Room& room) {
     // Seats reserved during the last deal, then every person's seat checked against his account.
     for (auto& [pid, o] : room.seats) {
         if (!o.pending) continue;
@@ -590,6 +597,12 @@ void TableManager::BeginDeal(Room& room) {
         }
     }
     for (auto user : short_) RemoveHuman(room, user, LeaveKind::StandUp);
+}
+
+void TableManager::BeginDeal(Room& room) {
+    room.stage = Room::Stage::Waiting;
+    const std::int64_t id = room.id;
+    SyncSeats(room);
     if (!Find(id) || Humans(room) == 0) return;
     Balance(room);
     if (!Find(id) || Humans(room) == 0) return;
@@ -667,6 +680,8 @@ void TableManager::FinishPick(Room& room, const std::string& code) {
 }
 
 void TableManager::StartDeal(Room& room, const std::string& code) {
+    // Accounts may have changed during the variation pick.
+    SyncSeats(room);
     std::optional<std::uint64_t> seed;
     if (settings.seed) seed = *settings.seed * 1'000'003u + seedCounter++;
     ++room.dealNo;
@@ -858,13 +873,6 @@ void TableManager::Balance(Room& room) {
 
 Json TableManager::TableInit(const Room& room) const {
     return room.table->tableState();
-}
-
-bool TableManager::Unlocked(std::int64_t userId, const engine::Variation& v) const {
-    if (v.lockStatus != "Locked") return true;
-    if (userId <= 0) return false;
-    auto user = accounts.Find(userId);
-    return user && HasCode(user->unlockedVariations, v.variationCode);
 }
 
 std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t chooserUserId) const {

@@ -492,6 +492,8 @@ void RealtimeServer::OnGlobalEvent(Session& s, const std::string& name, const Js
         const bool locked = variation->value("eIsLocked", std::string()) == "Locked";
         std::int64_t balance = service.ledger().Balance(user);
         if (locked && !owned) {
+            // Chips at stake in a deal stay at the table until it ends.
+            if (manager->InRunningDeal(user)) return refuse("deal_in_progress");
             const auto price = ParseInt(Trim(variation->value("iChipsToUnlock", std::string("0"))));
             if (!price || *price < 0) return refuse("variation_not_found");
             Database::Transaction txn(db);

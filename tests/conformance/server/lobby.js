@@ -91,6 +91,9 @@ async function scenario(server) {
   await closed;
   check((await changed).variationId === Number(open_.code), 'changedVariation names the pick');
   check((await round).variationCode === open_.code, 'the deal is played under it');
+  const [midDeal] = await emitAck(ga, 'purchaseVariations', { iUserId: asha.id, iVariationId: Number(locked.code) });
+  check(midDeal.status === false && midDeal.message === 'deal_in_progress',
+    'no chips leave a seat with a deal in progress: ' + JSON.stringify(midDeal));
   check(ticks.length >= 1 && ticks.every((t, i) => i === 0 || t < ticks[i - 1]) && ticks[0] <= 100,
     'the countdown runs down: ' + ticks);
   const [owner] = await emitAck(ta, 'changePrivateType', { isAllVariations: false });

@@ -104,6 +104,8 @@ class TableManager final : public TableRegistry {
     // The user's player id at the table (0: none; a seat waiting for the deal to end counts).
     int PlayerIdOf(std::int64_t tableId, std::int64_t userId) const;
     std::optional<Seat> SeatOf(std::int64_t userId) const;
+    // The user still plays in a deal in progress (dealt in, not packed): his seat holds chips at stake.
+    bool InRunningDeal(std::int64_t userId) const;
     std::vector<std::int64_t> TableIds() const;
     const engine::Table* EngineTable(std::int64_t tableId) const;
 
@@ -156,8 +158,9 @@ class TableManager final : public TableRegistry {
     void DropIfEmpty(std::int64_t tableId);
     Json TableInit(const Room& room) const;
     std::vector<std::string> AllowedCodes(const Room& room, std::int64_t chooserUserId) const;
-    bool Unlocked(std::int64_t userId, const engine::Variation& v) const;
     void CancelTimers(Room& room);
+    // Pending seats taken, bots topped up, every person's seat brought to his account's balance.
+    void SyncSeats(Room& room);
 
     Outcome Assign(Room& room, std::int64_t userId, const Json& payload);
     Outcome Act(Room& room, std::int64_t userId, const Json& payload);

@@ -145,10 +145,42 @@ TEST_F(LobbyTest, ShowDrawsTheHeaderTheLogoutButtonAndTheLimitChoice) {
     EXPECT_EQ(Get(store, keys::currGameIsLimitTable), 1);
 }
 
+TEST_F(LobbyTest, TheLanguageBarFollowsTheStoredLanguage) {
+    Click("hd");
+    EXPECT_EQ(Get(store, keys::myLangCode), "hd");
+    EXPECT_EQ(lobby->Find("LanguageBarLobbyScreen/hd")->image->sprite, "ActiveBtn");
+    EXPECT_EQ(lobby->Find("LanguageBarLobbyScreen/en")->image->sprite, "DeactiveBtn");
+    EXPECT_EQ(TextOf("pureTeenPattiBtnText"), "तीन पत्ती");
+    EXPECT_EQ(lobby->Find("limitBtn")->image->sprite, "LimitBtn_hd");
+
+    // Show puts the screen back in the stored language.
+    Set(store, keys::myLangCode, "en");
+    lobby->Show();
+    EXPECT_EQ(TextOf("pureTeenPattiBtnText"), "Teen Patti");
+    EXPECT_EQ(lobby->Find("LanguageBarLobbyScreen/en")->image->sprite, "ActiveBtn");
+}
+
+TEST_F(LobbyTest, ARunningRedeemCountdownShowsItsTimerInsteadOfTheButton) {
+    g->currRedeemBonusTime = 120;
+    lobby->Show();
+    EXPECT_FALSE(Shown("redeemBonusBtn"));
+    EXPECT_TRUE(Shown("redeemBonusTimerTitle"));
+    g->currRedeemBonusTime = 0;
+    lobby->Show();
+    EXPECT_TRUE(Shown("redeemBonusBtn"));
+}
+
 TEST_F(LobbyTest, WithoutASignedInUserTheLobbyIgnoresTouches) {
     store.DeleteKey(keys::isDefaultAccessTokenSet.name);
+    lobby->Find("watchVideoPlayBtn")->SetActive(false);
+    lobby->Find("watchVideoTimerBtn")->SetActive(true);
     lobby->Show();
     EXPECT_FALSE(lobby->acceptsTouches);
+    // The free-chips buttons are ready for whoever signs in.
+    EXPECT_TRUE(Shown("watchVideoPlayBtn"));
+    EXPECT_FALSE(Shown("watchVideoTimerBtn"));
+    EXPECT_TRUE(Shown("redeemBonusBtn"));
+    EXPECT_FALSE(Shown("redeemBonusTimerTitle"));
     Click("pureTeenPattiBtn");
     EXPECT_EQ(SeatRequests(), 0);
     EXPECT_FALSE(Shown("selectTablePopup"));

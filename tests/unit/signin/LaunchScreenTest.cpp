@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -224,8 +225,8 @@ TEST_F(LaunchScreenTest, EveryFormChecksItsFieldsInOrderWithTheAlertOfTheFirstFa
          std::nullopt},
     };
     struct FormInfo {
-        void (ViewLaunchScreen::*open)();
-        void (ViewLaunchScreen::*submit)();
+        std::function<void(ViewLaunchScreen&)> open;
+        std::function<void(ViewLaunchScreen&)> submit;
         const char* alert;
         const char* path;
     };
@@ -235,17 +236,21 @@ TEST_F(LaunchScreenTest, EveryFormChecksItsFieldsInOrderWithTheAlertOfTheFirstFa
                 return {&ViewLaunchScreen::ShowSignInPopup, &ViewLaunchScreen::OnSignIn, "signInAlertMsgText",
                         "auth"};
             case Form::NewAccount:
-                return {&ViewLaunchScreen::ShowCreateNewAccountPopup, &ViewLaunchScreen::OnCreateAccount,
-                        "createAccountAlertMsgText", "registration"};
+                return {[](ViewLaunchScreen& s) { s.ShowCreateNewAccountPopup(); },
+                        [](ViewLaunchScreen& s) { s.OnCreateAccount(); }, "createAccountAlertMsgText",
+                        "registration"};
             case Form::Guest:
-                return {&ViewLaunchScreen::OnGuestAccountConfirmOK, &ViewLaunchScreen::OnPlayNow_GuestPopup,
-                        "guestAccountAlertMsgText", "guestuser"};
+                return {[](ViewLaunchScreen& s) { s.OnGuestAccountConfirmOK(); },
+                        [](ViewLaunchScreen& s) { s.OnPlayNow_GuestPopup(); }, "guestAccountAlertMsgText",
+                        "guestuser"};
             case Form::Forgot:
-                return {&ViewLaunchScreen::ShowForgotPasswordPopup, &ViewLaunchScreen::OnForgotPassword,
-                        "forgotPasswordAlertMsgText", "forgot"};
+                return {[](ViewLaunchScreen& s) { s.ShowForgotPasswordPopup(); },
+                        [](ViewLaunchScreen& s) { s.OnForgotPassword(); }, "forgotPasswordAlertMsgText",
+                        "forgot"};
             case Form::Support:
-                return {&ViewLaunchScreen::ShowSendEmailPopup, &ViewLaunchScreen::OnSendSupportMail,
-                        "sendEmailAlertMsgText", "supportEmail"};
+                return {[](ViewLaunchScreen& s) { s.ShowSendEmailPopup(); },
+                        [](ViewLaunchScreen& s) { s.OnSendSupportMail(); }, "sendEmailAlertMsgText",
+                        "supportEmail"};
         }
         return {};
     };
@@ -257,9 +262,10 @@ TEST_F(LaunchScreenTest, EveryFormChecksItsFieldsInOrderWithTheAlertOfTheFirstFa
         http.pending.clear();
         Start();
         const FormInfo f = info(row.form);
-        (launch->*f.open)();
+        ASSERT_TRUE(launch);
+        f.open(*launch);
         for (const auto& [field, text] : row.inputs) Type(field.c_str(), text);
-        (launch->*f.submit)();
+        f.submit(*launch);
         for (const auto& [field, text] : row.writtenBack) EXPECT_EQ(Typed(field.c_str()), text) << field;
         Element* alert = launch->Find(f.alert);
         if (!row.code) {

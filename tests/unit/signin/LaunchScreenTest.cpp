@@ -659,5 +659,29 @@ TEST_F(LaunchScreenTest, EntryButtonGivesWayToTheWaysIn) {
     EXPECT_TRUE(device.quitRequested);
 }
 
+TEST_F(LaunchScreenTest, AForcedSignOutBringsTheLaunchScreenBackWithItsMessage) {
+    socketio::testing::ScriptedTransportFactory transports;
+    Start(transports.Factory());
+    ASSERT_NE(app->socketManager, nullptr);
+    EXPECT_EQ(app->socketManager->receivers.launch, static_cast<LaunchReceiver*>(launch));
+    launch->ShowSignInPopup();
+    Type("userEmailInputFieldSignIn", "asha@example.com");
+    Type("userPasswordInputFieldSignIn", "secret");
+    launch->OnSignIn();
+    ASSERT_TRUE(http.Reply(200, kSignInReply, "auth"));
+    Advance(0.6);
+    ASSERT_TRUE(app->lobby.IsShown());
+
+    LaunchReceiver& receiver = *app->socketManager->receivers.launch;
+    receiver.SetSuccessPopupMsgText(Msg("account_deleted_by_admin"));
+    receiver.ShowSuccessPopup();
+    receiver.ChangeViewToLaunchScreen();
+    EXPECT_TRUE(launch->IsShown());
+    EXPECT_FALSE(app->lobby.IsShown());
+    EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
+    EXPECT_TRUE(Shown("successPopup"));
+    EXPECT_EQ(TextOf("successPopupMsgText"), Msg("account_deleted_by_admin"));
+}
+
 }  // namespace
 }  // namespace mirvo

@@ -160,9 +160,9 @@ TEST_F(LaunchPopupsScreenshotTest, EveryPopupWithItsAlertInEachLanguage) {
              TypeInto(s, "userNameInputFieldGuestAccount", "Meera.J");
              s.OnPlayNow_GuestPopup();
          }},
-        {"forgot_empty",
+        {"forgot_invalid_email",
          [](ViewLaunchScreen& s) {
-             s.ShowForgotPasswordPopup();
+             s.ShowForgotPasswordPopup();  // takes the address typed into the sign-in popup
              s.OnForgotPassword();
          }},
         {"forgot_sent", [](ViewLaunchScreen& s) { s.ShowForgotPasswordSuccessPopup(); }},

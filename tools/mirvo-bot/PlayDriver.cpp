@@ -9,6 +9,9 @@ namespace mirvo {
 
 namespace {
 
+// Share of the user's first turns on which he looks at his cards before acting.
+constexpr int kSeeCardsPercent = 30;
+
 const char* ModeText(GameMode mode) {
     switch (mode) {
         case GameMode::PureTeenPatti:
@@ -37,9 +40,9 @@ void ForEachPlayer(const Json& record, F&& fn) {
 
 // The server events the driver reports.
 const std::vector<std::string>& ReportedEvents() {
-    static const std::vector<std::string> names = {"tableInit",        "roundInit",         "action",
-                                                   "roundComplete",    "side-show-request", "changeTable",
-                                                   "notEnoughBalance", "standUpUser",       "leave"};
+    static const std::vector<std::string> names = {
+        "tableInit",        "roundInit",   "action", "roundComplete",      "side-show-request", "changeTable",
+        "notEnoughBalance", "standUpUser", "leave",  "autoPackedExitUser", "uiStandup"};
     return names;
 }
 
@@ -152,7 +155,7 @@ void PlayDriver::Step() {
             } else if (turnAt_ < 0) {
                 turnAt_ = now + options_.thinkSeconds;
                 ++myTurns_;
-            } else if (tappedAt_ < 0 && now >= turnAt_) {
+            } else if (tappedAt_ < 0 && now >= turnAt_ && dealRunning_ && inDeal_) {
                 tappedAt_ = now;
                 TakeTurn();
             } else if (tappedAt_ >= 0 && now - tappedAt_ > 1.0) {
@@ -191,13 +194,23 @@ void PlayDriver::Step() {
 
 void PlayDriver::TakeTurn() {
     Player* me = table_.myPlayer;
+    // Now and then the user looks at his cards first; the panel then offers the seen stakes.
+    if (me && !me->isCardSeen && !seeAsked_ && Tappable(me->cardSeeBtn) &&
+        std::uniform_int_distribution<int>(0, 99)(rng_) < kSeeCardsPercent) {
+        seeAsked_ = true;
+        print_("deal " + std::to_string(dealNo_), "you see your cards");
+        Tap(me->cardSeeBtn);
+        tappedAt_ = -1;
+        turnAt_ = g_.loop().Now() + options_.thinkSeconds;
+        return;
+    }
     struct Choice {
         Element* button;
         const char* word;
         double stake;
         int weight;
     };
-    const bool wrapUp = myTurns_ > 4;
+    const bool wrapUp = myTurns_ > 3;
     std::vector<Choice> choices;
     auto offer = [&](Element* b, const char* word, double stake, int weight, int wrapUpWeight) {
         if (Tappable(b)) choices.push_back({b, word, stake, wrapUp ? wrapUpWeight : weight});
@@ -207,7 +220,7 @@ void PlayDriver::TakeTurn() {
     offer(table_.raiseActionBtn, "raise", me ? me->raiseAmount * table_.raiseCurrXVal : 0, 10, 0);
     offer(table_.showActionBtn, "show", me ? me->showAmount : 0, 15, 100);
     offer(table_.sideShowActionBtn, "side show", me ? me->sideShowAmount : 0, 10, 20);
-    offer(table_.packActionBtn, "pack", 0, 5, 10);
+    offer(table_.packActionBtn, "pack", 0, 3, 10);
     int total = 0;
     for (const Choice& c : choices) total += c.weight;
     if (total == 0) {
@@ -291,6 +304,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
             running = running || json::Text(e, "mode") == "playing";
         });
         if (running) ++dealNo_;
+        dealRunning_ = running;
         std::string line = running ? "deal " + std::to_string(dealNo_) + " running;" : std::string("seats:");
         ForEachPlayer(p, [&](const std::string& id, const Json& e) {
             line += " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " " + Chips(json::Float(e, "balance"));
@@ -298,7 +312,9 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         print_("at the table", line);
     } else if (name == "roundInit") {
         ++dealNo_;
+        dealRunning_ = true;
         myTurns_ = 0;
+        seeAsked_ = false;
         std::string line =
             "starts, boot " + Chips(json::Float(p, "boot")) + (inDeal_ ? "" : ", you watch") + "; players";
         ForEachPlayer(p, [&](const std::string& id, const Json& e) {
@@ -328,6 +344,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
                          (played ? "played" : "watched") + ", " + std::to_string(played_) + " of " +
                          std::to_string(options_.deals) + ")");
         inDeal_ = false;
+        dealRunning_ = false;
         if (played_ >= options_.deals) {
             std::weak_ptr<bool> alive = alive_;
             g_.loop().CallAfter(0, [this, alive] {
@@ -340,6 +357,15 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         print_("play", "moved to table " + json::Text(p, "table_id"));
     } else if (name == "notEnoughBalance") {
         print_(deal, "not enough balance");
+    } else if (name == "autoPackedExitUser" || name == "uiStandup") {
+        const std::string id = json::Text(p, "playerId");
+        print_(deal, NameOf(id) + (id == myId_ ? " (you)" : "") + " stood up by the table");
+        if (id == myId_) {
+            std::weak_ptr<bool> alive = alive_;
+            g_.loop().CallAfter(0, [this, alive] {
+                if (!alive.expired()) Fail("the table stood the user up after missed turns");
+            });
+        }
     } else if (name == "standUpUser" || name == "leave") {
         print_(deal, json::Text(p, "userName") + (name == "leave" ? " left" : " stood up"));
     }

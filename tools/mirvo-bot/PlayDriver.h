@@ -88,8 +88,10 @@ class PlayDriver {
     std::string myId_;                          // the user's player id at the table
     double myBalance_ = 0;                      // the user's balance as the server last sent it
     int myTurns_ = 0;                           // turns of the user in the running deal
-    double turnAt_ = -1;                        // when to tap for the open panel
-    double tappedAt_ = -1;                      // last tap on the open panel
+    bool seeAsked_ = false;                     // the user asked to see his cards in the running deal
+    bool dealRunning_ = false;  // between a deal's start and its end, as the table messages say
+    double turnAt_ = -1;        // when to tap for the open panel
+    double tappedAt_ = -1;      // last tap on the open panel
     double sideShowAt_ = -1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

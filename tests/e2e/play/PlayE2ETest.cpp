@@ -121,11 +121,14 @@ long long AdminBalance(const QString& dbPath, long long userId) {
 TEST(PlayE2ETest, AGuestPlaysTwentyDealsAndEveryPrintedBalanceIsTheServers) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // Short turns and pauses keep the run fast; a turn the bot misses is packed by the server, and enough of
+    // them are allowed that a slow start cannot stand the bot up.
     ServerProcess server(dir.path(), Json{{"realtime",
                                            {{"turnSeconds", 1},
                                             {"betweenDealsSeconds", 0.2},
                                             {"botThinkSeconds", 0.05},
                                             {"variationPickSeconds", 2},
+                                            {"autoPackLimit", 100},
                                             {"seed", 7}}}});
     ASSERT_TRUE(server.Start()) << server.Log();
 

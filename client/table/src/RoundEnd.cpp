@@ -1,5 +1,6 @@
 // The boot, the bet boxes, the pot and the winners.
 
+#include <algorithm>
 #include <cmath>
 
 #include "mirvo/net/TableChannel.h"
@@ -85,6 +86,8 @@ void ViewGamePlayScreen::DeclareWinner(const std::vector<int>& winners, int winn
     for (int id : winners) {
         Player* seat = FindSeat(id);
         if (!seat) continue;
+        if (std::find(declaredWinners.begin(), declaredWinners.end(), id) != declaredWinners.end()) continue;
+        declaredWinners.push_back(id);
         g.currTableWinnerPlayerId = id;
         currSplitedWinner = seat;
         if (seat->userLastActionBarBG) {

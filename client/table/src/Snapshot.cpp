@@ -93,6 +93,7 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
     GLOBALS& g = app_.globals();
     if (!Online()) return;
     heldPlayerInitializationData = allPlayerData.is_object() ? allPlayerData : Json::object();
+    declaredWinners.clear();
     const Json& data = heldPlayerInitializationData;
     playingPlayersList.clear();
     sortedPlayersList.clear();

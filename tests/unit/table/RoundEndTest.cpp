@@ -99,8 +99,19 @@ TEST_F(RoundEndTest, HandTypeZeroShowsNoHandNameAndNoDealerMessage) {
     screen->DeclareWinner({3}, 0);
     EXPECT_TRUE(Shown(screen->winnerPopup));
     EXPECT_EQ(Text(screen->winnerHandTypeText), "");
-    screen->DeclareWinner({1}, 42);
+    screen->DeclareWinner({2}, 42);
     EXPECT_FALSE(Shown(screen->dealerMsgBar)) << "a hand type without a name";
+}
+
+// A show declares the winner and the round end that follows names him again: he is credited once.
+TEST_F(RoundEndTest, AWinnerNamedAgainByTheRoundEndIsCreditedOnce) {
+    Advance(2);
+    screen->currGamePotAmount = 800;
+    Event("allCards", Json{{"cards", Json::array()}, {"winnerPlayerId", Json::array({3})}});
+    Event("roundComplete", Json{{"currentPlayerId", 3}, {"players", {{"3", {{"balance", 25700}}}}}});
+    EXPECT_EQ(Seat(0).balance, 24900 + 800);
+    Advance(3);
+    EXPECT_EQ(Text(Seat(0).userTotalChipsAmount), "$25,700");
 }
 
 TEST_F(RoundEndTest, TheDealerBarsHideThemselves) {

@@ -102,6 +102,9 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
 
     // ---- Round end
     Player* currSplitedWinner = nullptr;
+    // Winners declared since the last full record: a show's result and the round end that follows it name
+    // the same winners, who are credited once.
+    std::vector<int> declaredWinners;
     int sideShowWinnerId = 0;
     Player* whoSideShowUser = nullptr;
     Player* whomSideShowUser = nullptr;

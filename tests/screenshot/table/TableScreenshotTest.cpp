@@ -144,6 +144,7 @@ class TableScreenshotTest : public ::testing::Test {
         }
         return deal.size();
     }
+    void MidDeal(const std::string& lang);
     QImage Save(const char* name) {
         window->Frame();
         const QImage img = window->Capture();
@@ -172,6 +173,16 @@ class TableScreenshotTest : public ::testing::Test {
 };
 
 TEST_F(TableScreenshotTest, MidDealWithTheActionPanelOpen) {
+    MidDeal("en");
+}
+
+TEST_F(TableScreenshotTest, MidDealInGujarati) {
+    MidDeal("guj");
+}
+
+void TableScreenshotTest::MidDeal(const std::string& lang) {
+    app->globals().myLangCode = lang;
+    app->lang().ConvertScreenDataByLanguage(lang);
     const Json deal = LoadDeal();
     ASSERT_GT(deal.size(), 10u);
     // Up to the user's second turn (he has seen his cards by then), then a few seconds of his timer.
@@ -187,7 +198,7 @@ TEST_F(TableScreenshotTest, MidDealWithTheActionPanelOpen) {
     EXPECT_TRUE(screen->userActionsBtnsPanel->ActiveInHierarchy());
     EXPECT_TRUE(screen->isTurnTimerStart);
     EXPECT_EQ(screen->allPlayers[0].Name(), "3");
-    ExpectDrawn(Save("table_mid_deal_en"));
+    ExpectDrawn(Save(("table_mid_deal_" + lang).c_str()));
 }
 
 TEST_F(TableScreenshotTest, TheWinnerPopupAfterAShow) {

@@ -213,3 +213,30 @@ TEST(Ease, EndsAreExact) {
 
 }  // namespace
 }  // namespace mirvo
+
+namespace mirvo {
+namespace {
+
+Routine EveryFrame(int& frames) {
+    while (true) {
+        co_await NextFrame();
+        ++frames;
+    }
+}
+
+TEST_F(LoopTest, AdvanceMovesTimeOnWithFrameLoopsAndTimersJustPastTheEnd) {
+    int owner;
+    int frames = 0;
+    loop.StartRoutine(&owner, "frames", EveryFrame(frames));
+    bool late = false;
+    loop.CallAfter(1.0 + 5e-10, [&] { late = true; });
+    Advance(clock, loop, 1.0, 0.1);
+    EXPECT_DOUBLE_EQ(clock.Now(), 1.0);
+    EXPECT_GE(frames, 9);
+    EXPECT_LE(frames, 11);
+    Advance(clock, loop, 0.1, 0.1);
+    EXPECT_TRUE(late);
+}
+
+}  // namespace
+}  // namespace mirvo

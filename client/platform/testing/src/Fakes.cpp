@@ -6,27 +6,22 @@
 namespace mirvo::testing {
 
 void Advance(ManualClock& clock, MainLoop& loop, double seconds, double frame) {
-    const double end = clock.Now() + seconds;
+    const double end = clock.Now() + std::max(0.0, seconds);
     double nextFrame = clock.Now() + frame;
-    // Tiny tolerance so accumulated float error never skips a timer due exactly at `end`.
+    // Frame boundaries accumulate rounding; a step this close to the end is the end.
     constexpr double kEps = 1e-9;
     while (true) {
-        double due = loop.NextDueTime();
-        double step = std::min(nextFrame, end);
-        if (due >= 0 && due < step) step = std::max(due, clock.Now());
-        clock.Set(step);
+        const double now = clock.Now();
+        double target = std::min(nextFrame, end);
+        if (end - target < kEps) target = end;
+        // A timer due before the next step gets a tick of its own, at its due time. Timers already due now
+        // were scheduled during the last tick and run in the next one, so time always moves on.
+        const double due = loop.NextDueTime();
+        if (due > now && due < target) target = due;
+        clock.Set(target);
         loop.Tick();
-        if (step >= nextFrame - kEps) nextFrame = step + frame;
-        if (step >= end - kEps) {
-            // Run whatever became due at the end itself (timers scheduled for exactly `end`).
-            double d = loop.NextDueTime();
-            if (d >= 0 && d <= end + kEps) {
-                clock.Set(end);
-                loop.Tick();
-                continue;
-            }
-            break;
-        }
+        if (target >= nextFrame - kEps) nextFrame = target + frame;
+        if (target >= end) break;
     }
 }
 

@@ -402,11 +402,6 @@ void ViewGamePlayScreen::HideSideShowPopup() {
 
 // ---- Chat
 
-void ViewGamePlayScreen::ShowChatPopup() {
-    SetShown(myFBFriendPopup, false);
-    SetShown(chatPopup, true);
-}
-
 void ViewGamePlayScreen::HideChatPopup() {
     SetShown(chatPopup, false);
 }
@@ -420,25 +415,6 @@ void ViewGamePlayScreen::ClearChatDataContent() {
         }
         for (Element* r : rows) r->Detach();
     });
-}
-
-void ViewGamePlayScreen::CreateChatMessage(int playerIndex, const std::string& userName,
-                                           const std::string& chatMsg) {
-    if (chattingContentHolder && chatMsgContentPrefab) {
-        auto line = chatMsgContentPrefab->Clone();
-        line->SetActive(true);
-        line->scale = {1, 1};
-        line->SetText("<b>" + userName + " : </b>" + chatMsg);
-        chattingContentHolder->AddChild(line);
-    }
-    if (Player* p = FindSeat(playerIndex)) {
-        SetTextOf(p->chatMsg, chatMsg);
-        SetShown(p->chatBubble, true);
-        std::weak_ptr<Element> bubble = p->chatBubble ? p->chatBubble->shared_from_this() : nullptr;
-        loop_.CallAfter(kBubbleSeconds, [bubble] {
-            if (auto b = bubble.lock()) b->SetActive(false);
-        });
-    }
 }
 
 // ---- Chips during play

@@ -33,6 +33,7 @@ ViewGamePlayScreen::~ViewGamePlayScreen() {
 void ViewGamePlayScreen::Awake() {
     UIViewWithPopups::Awake();
     BindElements();
+    BindChatAndInterruptions();
     app_.globals().RegisterTable(this);
     SetAllPlayersDefaultUI();
 }

@@ -16,6 +16,15 @@ namespace mirvo {
 
 class TableChannelMessages;
 
+// Saves what the window shows as a picture; the window side implements it.
+class ScreenSaver {
+  public:
+    virtual ~ScreenSaver() = default;
+    // Saves the picture under `fileName` in the user's pictures folder, in the game's own subfolder; returns
+    // the saved path, or an empty text when it could not be saved.
+    virtual std::string SaveScreen(const std::string& fileName) = 0;
+};
+
 // The table screen: keeps the last table state from the server, draws seats, stakes, cards, the pot and the
 // winners, and turns the user's taps into table messages.
 class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScreenReceiver {
@@ -363,6 +372,30 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ShowChatPopup();
     void HideChatPopup();
     void ClearChatDataContent();
+
+    // ---- Chat, quick messages, interruptions and the screenshot (Chat.cpp, Interruptions.cpp)
+    Element* chatVerticleScrollbar = nullptr;
+    Element* chatScrollView = nullptr;
+    Element* predefineMessagesPopup = nullptr;
+    Element* showPredefineMessagesBtn = nullptr;
+    Element* screenshotBtn = nullptr;
+    Element* screenshotBorder = nullptr;
+    void OnChatSendMessage();
+    void OnSelectPredefineMessage(const std::string& msg);
+    void ShowPredefineMessagesBox();
+    void HidePredefineMessagesBox();
+    void RefreshingChatContent();
+    void BubbleGenerationForChatMessage(int playerIndex, const std::string& chatMsgForBubble);
+    void HideBubble(Player& seat, double bubbleHidenTime);
+    // Chat text from other players drawn as plain text: the bold markers of the line are the screen's own.
+    static std::string PlainChatText(const std::string& text);
+    // Focus lost (a phone call, another application in front): the panels close as after a call.
+    void OnApplicationFocus(bool hasFocus);
+    void OnTakeScreenShot();
+    Routine ScreenshotEffect();
+    // Where the picture of the screen goes; nothing is saved while unset.
+    ScreenSaver* screenSaver = nullptr;
+    void BindChatAndInterruptions();
 
     // Helpers
     std::string Money(double amount) const;          // symbol + "###,###"

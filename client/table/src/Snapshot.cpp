@@ -113,6 +113,7 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
 
     g.currPlayerIndex = ToInt(json::Int(data, "currentPlayerId"));
     g.dealerPlayerIndex = ToInt(json::Int(data, "dealerId"));
+    if (json::Find(data, "potValue")) currGamePotAmount = json::Float(data, "potValue");
     for (Player& p : allPlayers) {
         if (p.seat) p.seat->name = "User";
     }

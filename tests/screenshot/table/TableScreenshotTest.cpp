@@ -140,7 +140,8 @@ class TableScreenshotTest : public ::testing::Test {
             const std::string name = json::Text(e, "event");
             channel->DispatchTableEvent(name, Json::array({e.contains("payload") ? e["payload"] : Json()}));
             if (stop(e)) return i + 1;
-            Run(name == "timer" ? 0.6 : name == "roundInit" ? 2.0 : 0.9);
+            // A bet box's broadcast comes just ahead of its action.
+            Run(name == "animationBroadcast" ? 0.1 : name == "timer" ? 0.6 : name == "roundInit" ? 2.0 : 0.9);
         }
         return deal.size();
     }

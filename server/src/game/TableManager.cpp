@@ -701,6 +701,7 @@ void TableManager::StartDeal(Room& room, const std::string& code) {
     }
     room.stage = Room::Stage::Playing;
     Process(room, std::move(r));
+    if (room.stage == Room::Stage::Playing && room.table->dealRunning()) SendRecalculate(room);
 }
 
 void TableManager::ScheduleTurn(Room& room) {
@@ -770,6 +771,32 @@ void TableManager::TurnTimeout(Room& room, int playerId) {
     Process(room, room.table->timeout(playerId));
 }
 
+// The recalculation record, entry by entry in the order of the deal's full record. Sent when betting opens
+// (it names the first player to act, whose action panel opens on it) and again when the deal is settled.
+void TableManager::SendRecalculate(Room& room) {
+    Json players = Json::array();
+    for (int pid : room.dealOrder) {
+        auto p = room.table->player(pid);
+        const auto& st = room.stats[pid];
+        auto occ = room.seats.find(pid);
+        Json e;
+        e["id"] = pid;
+        e["out_balance"] = p ? p->balance : 0;
+        e["hands_played"] = st.handsPlayed;
+        e["hands_won"] = st.handsWon;
+        e["total_bet_count"] = st.betCount;
+        e["total_bet_amount"] = st.betAmount;
+        e["total_won_amount"] = st.wonAmount;
+        e["balance"] = p ? p->balance : 0;
+        e["round_user_id"] = occ != room.seats.end() ? occ->second.userId : (p ? p->userId : 0);
+        players.push_back(std::move(e));
+    }
+    Send(room, "recalculate",
+         Json{{"currentPlayerId", room.table->currentPlayerId()},
+              {"potValue", room.table->pot()},
+              {"players", std::move(players)}});
+}
+
 void TableManager::AfterDeal(Room& room, const engine::RoundEnd& end) {
     ++dealsPlayed;
     Log("table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo) + " seed " +
@@ -805,28 +832,7 @@ void TableManager::AfterDeal(Room& room, const engine::RoundEnd& end) {
         report.potAfter = room.table->pot();
         hooks.onDealEnd(report);
     }
-    // The recalculation record, entry by entry in the order of the deal's full record.
-    Json players = Json::array();
-    for (int pid : room.dealOrder) {
-        auto p = room.table->player(pid);
-        const auto& st = room.stats[pid];
-        auto occ = room.seats.find(pid);
-        Json e;
-        e["id"] = pid;
-        e["out_balance"] = p ? p->balance : 0;
-        e["hands_played"] = st.handsPlayed;
-        e["hands_won"] = st.handsWon;
-        e["total_bet_count"] = st.betCount;
-        e["total_bet_amount"] = st.betAmount;
-        e["total_won_amount"] = st.wonAmount;
-        e["balance"] = p ? p->balance : 0;
-        e["round_user_id"] = occ != room.seats.end() ? occ->second.userId : (p ? p->userId : 0);
-        players.push_back(std::move(e));
-    }
-    Send(room, "recalculate",
-         Json{{"currentPlayerId", room.table->currentPlayerId()},
-              {"potValue", room.table->pot()},
-              {"players", std::move(players)}});
+    SendRecalculate(room);
     std::vector<int> people;
     for (const auto& [pid, o] : room.seats)
         if (!o.bot) people.push_back(pid);

@@ -47,7 +47,8 @@ async function scenario(server) {
   let current = round.currentPlayerId;
   let showPossible = false;
   let pending = false;
-  const done = waitFor(table, 'recalculate', () => true, 30000);
+  const ended = () => seen.slice(start).some((e) => e.n === 'roundComplete');
+  const done = waitFor(table, 'recalculate', ended, 30000);
   async function myTurn() {
     if (pending || current !== seat.playerIndex) return;
     pending = true;
@@ -74,17 +75,26 @@ async function scenario(server) {
     if (entry && 'isShowPossible' in entry) showPossible = entry.isShowPossible === true || entry.isShowPossible === 'true';
     myTurn().catch((e) => { console.error(e); process.exit(1); });
   });
+  // Betting opens with a recalculation that names the first player to act.
+  table.on('recalculate', (p) => {
+    if (ended()) return;
+    if ('currentPlayerId' in p) current = p.currentPlayerId;
+    myTurn().catch((e) => { console.error(e); process.exit(1); });
+  });
   table.on('leaveFuncPing', () => table.emit('ACK leaveFuncPing'));
   table.on('packPing', (p) => table.emit('ACK packPing', { userId: me.id, playerId: seat.playerIndex, tableId: seat.tableId }));
   await myTurn();
   const recalc = await done;
 
   const deal = seen.slice(start).map((e) => e.n);
-  const order = (a, b) => deal.indexOf(a) >= 0 && deal.indexOf(b) > deal.indexOf(a);
+  const order = (a, b) => deal.indexOf(a) >= 0 && deal.lastIndexOf(b) > deal.indexOf(a);
   check(order('roundInit', 'timer'), 'a timer follows roundInit: ' + deal.join(','));
   check(order('timer', 'action'), 'actions follow the first timer');
   check(order('action', 'roundComplete'), 'the deal ends with roundComplete');
   check(order('roundComplete', 'recalculate'), 'recalculate follows roundComplete');
+  const opening = seen.slice(start).find((e) => e.n === 'recalculate').p;
+  check(deal.indexOf('recalculate') < deal.indexOf('roundComplete') &&
+    opening.currentPlayerId === round.currentPlayerId, 'betting opens with a recalculate naming the first player');
   if (deal.includes('allCards')) check(order('allCards', 'roundComplete'), 'allCards before roundComplete');
   check(!deal.includes('packPing') && !deal.includes('autoPackedExitUser'), 'I was never auto-packed');
   check(actions >= 1 || seen.slice(start).some((e) => e.n === 'roundComplete'), 'I acted or the deal ended first');

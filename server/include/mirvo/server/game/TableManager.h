@@ -154,6 +154,7 @@ class TableManager final : public TableRegistry {
     void BotMove(Room& room);
     void TurnTimeout(Room& room, int playerId);
     void AfterDeal(Room& room, const engine::RoundEnd& end);
+    void SendRecalculate(Room& room);
     void Balance(Room& room);
     void DropIfEmpty(std::int64_t tableId);
     Json TableInit(const Room& room) const;

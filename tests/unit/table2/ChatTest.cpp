@@ -1,0 +1,149 @@
+// Chat lines, quick messages, seat bubbles and the screenshot.
+
+#include "TableFixture.h"
+
+namespace mirvo::test {
+namespace {
+
+struct ChatTest : TableTest {
+    void SetUp() override {
+        TableTest::SetUp();
+        g->isChatMessageOn = true;
+        screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                                             {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                                             {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
+                                            1, 3));
+    }
+    std::string& Input() { return screen->chatInputField->input->text; }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> out;
+        for (const auto& c : screen->chattingContentHolder->children())
+            if (c.get() != screen->chatMsgContentPrefab) out.push_back(Text(c.get()));
+        return out;
+    }
+    void Chat(int from, const std::string& name, const std::string& msg) {
+        Event("chat", Json{{"senderPlayerIndex", from}, {"senderUserName", name}, {"message", msg}});
+    }
+};
+
+TEST_F(ChatTest, TheInputIsTrimmedAndABlankOneSendsNothing) {
+    screen->ShowChatPopup();
+    for (const char* blank : {"", "   ", " \t\n "}) {
+        Input() = blank;
+        screen->Find("chatSendBtn")->Button().onClick();
+        EXPECT_TRUE(Sent("chat").empty()) << '"' << blank << '"';
+        EXPECT_EQ(Input(), "");
+        EXPECT_TRUE(Shown(screen->chatPopup)) << "the popup stays open";
+    }
+    Input() = "  nice hand\t ";
+    screen->OnChatSendMessage();
+    ASSERT_EQ(Sent("chat").size(), 1u);
+    const Json sent = json::Parse(Sent("chat")[0]).value_or(Json());
+    EXPECT_EQ(json::Text(sent, "message"), "nice hand");
+    EXPECT_EQ(json::Text(sent, "senderUserName"), "Meera");
+    EXPECT_EQ(json::Int(sent, "senderPlayerIndex"), 3);
+    EXPECT_EQ(Input(), "");
+    EXPECT_FALSE(Shown(screen->chatPopup));
+    EXPECT_TRUE(Lines().empty()) << "the own line comes back from the server";
+
+    // Offline: nothing leaves and the text stays for a later try.
+    screen->ShowChatPopup();
+    Input() = "later";
+    device.SetOnline(false);
+    screen->OnChatSendMessage();
+    EXPECT_EQ(Sent("chat").size(), 1u);
+    EXPECT_EQ(Input(), "later");
+}
+
+TEST_F(ChatTest, AReceivedLineIsBoldNamedAndTheSeatBubbleHidesAfterTwoSeconds) {
+    screen->chatVerticleScrollbar->slider->value = 1;
+    Chat(1, "Aarav", "hello");
+    EXPECT_EQ(Lines(), std::vector<std::string>{"<b>Aarav : </b>hello"});
+    EXPECT_EQ(screen->chatVerticleScrollbar->slider->value, 0) << "scrolled to the newest line";
+    Player& aarav = *screen->FindSeat(1);
+    EXPECT_TRUE(Shown(aarav.chatBubble));
+    EXPECT_EQ(Text(aarav.chatMsg), "hello");
+    Advance(1.5);
+    Chat(1, "Aarav", "again");
+    Advance(1.0);
+    EXPECT_TRUE(Shown(aarav.chatBubble)) << "the newer line keeps its full time";
+    Advance(1.1);
+    EXPECT_FALSE(Shown(aarav.chatBubble));
+    EXPECT_EQ(Lines().size(), 2u);
+
+    // A line from a seat not on screen still goes into the list.
+    Chat(9, "Ghost", "boo");
+    EXPECT_EQ(Lines().size(), 3u);
+}
+
+TEST_F(ChatTest, MarkupTypedByAPlayerIsShownAsText) {
+    Chat(1, "<b>Boss</b>", "<B>big</B> win");
+    const std::string line = Lines().at(0);
+    EXPECT_EQ(line.rfind("<b>", 0), 0u) << "the screen's own bold name";
+    EXPECT_EQ(line.find("<b>Boss"), std::string::npos) << line;
+    EXPECT_EQ(line.find("<B>big"), std::string::npos) << line;
+    EXPECT_NE(line.find("big"), std::string::npos);
+}
+
+TEST_F(ChatTest, WithChatSwitchedOffArrivingLinesAreDropped) {
+    g->isChatMessageOn = false;
+    Chat(1, "Aarav", "hello");
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_FALSE(Shown(screen->FindSeat(1)->chatBubble));
+}
+
+TEST_F(ChatTest, AQuickMessageGoesIntoTheInputWithABlankAndTheBoxAlternatesWithItsButton) {
+    screen->ShowChatPopup();
+    EXPECT_TRUE(Shown(screen->showPredefineMessagesBtn));
+    screen->Find("showPredefineMessagesBtn")->Button().onClick();
+    EXPECT_TRUE(Shown(screen->predefineMessagesPopup));
+    EXPECT_FALSE(Shown(screen->showPredefineMessagesBtn));
+    screen->Find("predefineMessageBtn2")->Button().onClick();
+    EXPECT_EQ(Input(), "Good luck ");
+    EXPECT_FALSE(Shown(screen->predefineMessagesPopup));
+    EXPECT_TRUE(Shown(screen->showPredefineMessagesBtn));
+    EXPECT_TRUE(Sent("chat").empty()) << "the user still sends it";
+}
+
+TEST_F(ChatTest, LeavingTheTableClearsTheLinesATenthOfASecondLater) {
+    Chat(1, "Aarav", "hello");
+    Chat(2, "Diya", "hi");
+    screen->ShowChatPopup();
+    screen->CommonBackToLobby();
+    EXPECT_FALSE(Shown(screen->chatPopup));
+    EXPECT_EQ(Lines().size(), 2u);
+    Advance(0.15);
+    EXPECT_TRUE(Lines().empty());
+    ASSERT_NE(screen->chatMsgContentPrefab, nullptr);
+    EXPECT_EQ(screen->chatMsgContentPrefab->parent(), screen->chattingContentHolder) << "the template stays";
+}
+
+struct RecordingSaver : ScreenSaver {
+    std::vector<std::string> names;
+    std::string SaveScreen(const std::string& fileName) override {
+        names.push_back(fileName);
+        return "/pictures/MirvoTeenPatti/" + fileName;
+    }
+};
+
+TEST_F(ChatTest, TheScreenshotIsSavedWithoutItsButtonWhichComesBack) {
+    RecordingSaver saver;
+    screen->screenSaver = &saver;
+    ASSERT_NE(screen->screenshotBtn, nullptr);
+    screen->Find("screenshotBtn")->Button().onClick();
+    EXPECT_FALSE(Shown(screen->screenshotBtn));
+    Advance(0.05);
+    ASSERT_EQ(saver.names.size(), 1u);
+    EXPECT_EQ(saver.names[0].rfind("MirvoTeenPatti_", 0), 0u) << saver.names[0];
+    EXPECT_NE(saver.names[0].find(".png"), std::string::npos);
+    Advance(0.5);
+    EXPECT_TRUE(Shown(screen->screenshotBtn));
+    // Without a saver only the effect runs.
+    screen->screenSaver = nullptr;
+    screen->OnTakeScreenShot();
+    Advance(0.6);
+    EXPECT_TRUE(Shown(screen->screenshotBtn));
+}
+
+}  // namespace
+}  // namespace mirvo::test

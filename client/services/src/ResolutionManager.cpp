@@ -65,11 +65,11 @@ ResolutionManager::ResolutionManager(const Element::Ptr& launchRoot, const Eleme
     backButtonBox = FindIn(table_, "backButtonBox");
     chatBox = FindIn(table_, "chatBox");
     predefineMessagesBox = FindIn(table_, "predefineMessagesBox");
-    raiseBtn = FindIn(table_, "raiseBtn");
-    increaseRaiseBtn = FindIn(table_, "increaseRaiseBtn");
-    sideshowBtn = FindIn(table_, "sideshowBtn");
-    showBtn = FindIn(table_, "showBtn");
-    raiseBtnText = FindIn(table_, "raiseBtnText");
+    raiseBtn = FindIn(table_, "raiseActionBtn");
+    increaseRaiseBtn = FindIn(table_, "increseRaiseBtn");
+    sideshowBtn = FindIn(table_, "sideShowActionBtn");
+    showBtn = FindIn(table_, "showActionBtn");
+    raiseBtnText = FindIn(table_, "raiseAmountText");
     centerPanelForGameplayScreen = FindIn(table_, "centerPanelForGameplayScreen");
     picVariationBox = FindIn(table_, "picVariationBox");
     learnAllVariationsBoxGamePlayScreen = FindIn(table_, "learnAllVariationsBoxGamePlayScreen");

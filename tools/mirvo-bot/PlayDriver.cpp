@@ -40,9 +40,20 @@ void ForEachPlayer(const Json& record, F&& fn) {
 
 // The server events the driver reports.
 const std::vector<std::string>& ReportedEvents() {
-    static const std::vector<std::string> names = {
-        "tableInit",        "roundInit",   "action", "roundComplete",      "side-show-request", "changeTable",
-        "notEnoughBalance", "standUpUser", "leave",  "autoPackedExitUser", "uiStandup"};
+    static const std::vector<std::string> names = {"tableInit",
+                                                   "roundInit",
+                                                   "action",
+                                                   "roundComplete",
+                                                   "side-show-request",
+                                                   "changeTable",
+                                                   "notEnoughBalance",
+                                                   "standUpUser",
+                                                   "leave",
+                                                   "autoPackedExitUser",
+                                                   "uiStandup",
+                                                   "side-show-server-response",
+                                                   "side-show-close",
+                                                   "chat"};
     return names;
 }
 
@@ -142,6 +153,9 @@ void PlayDriver::Step() {
         }
         case Phase::Seated: {
             if (net_.mySocket != socket_) InstallListeners();
+            // The line goes out in the first deal the user plays, when the table's players are there to read
+            // it.
+            if (!chatSent_ && !options_.chat.empty() && inDeal_ && dealRunning_) SendChat();
             if (table_.getMoreChipsPopup && table_.getMoreChipsPopup->active) {
                 print_("deal " + std::to_string(dealNo_), "too few chips for the stake");
                 table_.HideGetMoreChipsPopup();
@@ -196,7 +210,7 @@ void PlayDriver::TakeTurn() {
     Player* me = table_.myPlayer;
     // Now and then the user looks at his cards first; the panel then offers the seen stakes.
     if (me && !me->isCardSeen && !seeAsked_ && Tappable(me->cardSeeBtn) &&
-        std::uniform_int_distribution<int>(0, 99)(rng_) < kSeeCardsPercent) {
+        (options_.askSideShow || std::uniform_int_distribution<int>(0, 99)(rng_) < kSeeCardsPercent)) {
         seeAsked_ = true;
         print_("deal " + std::to_string(dealNo_), "you see your cards");
         Tap(me->cardSeeBtn);
@@ -221,6 +235,11 @@ void PlayDriver::TakeTurn() {
     offer(table_.showActionBtn, "show", me ? me->showAmount : 0, 15, 100);
     offer(table_.sideShowActionBtn, "side show", me ? me->sideShowAmount : 0, 10, 20);
     offer(table_.packActionBtn, "pack", 0, 3, 10);
+    if (options_.askSideShow && Tappable(table_.sideShowActionBtn)) {
+        print_("deal " + std::to_string(dealNo_), "you side show " + Chips(me ? me->sideShowAmount : 0));
+        Tap(table_.sideShowActionBtn);
+        return;
+    }
     int total = 0;
     for (const Choice& c : choices) total += c.weight;
     if (total == 0) {
@@ -242,10 +261,42 @@ void PlayDriver::TakeTurn() {
 }
 
 void PlayDriver::AnswerSideShow() {
-    const bool accept = std::uniform_int_distribution<int>(0, 1)(rng_) == 1;
+    const bool accept = options_.sideShowAnswer.empty() ? std::uniform_int_distribution<int>(0, 1)(rng_) == 1
+                                                        : options_.sideShowAnswer == "accept";
     if (Tap(table_.Find(accept ? "sideShowAcceptBtn" : "sideShowDeclineBtn")))
         print_("deal " + std::to_string(dealNo_),
                std::string("you ") + (accept ? "accept" : "decline") + " the side show");
+}
+
+void PlayDriver::SendChat() {
+    // Through the chat popup, as the user types and sends.
+    chatSent_ = true;
+    if (!Tap(table_.chatBtn)) table_.ShowChatPopup();
+    if (!table_.chatInputField) return;
+    auto& input =
+        table_.chatInputField->input ? *table_.chatInputField->input : table_.chatInputField->input.emplace();
+    input.text = options_.chat;
+    if (Tap(table_.Find("chatSendBtn"))) print_("chat", "you say: " + options_.chat);
+}
+
+// What the side-show popup and the two seats show once the result is drawn.
+void PlayDriver::ReportSideShowResult(const Json& result) {
+    const std::string deal = "deal " + std::to_string(dealNo_);
+    const std::string popup = table_.sideShowPopupMsgText && table_.sideShowPopupMsgText->text
+                                  ? table_.sideShowPopupMsgText->text->text
+                                  : std::string();
+    std::string seen;
+    for (Player* p : {table_.whoSideShowUser, table_.whomSideShowUser}) {
+        if (!p) continue;
+        std::string cards;
+        for (const CardSlot& c : p->allCards.allCardsList)
+            if (c.card && c.card->ActiveInHierarchy() && c.card->image) cards += " " + c.card->image->sprite;
+        if (!cards.empty()) seen += (seen.empty() ? "" : ",") + std::string(" ") + p->userName + cards;
+    }
+    const Json* cards = json::Find(result, "cards");
+    const std::size_t carried = cards && cards->is_object() ? cards->size() : 0;
+    print_(deal, "side show result: " + popup + "; cards you see:" + (seen.empty() ? " none" : seen) +
+                     "; the message carries the cards of " + std::to_string(carried) + " players");
 }
 
 void PlayDriver::Leave() {
@@ -352,7 +403,20 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
             });
         }
     } else if (name == "side-show-request") {
-        print_(deal, "side show asked");
+        const std::string who = json::Text(p, "who"), whom = json::Text(p, "whom");
+        print_(deal, NameOf(who) + (who == myId_ ? " (you)" : "") + " asks " + NameOf(whom) +
+                         (whom == myId_ ? " (you)" : "") + " for a side show");
+    } else if (name == "side-show-server-response") {
+        // The screen draws the result from the same message; read it once it has.
+        std::weak_ptr<bool> alive = alive_;
+        const Json result = p;
+        g_.loop().CallAfter(0, [this, alive, result] {
+            if (!alive.expired()) ReportSideShowResult(result);
+        });
+    } else if (name == "side-show-close") {
+        print_(deal, "side show closed");
+    } else if (name == "chat") {
+        print_("chat", json::Text(p, "senderUserName") + ": " + json::Text(p, "message"));
     } else if (name == "changeTable") {
         print_("play", "moved to table " + json::Text(p, "table_id"));
     } else if (name == "notEnoughBalance") {

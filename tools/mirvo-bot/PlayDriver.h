@@ -31,6 +31,9 @@ class PlayDriver {
         double thinkSeconds = 0.1;             // from the panel opening to the tap
         double timeoutSeconds = 600;           // the whole run
         double lobbyBalanceWaitSeconds = 2.0;  // after leaving, for the profile to come back
+        std::string sideShowAnswer;            // "accept", "decline", or empty for either at random
+        bool askSideShow = false;              // sees the cards at once and asks for a side show when offered
+        std::string chat;                      // a chat line for the first deal played; empty: none
     };
 
     // `print` gets one line as a key and a value.
@@ -60,6 +63,8 @@ class PlayDriver {
     void OnTableEvent(const std::string& name, const Json& payload);
     void TakeTurn();
     void AnswerSideShow();
+    void SendChat();
+    void ReportSideShowResult(const Json& result);
     void Leave();
     bool Tap(Element* e);
     bool Tappable(const Element* e) const;
@@ -93,6 +98,7 @@ class PlayDriver {
     double turnAt_ = -1;        // when to tap for the open panel
     double tappedAt_ = -1;      // last tap on the open panel
     double sideShowAt_ = -1;
+    bool chatSent_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

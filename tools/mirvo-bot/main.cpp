@@ -6,6 +6,7 @@
 //   mirvo-bot --register NAME --email ADDRESS --password PASSWORD
 //   mirvo-bot --forgot ADDRESS
 //   ... --play N [--variations] [--no-limit] [--seed S]   then plays N deals at a table and goes back
+//       [--side-show accept|decline] [--ask-side-show] [--chat TEXT]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -53,8 +54,14 @@ int main(int argc, char** argv) {
     QCommandLineOption noLimitOpt("no-limit", "With --play: a no-limit table.");
     QCommandLineOption seedOpt("seed", "With --play: seed of the choice among the offered actions.", "S",
                                "1");
+    QCommandLineOption sideShowOpt(
+        "side-show", "With --play: answer side-show requests with accept or decline.", "accept|decline");
+    QCommandLineOption askSideShowOpt(
+        "ask-side-show", "With --play: see the cards at once and ask for a side show when offered.");
+    QCommandLineOption chatOpt("chat", "With --play: send this chat line in the first deal played.", "TEXT");
     parser.addOptions({serverOpt, dataOpt, langOpt, guestOpt, pictureOpt, emailOpt, passwordOpt, registerOpt,
-                       forgotOpt, timeoutOpt, playOpt, variationsOpt, noLimitOpt, seedOpt});
+                       forgotOpt, timeoutOpt, playOpt, variationsOpt, noLimitOpt, seedOpt, sideShowOpt,
+                       askSideShowOpt, chatOpt});
     parser.process(qapp);
 
     auto usage = [](const char* text) {
@@ -89,8 +96,17 @@ int main(int argc, char** argv) {
         play.limit = !parser.isSet(noLimitOpt);
         if (!parser.isSet(timeoutOpt)) options.timeoutSeconds = std::min(3600.0, 60.0 + 15.0 * play.deals);
         play.timeoutSeconds = options.timeoutSeconds;
-    } else if (parser.isSet(variationsOpt) || parser.isSet(noLimitOpt)) {
-        return usage("--variations and --no-limit go with --play");
+        if (parser.isSet(sideShowOpt)) {
+            play.sideShowAnswer = parser.value(sideShowOpt).toStdString();
+            if (play.sideShowAnswer != "accept" && play.sideShowAnswer != "decline")
+                return usage("--side-show must be accept or decline");
+        }
+        play.askSideShow = parser.isSet(askSideShowOpt);
+        play.chat = parser.value(chatOpt).trimmed().toStdString();
+        if (parser.isSet(chatOpt) && play.chat.empty()) return usage("--chat needs a text");
+    } else if (parser.isSet(variationsOpt) || parser.isSet(noLimitOpt) || parser.isSet(sideShowOpt) ||
+               parser.isSet(askSideShowOpt) || parser.isSet(chatOpt)) {
+        return usage("--variations, --no-limit, --side-show, --ask-side-show and --chat go with --play");
     }
 
     SignInPlan plan;

@@ -54,13 +54,7 @@ struct RecordingFlow : AppFlowHooks {
 };
 
 // A fresh application on fake platform services for every test.
-struct CoreTest : ::testing::Test {
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice device;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
+struct CoreTest : ::testing::Test, mirvo::testing::FakePlatform {
     std::unique_ptr<CoreApplication> app;
     GLOBALS* g = nullptr;
 

@@ -22,13 +22,7 @@ namespace {
 const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
 using Form = std::vector<std::pair<std::string, std::string>>;
 
-struct LobbyTest : ::testing::Test {
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice device;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
+struct LobbyTest : ::testing::Test, mirvo::testing::FakePlatform {
     socketio::testing::ScriptedTransportFactory transports;
     std::unique_ptr<CoreApplication> app;
     GLOBALS* g = nullptr;

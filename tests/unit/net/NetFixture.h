@@ -236,13 +236,7 @@ struct TestTableChannel : TableChannelMessages {
 };
 
 // A fresh application with recording screens, for every test.
-struct NetTest : ::testing::Test {
-    mirvo::testing::ManualClock clock;
-    MainLoop loop{clock};
-    mirvo::testing::MemoryStore store;
-    mirvo::testing::FakeDevice device;
-    mirvo::testing::ScriptedHttp http{loop};
-    mirvo::testing::MemoryLogger logger;
+struct NetTest : ::testing::Test, mirvo::testing::FakePlatform {
     std::unique_ptr<CoreApplication> app;
     GLOBALS* g = nullptr;
 

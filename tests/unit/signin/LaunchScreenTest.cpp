@@ -35,13 +35,7 @@ std::string FieldOf(const HttpRequest& r, const std::string& name) {
     return "<missing>";
 }
 
-struct LaunchScreenTest : ::testing::Test {
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice device;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
+struct LaunchScreenTest : ::testing::Test, mirvo::testing::FakePlatform {
     std::unique_ptr<ClientApplication> app;
     GLOBALS* g = nullptr;
     ViewLaunchScreen* launch = nullptr;

@@ -24,13 +24,7 @@ const char* kValidProfileReply = R"({"status": true, "message": "", "data": {
                       "WATCHING_VIDEO_AMOUNT": 1000, "REDEEM_BONUS_CHIP_AMOUNT": 500},
   "variations": []}})";
 
-struct StartupTest : ::testing::Test {
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice device;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
+struct StartupTest : ::testing::Test, mirvo::testing::FakePlatform {
     std::unique_ptr<ClientApplication> app;
     GLOBALS* g = nullptr;
 

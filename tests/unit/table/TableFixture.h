@@ -73,13 +73,7 @@ inline Json Record(const std::vector<Json>& players, int current, int dealer) {
 }
 
 // A fresh application with the table screen for every test; the user is Meera, user 77, server seat 3.
-struct TableTest : ::testing::Test {
-    mirvo::testing::ManualClock clock;
-    MainLoop loop{clock};
-    mirvo::testing::MemoryStore store;
-    mirvo::testing::FakeDevice device;
-    mirvo::testing::ScriptedHttp http{loop};
-    mirvo::testing::MemoryLogger logger;
+struct TableTest : ::testing::Test, mirvo::testing::FakePlatform {
     std::unique_ptr<CoreApplication> app;
     GLOBALS* g = nullptr;
     ViewGamePlayScreen* screen = nullptr;

@@ -118,4 +118,14 @@ class MemoryLogger : public Logger {
     std::vector<std::string> lines;
 };
 
+// The fake platform services a test of the client core builds its application on.
+struct FakePlatform {
+    ManualClock clock;
+    MainLoop loop{clock};
+    MemoryStore store;
+    FakeDevice device;
+    ScriptedHttp http{loop};
+    MemoryLogger logger;
+};
+
 }  // namespace mirvo::testing

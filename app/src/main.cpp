@@ -21,6 +21,7 @@
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/Layout.h"
 #include "mirvo/platform/qt/GameWindow.h"
+#include "mirvo/platform/qt/PictureSaver.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtDevice.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -61,6 +62,16 @@ QString GeneratedAssetsDir() {
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
     return QStringLiteral(MIRVO_GENERATED_ASSETS_DIR);
 }
+
+// The table's screenshots go to the user's pictures folder.
+class WindowScreenSaver : public ScreenSaver {
+  public:
+    explicit WindowScreenSaver(GameWindow& window) : saver_(window) {}
+    std::string SaveScreen(const std::string& fileName) override { return saver_.SaveWindow(fileName); }
+
+  private:
+    PictureSaver saver_;
+};
 
 // Everything the running client needs, built once the server address is known.
 struct Session {
@@ -188,7 +199,14 @@ int main(int argc, char** argv) {
         if (failed && device.TakeBackKeyPress()) device.Quit();
     });
 
+    std::unique_ptr<WindowScreenSaver> screenSaver;
     Session session;
+    // Another application in front (a call on a phone) closes the table's panels.
+    QObject::connect(&qapp, &QGuiApplication::applicationStateChanged, &qapp,
+                     [&session](Qt::ApplicationState st) {
+                         if (session.app && st != Qt::ApplicationActive)
+                             session.app->table.OnApplicationFocus(false);
+                     });
     auto startClient = [&](const QString& baseUrl) {
         setProgress(0.6f);
         std::string error;
@@ -227,6 +245,8 @@ int main(int argc, char** argv) {
         });
         if (screenWidth > 0) session.app->AdaptToScreenWidth(screenWidth);
         window.SetStage(session.app->stage);
+        screenSaver = std::make_unique<WindowScreenSaver>(window);
+        session.app->table.screenSaver = screenSaver.get();
         session.app->Start();
     };
 

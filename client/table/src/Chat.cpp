@@ -49,6 +49,22 @@ void ViewGamePlayScreen::BindChatAndInterruptions() {
         });
     }
     Bind("screenshotBtn", [this] { OnTakeScreenShot(); });
+    privateTableInfoPopup = Find("privateTableInfoPopup");
+    myFBFriendsDataParent = Find("myFBFriendsDataParent");
+    myFBFriendDataPrefab = Find("myFBFriendDataPrefab");
+    searchMyFBFriendsInputField = Find("searchMyFBFriendsInputField");
+    vibrationOnOffBtn = Find("vibrationOnOffBtn");
+    soundOnOffBtn = Find("soundOnOffBtn");
+    Bind("myFBFriendPopupCloseBtn", [this] { HideMyFBFriendsPopup(); });
+    Bind("showMyFriendsBtn", [this] { ShowMyFBFriendsPopup(); });
+    Bind("vibrationOnOffBtn", [this] { OnVibrationOnOff(); });
+    Bind("soundOnOffBtn", [this] { OnSoundOnOff(); });
+    if (searchMyFBFriendsInputField) {
+        auto& in = searchMyFBFriendsInputField->input ? *searchMyFBFriendsInputField->input
+                                                      : searchMyFBFriendsInputField->input.emplace();
+        in.onValueChanged = [this](const std::string& text) { OnEditSearchFBFriends(text); };
+        in.onEndEdit = [this](const std::string& text) { OnSearchFBFriends(text); };
+    }
 }
 
 void ViewGamePlayScreen::ShowChatPopup() {

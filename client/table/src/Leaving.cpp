@@ -17,7 +17,10 @@ constexpr double kLeaveDealerDefault = 0.3;
 
 void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
     HideChatPopup();
-    SetShown(myFBFriendPopup, false);
+    if (app_.globals().gameMode == GameMode::PrivateYaarDost)
+        HideMyFBFriendsPopup();
+    else
+        SetShown(myFBFriendPopup, false);
     SetShown(variationDescriptionBox, false);
     SetShown(learnAllVariationsPopup, false);
     HideGetMoreChipsPopup();
@@ -447,6 +450,7 @@ void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
 // ---- Variations at the table (the pick popups; their contents belong to the variation picker)
 
 void ViewGamePlayScreen::ShowPickVariationsPopup() {
+    HidePrivateTableInfoPopup();
     SetShown(picVariationBox, true);
 }
 

@@ -232,6 +232,8 @@ void ViewGamePlayScreen::Show() {
     SetShown(sideShowPopup, false);
     if (sideShowPopup) sideShowPopup->SetAsLastSibling();
     HideQuickIAPPopup();
+    RefreshSoundAndVibrationButtons();
+    if (pvt) ShowPrivateTableInfoPopup();
 }
 
 void ViewGamePlayScreen::Hide() {
@@ -261,7 +263,7 @@ bool ViewGamePlayScreen::Online() {
 }
 
 void ViewGamePlayScreen::Sound(const std::string& name) {
-    if (playSound) playSound(name);
+    if (playSound && isSoundOn) playSound(name);
 }
 
 void ViewGamePlayScreen::Punch(Element* e, float strength, double seconds) {

@@ -397,6 +397,29 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     ScreenSaver* screenSaver = nullptr;
     void BindChatAndInterruptions();
 
+    // ---- Private tables: the information popup and inviting friends; the table's sound and vibration
+    Element* privateTableInfoPopup = nullptr;
+    Element* myFBFriendsDataParent = nullptr;
+    Element* myFBFriendDataPrefab = nullptr;
+    Element* searchMyFBFriendsInputField = nullptr;
+    Element* vibrationOnOffBtn = nullptr;
+    Element* soundOnOffBtn = nullptr;
+    static constexpr double kPrivateTableInfoSeconds = 5.0;
+    void ShowPrivateTableInfoPopup();
+    void HidePrivateTableInfoPopup();
+    void ShowMyFBFriendsPopup();
+    void HideMyFBFriendsPopup();
+    // `fbFriendsList`: {"data": [{"id", "name", "first_name"}, ...]}.
+    void SetMyFBFriendList(const Json& fbFriendsList);
+    void OnSendRequestForPvtTable(Element* row, const std::string& friendFBId);
+    void ResetAllFriendsSendRequestBtns();
+    void OnEditSearchFBFriends(const std::string& editedInputData);
+    void OnSearchFBFriends(const std::string& searchedInputData);
+    void OnVibrationOnOff();
+    void OnSoundOnOff();
+    void RefreshSoundAndVibrationButtons();
+    bool isSoundOn = true;  // the table's sounds play only while on
+
     // Helpers
     std::string Money(double amount) const;          // symbol + "###,###"
     std::string MoneyWithZero(double amount) const;  // symbol + "#,##0"

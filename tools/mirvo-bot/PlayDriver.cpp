@@ -152,6 +152,20 @@ void PlayDriver::Step() {
             return;
         }
         case Phase::Seated: {
+            // A lost table connection: the notice, then the lobby without the user leaving.
+            if (Element* notice = table_.internetConnectivityPopup; notice && notice->ActiveInHierarchy()) {
+                if (!noticeSeen_) {
+                    noticeSeen_ = true;
+                    Element* msg = table_.Find("internetConnectivityPopupMsgText");
+                    print_("play", "the table shows the notice: " +
+                                       (msg && msg->text ? msg->text->text : std::string()));
+                }
+            }
+            if (!table_.IsShown() && lobby_.IsShown()) {
+                print_("play", "back in the lobby without leaving");
+                Fail("the table connection was lost");
+                return;
+            }
             if (net_.mySocket != socket_) InstallListeners();
             // The line goes out in the first deal the user plays, when the table's players are there to read
             // it.

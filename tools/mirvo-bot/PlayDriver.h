@@ -99,6 +99,7 @@ class PlayDriver {
     double tappedAt_ = -1;      // last tap on the open panel
     double sideShowAt_ = -1;
     bool chatSent_ = false;
+    bool noticeSeen_ = false;  // the no-internet notice was reported
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

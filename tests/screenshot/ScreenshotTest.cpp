@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "DevServerGuest.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/Json.h"
 #include "mirvo/platform/qt/QtClock.h"
@@ -161,46 +162,22 @@ TEST_F(ScreenshotTest, LobbyOfAGuestSignedInOnTheDevelopmentServer) {
     if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
     QTemporaryDir serverData;
     EmbeddedServer server;
-    QString base;
-    QObject::connect(&server, &EmbeddedServer::started, [&](const QString& url) { base = url; });
-    server.Start(binary, serverData.path());
-    QElapsedTimer t;
-    t.start();
-    while (base.isEmpty() && t.elapsed() < kWatchdogMillis)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(base.isEmpty()) << "the server did not start";
-
     QtClock clock;
     MainLoop loop(clock);
     QtHttpClient http(loop);
-    HttpRequest guest;
-    guest.method = HttpRequest::Method::Post;
-    guest.url = (base + "/ws/guestuser").toStdString();
-    guest.form = {
-        {"device_unique_id", "screenshot-guest"}, {"username", "Meera"}, {"avatar", "GuestProfilePic_4"}};
-    std::optional<HttpResponse> reply;
-    http.Send(guest, [&](const HttpResponse& r) { reply = r; });
-    while (!reply && t.elapsed() < kWatchdogMillis) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        loop.Tick();
-    }
-    ASSERT_TRUE(reply && reply->ok());
-    const auto body = json::Parse(reply->body);
-    ASSERT_TRUE(body) << reply->body;
-    const Json* data = json::Find(*body, "data");
-    const Json* user = data ? json::Find(*data, "user") : nullptr;
-    ASSERT_TRUE(user) << reply->body;
-    const std::string token = json::Text(*user, "token");
-    ASSERT_FALSE(token.empty());
+    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
+                                                     "screenshot-guest", kWatchdogMillis);
+    ASSERT_FALSE(guest.token.empty());
 
-    Shot shot{"lobby_guest_hd", "hd", false, true, 3.0, base, "Bearer " + token};
+    Shot shot{"lobby_guest_hd", "hd", false, true, 3.0, guest.base, "Bearer " + guest.token};
     const QImage img = Take(shot);
     ASSERT_FALSE(img.isNull());
     ExpectNotBlank(img);
     // The server's output reaches its log as the events run.
     const QRegularExpression validated("GET /ws/me/profileWithSettingsAndVariations -> 200(?! invalid)");
     QString text;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     while (!text.contains(validated) && t.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QFile log(server.logPath());

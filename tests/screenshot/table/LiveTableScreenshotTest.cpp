@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "../DevServerGuest.h"
 #include "EmbeddedServer.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
@@ -49,42 +49,22 @@ TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
 
     QTemporaryDir serverData, clientData;
     EmbeddedServer server;
-    QString base;
-    QObject::connect(&server, &EmbeddedServer::started, [&](const QString& url) { base = url; });
-    server.Start(binary, serverData.path());
-    QElapsedTimer t;
-    t.start();
-    while (base.isEmpty() && t.elapsed() < kWatchdogMillis)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(base.isEmpty()) << "the server did not start";
-
     QtClock clock;
     MainLoop loop(clock);
     QtHttpClient http(loop);
     // A guest account; its token is stored as after a sign-in.
-    HttpRequest guest;
-    guest.method = HttpRequest::Method::Post;
-    guest.url = (base + "/ws/guestuser").toStdString();
-    guest.form = {
-        {"device_unique_id", "live-table-shot"}, {"username", "Meera"}, {"avatar", "GuestProfilePic_4"}};
-    std::optional<HttpResponse> reply;
-    http.Send(guest, [&](const HttpResponse& r) { reply = r; });
-    while (!reply && t.elapsed() < kWatchdogMillis) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        loop.Tick();
-    }
-    ASSERT_TRUE(reply && reply->ok());
-    const auto body = json::Parse(reply->body);
-    ASSERT_TRUE(body);
-    const Json* data = json::Find(*body, "data");
-    const Json* user = data ? json::Find(*data, "user") : nullptr;
-    ASSERT_TRUE(user) << reply->body;
+    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
+                                                     "live-table-shot", kWatchdogMillis);
+    ASSERT_FALSE(guest.token.empty());
+    const QString base = guest.base;
+    QElapsedTimer t;
+    t.start();
 
     std::string error;
     auto store = qt::SqliteSettingsStore::Open(clientData.filePath("settings.sqlite").toStdString(), &error);
     ASSERT_TRUE(store) << error;
     store->SetInt(keys::isDefaultAccessTokenSet.name, 1);
-    store->SetString(keys::myAccessToken.name, "Bearer " + json::Text(*user, "token"));
+    store->SetString(keys::myAccessToken.name, "Bearer " + guest.token);
     store->SetInt(keys::isDefaultLanguageSet.name, 1);
     store->SetString(keys::myLangCode.name, "en");
 

@@ -1015,11 +1015,7 @@ QImage ChatBubble() {
     return img;
 }
 
-struct LastAction {
-    const char* name;
-    QColor colour;
-};
-const LastAction kLastActions[] = {
+const Named kLastActions[] = {
     {"Packed", QColor(0x6E, 0x74, 0x80)},   {"Blind", QColor(0x1E, 0x6F, 0xD9)},
     {"Chaal", QColor(0x2E, 0xA8, 0x4E)},    {"Raise", QColor(0xF0, 0x7C, 0x1C)},
     {"Thinking", QColor(0x7E, 0x3C, 0xC8)}, {"Show", QColor(0xC8, 0x8A, 0x1C)},
@@ -1319,7 +1315,7 @@ void AddUi(Catalog& c) {
     c.Sprite("SideShowWaiting", "seat", [] { return SideShowMarker(false); });
     c.Sprite("CrossSign", "seat", CrossSign);
     c.Sprite("ChatBubble", "seat", ChatBubble);
-    for (const LastAction& a : kLastActions) {
+    for (const Named& a : kLastActions) {
         QColor col = a.colour;
         c.Sprite(QString("LastAction_%1").arg(a.name), "seat", [col] { return Pill(150, 46, col, nullptr); });
     }

@@ -122,4 +122,4 @@ async function scenario(server) {
   global.close();
 }
 
-run(scenario, { timeScale: 0.2, turnSeconds: 15, betweenDealsSeconds: 5, botThinkSeconds: 1 });
+run(scenario, { timeScale: 0.2, turnSeconds: 30, betweenDealsSeconds: 5, botThinkSeconds: 1 });

@@ -20,6 +20,7 @@ constexpr const char* kCountdownRoutine = "ShowPoorInternetConnectivityAndRedire
 constexpr const char* kRedirectInvoke = "RedirectToLobby";
 constexpr const char* kRecoveryInvoke = "CheckForReConnecting";
 constexpr const char* kAssignInvoke = "AfterConnectAssignSocketToServer";
+constexpr const char* kTableLostInvoke = "TableConnectionLost";
 
 // Error codes of a global connection error.
 constexpr int kInternalError = 4;  // the connection itself failed (time-out, transport)
@@ -155,6 +156,7 @@ void MySocketManager::CreateGlobalSocketManager() {
 
 void MySocketManager::CreateLocalSocketManager() {
     Log("In create local Socket Manager");
+    g_.loop().CancelInvoke(this, kTableLostInvoke);
     mySocket.reset();
     isRoomConnectDone = false;
     tableListeners_.clear();
@@ -223,6 +225,7 @@ void MySocketManager::SetNamespaceForSocket(const std::string& socketNamespace) 
 void MySocketManager::DisconnectMySocket() {
     Log("in DisconnectMySocket");
     isRoomConnectDone = false;
+    g_.loop().CancelInvoke(this, kTableLostInvoke);
     if (mySocket) {
         Log("in DisconnectMySocket: calling mysocket.disconnect");
         mySocket->Disconnect();
@@ -295,6 +298,7 @@ void MySocketManager::InstallTableHandlers(const std::shared_ptr<socketio::Socke
         Log("Receiving table socket connect");
         if (!IsCurrentTableSocket(weak)) return;
         isRoomConnectDone = true;
+        g_.loop().CancelInvoke(this, kTableLostInvoke);
         g_.HideServerIssuePopup();
         g_.loop().CancelInvoke(this, kAssignInvoke);
         g_.loop().Invoke(this, kAssignInvoke, kAssignSocketDelay,
@@ -309,10 +313,15 @@ void MySocketManager::InstallTableHandlers(const std::shared_ptr<socketio::Socke
     }));
     ids.push_back(socket->On(socketio::kReconnectFailed,
                              [this](const SocketEvent&) { Log("Receiving table socket reconnect failed"); }));
-    ids.push_back(socket->On(socketio::kDisconnect, [this, weak](const SocketEvent&) {
+    ids.push_back(socket->On(socketio::kDisconnect, [this, weak](const SocketEvent& e) {
         Log("Receiving table socket disconnect");
         // A late disconnect of a namespace already left must not mark the current one as down.
-        if (IsCurrentTableSocket(weak)) isRoomConnectDone = false;
+        if (!IsCurrentTableSocket(weak)) return;
+        isRoomConnectDone = false;
+        const std::string reason = e.args.is_array() && !e.args.empty() && e.args[0].is_string()
+                                       ? e.args[0].get<std::string>()
+                                       : std::string();
+        if (reason != socketio::kReasonClientDisconnect) WatchLostTable();
     }));
     ids.push_back(socket->On(socketio::kConnectError, [this, weak](const SocketEvent& e) {
         if (IsCurrentTableSocket(weak)) OnTableSocketError(e.args);
@@ -396,6 +405,20 @@ void MySocketManager::ReconnectWithSocket() {
                                    false);
         g_.HideLoadingPopupFromGLOBAL();
     }
+}
+
+void MySocketManager::WatchLostTable() {
+    // The heartbeat only runs on an open connection: a server that is gone (or closed the namespace) would
+    // leave the table waiting for ever. Not back within the ping time-out counts as a missed pong.
+    double seconds = kTableLostFallbackSeconds;
+    if (socketManagerRef && socketManagerRef->handshake())
+        seconds = static_cast<double>(socketManagerRef->handshake()->pingTimeout) / 1000.0;
+    g_.loop().CancelInvoke(this, kTableLostInvoke);
+    g_.loop().Invoke(this, kTableLostInvoke, seconds, [this] {
+        if (isRoomConnectDone || namespaceForCurrentPlayer.empty()) return;
+        g_.logger().Write("The table connection did not come back");
+        ShowPoorInternetConnectivityAndRedirectToLobby();
+    });
 }
 
 Routine MySocketManager::PoorConnectivityCountdown(int timeout) {

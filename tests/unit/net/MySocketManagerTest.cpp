@@ -323,6 +323,50 @@ TEST_F(MySocketManagerTest, AMissedPongAtTheTableRedirectsToTheLobbyAfterTheNoti
                             "table.CommonBackToLobby"}));
 }
 
+// A server that goes away closes the transport, so no ping can go unanswered: not being back within the
+// ping time-out counts as a missed pong. Coming back in time, or leaving on purpose, keeps the user where he
+// is.
+TEST_F(MySocketManagerTest, ALostTableConnectionNotBackWithinThePingTimeOutRedirects) {
+    ScriptedConnection& conn = JoinTable("/table-52", 25000, 5000);
+    Run(0.3);
+    calls.clear();
+    conn.ServerClose(1006, "gone");
+    Run(4.9);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_GE(transports.connections.size(), 2u) << "it keeps trying meanwhile";
+    Run(0.2);
+    EXPECT_EQ(calls, (Calls{"table.ShowNoInternetConnectionPopup"}));
+    Run(2.1);
+    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 1u);
+}
+
+TEST_F(MySocketManagerTest, ATableConnectionBackInTimeOrLeftOnPurposeStaysPut) {
+    {
+        ScriptedConnection& conn = JoinTable("/table-52", 25000, 5000);
+        Run(0.3);
+        calls.clear();
+        conn.ServerClose(1006, "restart");
+        Run(3.0);  // the first attempts fail or wait; then the server is back
+        ScriptedConnection& again = *transports.last();
+        ASSERT_NE(&again, &conn);
+        again.Handshake(25000, 5000);
+        Run(0);
+        again.ServerText("40/table-52,");
+        Run(10);
+        EXPECT_TRUE(net->isRoomConnectDone);
+        EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
+        EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    }
+    {
+        JoinTable("/table-61", 25000, 5000);
+        Run(0.3);
+        calls.clear();
+        net->DisconnectMySocket();
+        Run(8);  // past the ping time-out, before the next ping is due
+        EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
+    }
+}
+
 TEST_F(MySocketManagerTest, APongInTimeKeepsTheTable) {
     ScriptedConnection& conn = JoinTable("/table-52", 1000, 500);
     calls.clear();

@@ -31,7 +31,8 @@ struct ReceiversHolder {
 // The screens plug in through `receivers` (table screen, lobby, launch screen); popups are reached through
 // GLOBALS' routing. On every connect of the table namespace this object itself announces the player
 // (assignSocket with isOnConnectTime true, 0.2 s later) and calls the lobby's GoToGamePlayScreen; a lost
-// table connection shows the table screen's no-internet popup and, 2 s later, calls its CommonBackToLobby.
+// table connection (a missed pong, or a namespace not connected again within the ping time-out) shows the
+// table screen's no-internet popup and, 2 s later, calls its CommonBackToLobby.
 class MySocketManager : public AppComponent,
                         public net_detail::ReceiversHolder,
                         public MessageEmitter,
@@ -48,6 +49,8 @@ class MySocketManager : public AppComponent,
     static constexpr double kRedirectNoticeSeconds = 2.0;
     // Delay between the table namespace's connect and the player announcement.
     static constexpr double kAssignSocketDelay = 0.2;
+    // How long a lost table connection may stay away when its ping time-out is not known yet.
+    static constexpr double kTableLostFallbackSeconds = 20.0;
 
     MySocketManager(GLOBALS& globals, socketio::TransportFactory factory);
     ~MySocketManager() override;
@@ -105,6 +108,9 @@ class MySocketManager : public AppComponent,
     bool IsCurrentGlobalSocket(const std::weak_ptr<socketio::Socket>& socket) const;
     void AfterConnectAssignSocketToServer();
     Routine PoorConnectivityCountdown(int timeout);
+    // After a table connection lost without the user leaving: redirects to the lobby, as for a missed pong,
+    // unless the namespace connects again within the ping time-out.
+    void WatchLostTable();
     void Log(std::string_view line) const;
 
     // The platform log as the connection layer writes to it, with the user's token masked out of every line

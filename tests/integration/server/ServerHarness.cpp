@@ -41,6 +41,12 @@ ServerProcess::~ServerProcess() {
     Stop();
 }
 
+bool ServerProcess::Restart() {
+    Stop();
+    wantedPort = portNumber;
+    return Start();
+}
+
 bool ServerProcess::Start() {
     Json config = {{"passwordHash", {{"opsLimit", 1}, {"memLimitKiB", 64}}}, {"busyTimeoutMs", 200}};
     for (auto it = configOverride.begin(); it != configOverride.end(); ++it) config[it.key()] = it.value();
@@ -51,7 +57,9 @@ bool ServerProcess::Start() {
     }
     process = std::make_unique<QProcess>();
     process->setProgram(MIRVO_SERVER_BIN);
-    process->setArguments(QStringList{"--port", "0", "--db", DbPath(), "--config", configPath} + extraArgs);
+    process->setArguments(
+        QStringList{"--port", QString::number(wantedPort), "--db", DbPath(), "--config", configPath} +
+        extraArgs);
     process->start();
     if (!process->waitForStarted(kStartTimeoutMs)) return false;
     QByteArray out;

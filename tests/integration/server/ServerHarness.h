@@ -42,6 +42,8 @@ class ServerProcess {
     ~ServerProcess();
 
     bool Start();
+    // Starts again on the same port and database, after Stop or Crash (a no-op Stop when still running).
+    bool Restart();
     void Stop();
     void Crash();  // SIGKILL: no chance to close anything
     bool Running() const;
@@ -61,6 +63,7 @@ class ServerProcess {
     QStringList extraArgs;
     std::unique_ptr<QProcess> process;
     int portNumber = 0;
+    int wantedPort = 0;  // 0: a free port
     QByteArray stderrText;
 };
 

@@ -12,7 +12,6 @@ namespace mirvo {
 namespace {
 
 constexpr std::string_view kGuestPicturePrefix = "GuestProfilePic_";
-constexpr std::string_view kFacebookGraphBase = "https://graph.facebook.com";
 // The cached profile is loaded this long after a start with a stored token, the general settings after this.
 constexpr double kLocalProfileDelay = 0.3;
 constexpr double kGeneralSettingsDelay = 0.5;
@@ -219,7 +218,8 @@ void GLOBALS::LoadAvatarReference(const std::string& reference, bool fromReply) 
         if (lobby_) lobby_->ShowGuestProfilePicture(picture);
         return;
     }
-    if (reference.starts_with(kFacebookGraphBase)) {
+    // Social pictures are full addresses under the configured Graph base.
+    if (reference.starts_with(config().GraphBase(isServerLive ? serverURI : localURI))) {
         GetMyAvatarPic(reference);
     } else {
         GetMyAvatarPic(serverURI + reference);

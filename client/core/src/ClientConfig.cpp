@@ -33,12 +33,22 @@ std::optional<ClientConfig> ClientConfig::FromJson(const Json& d, std::string* e
         c.splashScreenHiddenTime = static_cast<float>(json::Float(d, "splashScreenHiddenTime"));
         if (c.splashScreenHiddenTime < 0) c.splashScreenHiddenTime = 0;
     }
+    c.graphURI = WithoutTrailingSlash(json::Text(d, "graphURI"));
     c.supportEmail = json::Text(d, "supportEmail");
     c.shareUrl = json::Text(d, "shareUrl");
     c.fbAppId = json::Text(d, "fbAppId");
     c.adAppId = json::Text(d, "adAppId");
     c.pushAppId = json::Text(d, "pushAppId");
     return c;
+}
+
+std::string ClientConfig::GraphBase(const std::string& chosenServerURI) const {
+    return graphURI.empty() ? WithoutTrailingSlash(chosenServerURI) + "/graph" : graphURI;
+}
+
+std::string ClientConfig::GraphPictureUrl(const std::string& chosenServerURI,
+                                          const std::string& userId) const {
+    return GraphBase(chosenServerURI) + "/" + userId + "/picture?type=large";
 }
 
 std::optional<ClientConfig> ClientConfig::LoadFile(const std::string& path, std::string* error) {

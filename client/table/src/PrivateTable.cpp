@@ -11,7 +11,6 @@
 namespace mirvo {
 
 namespace {
-constexpr const char* kGraphPath = "/graph/";
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -77,7 +76,8 @@ void ViewGamePlayScreen::SetMyFBFriendList(const Json& fbFriendsList) {
         Element* added = myFBFriendsDataParent->AddChild(row);
         if (Element* label = added->Child(1)) label->SetText(PlainChatText(name));
         if (Element* frame = added->Child(0); frame && frame->Child(0) && SafeId(id))
-            g.ConvertUrlToSprite(g.serverURI + kGraphPath + id + "/picture?type=large", frame->Child(0));
+            g.ConvertUrlToSprite(g.config().GraphPictureUrl(g.isServerLive ? g.serverURI : g.localURI, id),
+                                 frame->Child(0));
         if (Element* send = added->Child(2)) {
             send->SetActive(true);
             send->Button().onClick = [this, added, id] { OnSendRequestForPvtTable(added, id); };

@@ -11,7 +11,6 @@ namespace mirvo {
 
 namespace {
 constexpr std::string_view kGuestPrefix = "GuestProfilePic_";
-constexpr std::string_view kGraphBase = "https://graph.facebook.com";
 
 bool ReadsAsNumber(const std::string& s) {
     int v = 0;
@@ -53,7 +52,7 @@ void ViewGamePlayScreen::SetAvatar(Player& player, const std::string& avatar) {
         const std::string sprite = SetPlayerDefaultAvatar(avatar);
         player.profilePic->Image().sprite = sprite;
         SetShown(player.profilePic, !sprite.empty());
-    } else if (avatar.rfind(kGraphBase, 0) == 0) {
+    } else if (avatar.rfind(g.config().GraphBase(g.isServerLive ? g.serverURI : g.localURI), 0) == 0) {
         g.ConvertUrlToSprite(avatar, player.profilePic);
     } else if (!avatar.empty()) {
         g.ConvertUrlToSprite(g.serverURI + avatar, player.profilePic);

@@ -211,7 +211,7 @@ TEST_F(AccountTest, AvatarsFromTheServerAndFacebookAreDownloaded) {
     EXPECT_EQ(g->myAvatar.bytes, "PNGDATA");
     EXPECT_EQ(g->downloadedPictures[g->myAvatar.sprite], "PNGDATA");
 
-    const std::string fb = "https://graph.facebook.com/123/picture?type=large";
+    const std::string fb = g->serverURI + "/graph/123/picture?type=large";  // under the Graph base
     g->SetMyProfile(User({{"avatar", fb}}), false);
     ASSERT_EQ(http.pending.size(), 1u);
     EXPECT_EQ(http.pending[0].request.url, fb);

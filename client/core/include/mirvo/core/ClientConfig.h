@@ -12,6 +12,9 @@ namespace mirvo {
 struct ClientConfig {
     std::string serverURI;  // live server, no trailing slash
     std::string localURI;   // development server, same form
+    // The social network's Graph base address, no trailing slash; empty: the chosen server's "/graph",
+    // which the development server simulates.
+    std::string graphURI;
     AesCryptor::Key cipherKey{};
     float splashScreenHiddenTime = 3.0f;
     std::string supportEmail;
@@ -19,6 +22,11 @@ struct ClientConfig {
     std::string fbAppId;
     std::string adAppId;
     std::string pushAppId;
+
+    // The Graph base address when `chosenServerURI` is the server in use.
+    std::string GraphBase(const std::string& chosenServerURI) const;
+    // A social user's picture: the Graph base + "/" + id + "/picture?type=large".
+    std::string GraphPictureUrl(const std::string& chosenServerURI, const std::string& userId) const;
 
     // nullopt with `error` set when a required value (the two addresses, the cipher key) is missing or bad.
     static std::optional<ClientConfig> FromJson(const Json& document, std::string* error = nullptr);

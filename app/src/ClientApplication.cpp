@@ -2,14 +2,38 @@
 
 namespace mirvo {
 
+namespace {
+
+std::unique_ptr<SimSocialService> MakeSocialService(CoreApplication& core) {
+    CoreServices& s = core.services();
+    std::string error;
+    auto accounts = SimSocialConfig::LoadFile(s.assetsDir + "/config/social.json", &error);
+    if (!accounts) {
+        s.logger.Write("Social accounts not loaded: " + error);
+        accounts = SimSocialConfig{};
+    }
+    GLOBALS* g = &core.globals();
+    auto graphBase = [g] { return g->config().GraphBase(g->isServerLive ? g->serverURI : g->localURI); };
+    auto service =
+        std::make_unique<SimSocialService>(s.loop, s.http, s.logger, graphBase, std::move(*accounts));
+    service->chooser = [](const SimSocialSignInRequest&, SimSocialService::Answer answer) {
+        answer(std::nullopt);
+    };
+    return service;
+}
+
+}  // namespace
+
 ClientApplication::ClientApplication(CoreServices services)
     : core(std::move(services)),
+      socialService(MakeSocialService(core)),
       launch(core.Add<ViewLaunchScreen>(core)),
       lobby(core.Add<ViewLobbyScreen>(core)),
       table(core.Add<ViewGamePlayScreen>(core)),
       splash(core.Add<ViewSplashScreen>(core)),
       gameManager(core.Add<GameManager>(core)),
       viewController(core.Add<ViewController>(core)),
+      facebookManager(core.Add<FacebookManager>(core, socialService.get())),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};

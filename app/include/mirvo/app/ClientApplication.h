@@ -7,7 +7,9 @@
 #include "mirvo/core/ViewController.h"
 #include "mirvo/core/ViewSplashScreen.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/services/ResolutionManager.h"
+#include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 #ifdef MIRVO_HAVE_NET
@@ -18,7 +20,8 @@ namespace mirvo {
 
 // The whole client on the given platform services: the core, the four screens, the screen switcher and the
 // start-up manager, and the stage that draws the screens (lobby, table, launch screen, splash, back to
-// front).
+// front). The social network is the one the development server simulates, with the accounts of
+// assets/config/social.json.
 class ClientApplication {
   public:
     explicit ClientApplication(CoreServices services);
@@ -38,12 +41,15 @@ class ClientApplication {
     void AdaptToScreenWidth(int width);
 
     CoreApplication core;
+    // Until the window supplies a chooser, every social sign-in is cancelled.
+    std::unique_ptr<SimSocialService> socialService;
     ViewLaunchScreen& launch;
     ViewLobbyScreen& lobby;
     ViewGamePlayScreen& table;
     ViewSplashScreen& splash;
     GameManager& gameManager;
     ViewController& viewController;
+    FacebookManager& facebookManager;
     std::unique_ptr<ResolutionManager> resolutionManager;
     Element::Ptr stage;
 };

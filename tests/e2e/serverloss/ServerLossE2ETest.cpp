@@ -147,8 +147,16 @@ TEST(ServerLossE2ETest, KilledMidDealTheTableGoesBackToTheLobbyAndPlayResumesAft
     runUntil([&] { return down.elapsed() > 3000; });
     EXPECT_TRUE(inLobby());
 
+    // The profile could not be fetched on the way back: the lobby says so and offers a retry.
+    Element* retryBox = app.lobby.Find("loadingRetryBox");
+    ASSERT_TRUE(retryBox);
+    EXPECT_TRUE(Shown(retryBox));
+
     ASSERT_TRUE(server.Restart()) << server.Log();
     ASSERT_TRUE(runUntil(globalConnected)) << "the lobby channel did not come back";
+    if (Shown(retryBox)) Tap(app.lobby.Find("loadingRetryBtn"));
+    EXPECT_TRUE(runUntil([&] { return !Shown(app.lobby.Find("loadingPopup")); }))
+        << "the retried profile request did not end";
     EXPECT_TRUE(playUntilMyTurn()) << "could not play again after the restart";
 
     app.table.CommonBackToLobby();

@@ -1,6 +1,7 @@
 #include "EmbeddedServer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,8 +24,9 @@ EmbeddedServer::EmbeddedServer(QObject* parent) : QObject(parent) {
     });
     connect(&process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         OnOutput();
-        Fail(status == QProcess::CrashExit ? QStringLiteral("the server crashed")
-                                           : QStringLiteral("the server stopped (exit code %1)").arg(code));
+        OnFinished(status == QProcess::CrashExit
+                       ? QStringLiteral("the server crashed")
+                       : QStringLiteral("the server stopped (exit code %1)").arg(code));
     });
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, [this] {
@@ -84,11 +86,46 @@ void EmbeddedServer::Start(const QString& binary, const QString& dataFolder) {
         if (::getppid() != parent) ::_exit(1);
     });
 #endif
-    process_.setProgram(binary);
-    process_.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                           QDir(dir).filePath(QStringLiteral("mirvo-server.sqlite"))});
+    binary_ = binary;
+    dbPath_ = QDir(dir).filePath(QStringLiteral("mirvo-server.sqlite"));
+    Launch(0);
+}
+
+void EmbeddedServer::Launch(int port) {
+    process_.setProgram(binary_);
+    process_.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--db"), dbPath_});
     timeout_.start(kStartTimeoutMillis);
     process_.start();
+}
+
+void EmbeddedServer::OnFinished(const QString& reason) {
+    if (stopping_) return;
+    if (!done_ || port_ == 0) {
+        Fail(reason);
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!restartTimes_.isEmpty() && now - restartTimes_.front() > kRestartWindowMillis)
+        restartTimes_.removeFirst();
+    if (restartTimes_.size() >= kMaxRestarts) {
+        done_ = false;
+        Fail(reason + QStringLiteral("; it stopped %1 times within a minute").arg(kMaxRestarts + 1));
+        return;
+    }
+    restartTimes_.push_back(now);
+    if (log_.isOpen()) {
+        log_.write(
+            ("mirvo-teenpatti: " + reason + "; starting it again on port " + QString::number(port_) + "\n")
+                .toUtf8());
+        log_.flush();
+    }
+    emit lost(reason);
+    // From here the next announcement is a restart, and a failure to start is a failure.
+    done_ = false;
+    pending_.clear();
+    QTimer::singleShot(kRestartDelayMillis, this, [this] {
+        if (!stopping_) Launch(port_);
+    });
 }
 
 void EmbeddedServer::OnOutput() {
@@ -109,8 +146,13 @@ void EmbeddedServer::OnOutput() {
         if (const int port = ParsePort(line)) {
             done_ = true;
             timeout_.stop();
-            baseUrl_ = QStringLiteral("http://127.0.0.1:%1").arg(port);
-            emit started(baseUrl_);
+            if (port_ == 0) {
+                port_ = port;
+                baseUrl_ = QStringLiteral("http://127.0.0.1:%1").arg(port);
+                emit started(baseUrl_);
+            } else {
+                emit restarted(baseUrl_);
+            }
             return;
         }
     }
@@ -132,6 +174,7 @@ void EmbeddedServer::Fail(const QString& reason) {
 
 void EmbeddedServer::Stop() {
     timeout_.stop();
+    stopping_ = true;
     if (process_.state() == QProcess::NotRunning) return;
     done_ = true;
     process_.disconnect(this);

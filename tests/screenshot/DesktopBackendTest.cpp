@@ -5,10 +5,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <sys/types.h>
+#include <csignal>
 
 #include "EmbeddedServer.h"
 #include "mirvo/platform/Json.h"
@@ -49,19 +53,25 @@ class DesktopBackendTest : public ::testing::Test {
     QString StartServer() {
         const QString binary = EmbeddedServer::FindBinary();
         if (binary.isEmpty()) return {};
-        QString url, failure;
-        QObject::connect(&server, &EmbeddedServer::started, [&](const QString& u) { url = u; });
-        QObject::connect(&server, &EmbeddedServer::failed, [&](const QString& why) { failure = why; });
+        QObject::connect(&server, &EmbeddedServer::started, [this](const QString& u) { startedUrl = u; });
+        QObject::connect(&server, &EmbeddedServer::failed,
+                         [this](const QString& why) { startFailure = why; });
         server.Start(binary, data.path());
-        EXPECT_TRUE(WaitFor([&] { return !url.isEmpty() || !failure.isEmpty(); }));
-        EXPECT_EQ(failure, "");
-        return url;
+        EXPECT_TRUE(WaitFor([&] { return !startedUrl.isEmpty() || !startFailure.isEmpty(); }));
+        EXPECT_EQ(startFailure, "");
+        return startedUrl;
     }
 
     QtClock clock;
     MainLoop loop{clock};
     QtHttpClient http{loop};
+    std::string ServerLog() const {
+        QFile f(server.logPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+
     QTemporaryDir data;
+    QString startedUrl, startFailure;  // what StartServer's connections record (they outlive the call)
     EmbeddedServer server;
 };
 
@@ -153,6 +163,59 @@ TEST_F(DesktopBackendTest, ACancelledRequestNeverCallsBack) {
     t.start();
     WaitFor([&] { return called || t.elapsed() > 600; });
     EXPECT_FALSE(called);
+}
+
+// A server that dies under the running game comes back on the same address with its database; one that
+// keeps dying is given up and reported.
+TEST_F(DesktopBackendTest, ADeadServerIsStartedAgainOnTheSameAddressUntilItKeepsDying) {
+    const QString base = StartServer();
+    if (base.isEmpty()) GTEST_SKIP() << "the development server is not built";
+    HttpRequest post;
+    post.method = HttpRequest::Method::Post;
+    post.url = (base + "/ws/guestuser").toStdString();
+    post.form = {{"device_unique_id", "restart-test"}, {"username", "Asha"}, {"avatar", "GuestProfilePic_2"}};
+    auto r = Send(post);
+    ASSERT_TRUE(r && r->ok());
+    auto body = json::Parse(r->body);
+    ASSERT_TRUE(body);
+    const Json* data = json::Find(*body, "data");
+    const std::string token =
+        data ? json::Text(json::Find(*data, "user") ? *json::Find(*data, "user") : Json(), "token")
+             : std::string();
+    ASSERT_FALSE(token.empty()) << r->body;
+
+    QStringList lost;
+    QString back, failure;
+    QObject::connect(&server, &EmbeddedServer::lost, [&](const QString& why) { lost << why; });
+    QObject::connect(&server, &EmbeddedServer::restarted, [&](const QString& u) { back = u; });
+    QObject::connect(&server, &EmbeddedServer::failed, [&](const QString& why) { failure = why; });
+    for (int i = 0; i < EmbeddedServer::kMaxRestarts; ++i) {
+        back.clear();
+        ASSERT_GT(server.processId(), 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGKILL), 0);
+        ASSERT_TRUE(WaitFor([&] { return !back.isEmpty() || !failure.isEmpty(); })) << "restart " << i;
+        ASSERT_EQ(failure, "") << ServerLog();
+        EXPECT_EQ(back, base);
+    }
+    EXPECT_EQ(lost.size(), EmbeddedServer::kMaxRestarts);
+    EXPECT_TRUE(lost.front().contains("crashed")) << lost.front().toStdString();
+
+    // The account made before the crashes is still there.
+    HttpRequest profile;
+    profile.url = (base + "/ws/me/profile").toStdString();
+    profile.headers = {{"Authorization", "Bearer " + token}};
+    r = Send(profile);
+    ASSERT_TRUE(r && r->ok()) << (r ? r->transportError : "");
+    body = json::Parse(r->body);
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(json::Bool(*body, "status")) << r->body;
+
+    // One death too many within the minute: reported, not restarted.
+    ASSERT_GT(server.processId(), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGKILL), 0);
+    ASSERT_TRUE(WaitFor([&] { return !failure.isEmpty(); }));
+    EXPECT_TRUE(failure.contains("within a minute")) << failure.toStdString();
+    EXPECT_EQ(lost.size(), EmbeddedServer::kMaxRestarts);
 }
 
 TEST_F(DesktopBackendTest, AMissingServerProgramIsReported) {

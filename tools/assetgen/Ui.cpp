@@ -762,14 +762,18 @@ QImage SelectionBorder(int w, int h, qreal radius) {
     return img;
 }
 
+// Stretched over the whole stage (1280x720), so it is drawn at that size: a flash-white frame with a soft
+// inner edge.
 QImage ScreenshotBorder() {
-    const int w = 640, h = 360;
+    const int w = 1280, h = 720;
     QImage img = Canvas(w, h);
     QPainter p(&img);
     Smooth(p);
-    p.setPen(QPen(Qt::white, 10));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(5, 5, w - 10, h - 10));
+    p.setPen(QPen(QColor(255, 255, 255, 70), 8));
+    p.drawRect(QRectF(16, 16, w - 32, h - 32));
+    p.setPen(QPen(Qt::white, 12));
+    p.drawRect(QRectF(6, 6, w - 12, h - 12));
     p.end();
     return img;
 }

@@ -63,11 +63,14 @@ QString GeneratedAssetsDir() {
     return QStringLiteral(MIRVO_GENERATED_ASSETS_DIR);
 }
 
-// The table's screenshots go to the user's pictures folder.
+// The table's screenshots: an album is a subfolder of the user's pictures folder.
 class WindowScreenSaver : public ScreenSaver {
   public:
     explicit WindowScreenSaver(GameWindow& window) : saver_(window) {}
-    std::string SaveScreen(const std::string& fileName) override { return saver_.SaveWindow(fileName); }
+    std::string SaveScreenshot(const std::string& album, const std::string& name,
+                               std::string* error) override {
+        return saver_.SaveWindow(album, name, error);
+    }
 
   private:
     PictureSaver saver_;

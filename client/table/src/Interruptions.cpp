@@ -1,15 +1,14 @@
 // Interruptions at the table (focus lost to a call or another application) and the screenshot.
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
-
+#include "mirvo/platform/Tween.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
 
 namespace {
-constexpr double kScreenshotFlashSeconds = 0.4;
+constexpr const char* kScreenshotAlbum = "MirvoTeenPatti";
+constexpr const char* kScreenshotName = "MyScreenshot";
+constexpr const char* kScreenshotEffect = "ScreenshotEffect";
 }  // namespace
 
 void ViewGamePlayScreen::OnApplicationFocus(bool hasFocus) {
@@ -19,29 +18,46 @@ void ViewGamePlayScreen::OnApplicationFocus(bool hasFocus) {
 }
 
 void ViewGamePlayScreen::OnTakeScreenShot() {
-    loop_.StopRoutine(this, "ScreenshotEffect");
-    loop_.StartRoutine(this, "ScreenshotEffect", ScreenshotEffect());
+    // The button is disabled while the effect runs; a call that still gets here waits for it to end.
+    if (loop_.IsRoutineRunning(this, kScreenshotEffect)) return;
+    // Saved before the effect starts, so the picture shows the table without the border.
+    if (screenSaver) {
+        std::string error;
+        if (screenSaver->SaveScreenshot(kScreenshotAlbum, kScreenshotName, &error).empty())
+            app_.services().logger.Write("The screenshot could not be saved: " + error);
+    }
+    Sound("cameraShutterSound");
+    loop_.StartRoutine(this, kScreenshotEffect, ScreenshotEffect());
 }
 
 Routine ViewGamePlayScreen::ScreenshotEffect() {
-    // The picture is taken without its own button; the border flashes once it is saved.
-    SetShown(screenshotBtn, false);
-    co_await NextFrame();
-    if (screenSaver) {
-        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm parts{};
-        gmtime_r(&now, &parts);
-        char name[64];
-        std::snprintf(name, sizeof name, "MirvoTeenPatti_%04d%02d%02d_%02d%02d%02d.png", parts.tm_year + 1900,
-                      parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-        const std::string saved = screenSaver->SaveScreen(name);
-        if (saved.empty()) app_.services().logger.Write("The screenshot could not be saved");
-    }
-    Sound("screenshotSound");
+    // Runs when the routine ends and when it is stopped (leaving the table): the border is back in place
+    // and hidden, and the button works again.
+    struct Restore {
+        ViewGamePlayScreen& screen;
+        ~Restore() {
+            if (Element* border = screen.screenshotBorder) {
+                screen.loop_.tweens().Kill(border);
+                border->position = {0, 0};
+                border->scale = {1, 1};
+                screen.SetShown(border, false);
+            }
+            if (screen.screenshotBtn) screen.screenshotBtn->Button().interactable = true;
+        }
+    } restore{*this};
+
+    if (screenshotBtn) screenshotBtn->Button().interactable = false;
     SetShown(screenshotBorder, true);
-    co_await WaitForSeconds(kScreenshotFlashSeconds);
-    SetShown(screenshotBorder, false);
-    SetShown(screenshotBtn, true);
+    co_await NextFrame();
+    TweenEngine& tweens = loop_.tweens();
+    if (screenshotBorder)
+        tweens.ScaleTo(screenshotBorder->shared_from_this(), kScreenshotBorderScale, kScreenshotStepSeconds);
+    co_await WaitForSeconds(kScreenshotStepSeconds);
+    if (screenshotBorder) {
+        tweens.MoveBy(screenshotBorder->shared_from_this(),
+                      {screenshotBorder->position.x + kScreenshotBorderSlide, 0}, kScreenshotStepSeconds);
+    }
+    co_await WaitForSeconds(kScreenshotStepSeconds);
 }
 
 }  // namespace mirvo

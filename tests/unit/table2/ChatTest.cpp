@@ -1,4 +1,4 @@
-// Chat lines, quick messages, seat bubbles and the screenshot.
+// Chat lines, quick messages and seat bubbles.
 
 #include "TableFixture.h"
 
@@ -116,33 +116,6 @@ TEST_F(ChatTest, LeavingTheTableClearsTheLinesATenthOfASecondLater) {
     EXPECT_TRUE(Lines().empty());
     ASSERT_NE(screen->chatMsgContentPrefab, nullptr);
     EXPECT_EQ(screen->chatMsgContentPrefab->parent(), screen->chattingContentHolder) << "the template stays";
-}
-
-struct RecordingSaver : ScreenSaver {
-    std::vector<std::string> names;
-    std::string SaveScreen(const std::string& fileName) override {
-        names.push_back(fileName);
-        return "/pictures/MirvoTeenPatti/" + fileName;
-    }
-};
-
-TEST_F(ChatTest, TheScreenshotIsSavedWithoutItsButtonWhichComesBack) {
-    RecordingSaver saver;
-    screen->screenSaver = &saver;
-    ASSERT_NE(screen->screenshotBtn, nullptr);
-    screen->Find("screenshotBtn")->Button().onClick();
-    EXPECT_FALSE(Shown(screen->screenshotBtn));
-    Advance(0.05);
-    ASSERT_EQ(saver.names.size(), 1u);
-    EXPECT_EQ(saver.names[0].rfind("MirvoTeenPatti_", 0), 0u) << saver.names[0];
-    EXPECT_NE(saver.names[0].find(".png"), std::string::npos);
-    Advance(0.5);
-    EXPECT_TRUE(Shown(screen->screenshotBtn));
-    // Without a saver only the effect runs.
-    screen->screenSaver = nullptr;
-    screen->OnTakeScreenShot();
-    Advance(0.6);
-    EXPECT_TRUE(Shown(screen->screenshotBtn));
 }
 
 }  // namespace

@@ -16,13 +16,14 @@ namespace mirvo {
 
 class TableChannelMessages;
 
-// Saves what the window shows as a picture; the window side implements it.
+// Saves what the window shows into the device's photo album; the window side implements it.
 class ScreenSaver {
   public:
     virtual ~ScreenSaver() = default;
-    // Saves the picture under `fileName` in the user's pictures folder, in the game's own subfolder; returns
-    // the saved path, or an empty text when it could not be saved.
-    virtual std::string SaveScreen(const std::string& fileName) = 0;
+    // Saves the screen as it is drawn now as the JPEG picture `name` of the album `album`. Returns where it
+    // went, or an empty text with the reason in `error` when it could not be saved.
+    virtual std::string SaveScreenshot(const std::string& album, const std::string& name,
+                                       std::string* error) = 0;
 };
 
 // The table screen: keeps the last table state from the server, draws seats, stakes, cards, the pot and the
@@ -391,8 +392,15 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static std::string PlainChatText(const std::string& text);
     // Focus lost (a phone call, another application in front): the panels close as after a call.
     void OnApplicationFocus(bool hasFocus);
+    // Saves the screen into the album ("MyScreenshot" in "MirvoTeenPatti"), then runs the effect; ignored
+    // while the effect runs.
     void OnTakeScreenShot();
+    // The border shrinks and slides away; the button is disabled until the border is back in place and
+    // hidden, also when the routine is stopped part way.
     Routine ScreenshotEffect();
+    static constexpr double kScreenshotStepSeconds = 1.0;  // each of the effect's three stages
+    static constexpr Vec2 kScreenshotBorderScale{0.85f, 0.8f};
+    static constexpr float kScreenshotBorderSlide = 20;  // added to the border's x position
     // Where the picture of the screen goes; nothing is saved while unset.
     ScreenSaver* screenSaver = nullptr;
     void BindChatAndInterruptions();

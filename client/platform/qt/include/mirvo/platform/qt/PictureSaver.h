@@ -9,23 +9,29 @@ namespace mirvo {
 
 class GameWindow;
 
-// Saves pictures of the game's window into the user's pictures folder, in the game's own subfolder
-// ("MirvoTeenPatti"), creating it when needed.
+// Saves pictures of the game's window into an album: a subfolder of the user's pictures folder, made when
+// needed. Pictures are JPEG files; one saved earlier under the same name is never replaced.
 class PictureSaver {
   public:
-    explicit PictureSaver(GameWindow& window) : window_(window) {}
+    // `picturesFolder` holds the albums; empty means the user's pictures folder.
+    explicit PictureSaver(GameWindow& window, QString picturesFolder = {});
 
-    // The window as drawn now, as `fileName` (a plain name ending in ".png"; anything with a folder part is
-    // refused). Returns the saved path, or an empty text with the reason in `error`.
-    std::string SaveWindow(const std::string& fileName, std::string* error = nullptr);
+    // The window as drawn now, as the picture `name` of `album`. Returns the saved path, or an empty text
+    // with the reason in `error`.
+    std::string SaveWindow(const std::string& album, const std::string& name, std::string* error = nullptr);
 
-    // Writes `picture` the same way.
-    static std::string Save(const QImage& picture, const std::string& fileName, std::string* error = nullptr);
-    // The folder pictures go to.
-    static QString Folder();
+    // Writes `picture` as "<name>.jpg" into `picturesFolder`/`album`; when that file exists the picture
+    // becomes "<name> (2).jpg", then "<name> (3).jpg" and so on. `album` and `name` are plain names (no
+    // folder part, no leading dot); anything else is refused.
+    static std::string Save(const QImage& picture, const QString& picturesFolder, const std::string& album,
+                            const std::string& name, std::string* error = nullptr);
+
+    // The user's pictures folder (the home folder when the system names none).
+    static QString PicturesFolder();
 
   private:
     GameWindow& window_;
+    QString picturesFolder_;
 };
 
 }  // namespace mirvo

@@ -1,0 +1,92 @@
+// The server standing a player up ("uiStandup"): the user becomes a watcher and his panels close; for
+// another player only that seat clears.
+
+#include "TableFixture.h"
+
+namespace mirvo::test {
+namespace {
+
+// Meera (the user, player 3) on seat 0, Aarav (1) on seat 1, Diya (2) on seat 2.
+struct ForcedStandUpTest : TableTest {
+    void SetUp() override {
+        TableTest::SetUp();
+        screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                                             {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                                             {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
+                                            1, 3));
+        ASSERT_EQ(SeatNames(), (std::vector<std::string>{"3", "1", "2", "User", "User"}));
+        ASSERT_TRUE(screen->isMyPlayerFound);
+    }
+    static bool AllChildrenHidden(const Player& p) {
+        for (const auto& c : p.seat->children())
+            if (c->active) return false;
+        return true;
+    }
+    // A side show between Aarav and Diya, with the chat open.
+    void OpenPanels() {
+        Event("side-show-request", Json{{"who", 1}, {"whom", 2}, {"whoBalance", 9300}});
+        screen->ShowChatPopup();
+        ASSERT_TRUE(Shown(screen->chatPopup));
+        ASSERT_TRUE(Shown(screen->sideShowPopup));
+    }
+};
+
+TEST_F(ForcedStandUpTest, TheUserStoodUpWatchesWithEveryFreeSeatOfferedAndHisPanelsClosed) {
+    OpenPanels();
+    Event("uiStandup", Json{{"playerId", 3}});
+
+    EXPECT_EQ(SeatNames(), (std::vector<std::string>{"LeavedUser", "1", "2", "User", "User"}));
+    EXPECT_TRUE(AllChildrenHidden(Seat(0)));
+    EXPECT_EQ(g->myPlayerIndex, -100);
+    EXPECT_EQ(g->myCurrGameState, "watching");
+    EXPECT_FALSE(screen->isMyPlayerFound);
+    EXPECT_EQ(screen->myPlayer, nullptr);
+    // Free seats, his own among them, offer a seat again; the two players keep theirs.
+    for (int i : {0, 3, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Sprite(Seat(i).seat), "SeatIn");
+        EXPECT_EQ(Seat(i).seat->image->color.a, 1);
+        EXPECT_TRUE(Seat(i).seat->button->interactable);
+    }
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Seat(i).seat->button->interactable);
+        EXPECT_TRUE(Shown(Seat(i).userNameUI));
+    }
+    EXPECT_FALSE(Shown(screen->backBtn));
+    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->chatBtn));
+    EXPECT_TRUE(Shown(screen->currentGameDataPanel));
+    EXPECT_FALSE(Shown(screen->chatPopup));
+    EXPECT_FALSE(Shown(screen->sideShowPopup));
+
+    // A free seat tapped now asks to sit in again.
+    g->currGameBootAmount = 100;
+    screen->OnPlayerSeatBtn(3);
+    EXPECT_EQ(Sent("seatInUser"), (std::vector<std::string>{R"({"userId":77,"tableId":52})"}));
+}
+
+TEST_F(ForcedStandUpTest, AnotherPlayerStoodUpOnlyClearsHisSeat) {
+    const std::string state = g->myCurrGameState;
+    Event("uiStandup", Json{{"playerId", 1}});
+
+    EXPECT_EQ(SeatNames(), (std::vector<std::string>{"3", "LeavedUser", "2", "User", "User"}));
+    EXPECT_TRUE(AllChildrenHidden(Seat(1)));
+    EXPECT_FALSE(AllChildrenHidden(Seat(2)));
+    EXPECT_TRUE(Shown(Seat(0).userNameUI));
+    EXPECT_EQ(g->myPlayerIndex, 3);
+    EXPECT_EQ(g->myCurrGameState, state);
+    EXPECT_TRUE(screen->isMyPlayerFound);
+    EXPECT_EQ(screen->myPlayer, &Seat(0));
+    EXPECT_TRUE(Shown(screen->chatBtn));
+    // The user is still seated: no seat is offered.
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Seat(i).seat->button->interactable) << i;
+
+    // A player on no seat changes no seat.
+    Event("uiStandup", Json{{"playerId", 9}});
+    EXPECT_EQ(SeatNames(), (std::vector<std::string>{"3", "LeavedUser", "2", "User", "User"}));
+    EXPECT_EQ(g->myPlayerIndex, 3);
+}
+
+}  // namespace
+}  // namespace mirvo::test

@@ -127,6 +127,23 @@ int main(int argc, char** argv) {
     SystemClock clock;
     const auto avatarDir = std::filesystem::path(dbOptions.path).parent_path() / "avatars";
     WebService service(*config, *db, clock, avatarDir);
+    // Tables live in memory: the stakes of deals a stop or crash cut off go back before anything is dealt.
+    if (!db->ReadOnly()) {
+        try {
+            for (const auto& deal : service.ledger().RefundOpenDeals()) {
+                std::string line =
+                    "refunded " + deal.ref + " (open deal " + std::to_string(deal.dealId) + "):";
+                for (const auto& [user, chips] : deal.refunds)
+                    line += " user " + std::to_string(user) + " " + std::to_string(chips);
+                if (deal.refunds.empty()) line += " no stakes";
+                for (auto user : deal.unpaid) line += " user " + std::to_string(user) + " gone, not refunded";
+                Log(line);
+            }
+        } catch (const DbError& e) {
+            std::cerr << "database: cannot return the stakes of interrupted deals: " << e.what() << "\n";
+            return 1;
+        }
+    }
     HttpFront front(service, config->maxBodyBytes);
     std::string realtimeError;
     const auto realtimeSettings = mirvo::server::game::RealtimeSettings::FromConfig(*config, &realtimeError);

@@ -16,6 +16,8 @@ std::string_view LedgerKindName(LedgerKind kind) {
             return "win";
         case LedgerKind::Admin:
             return "admin";
+        case LedgerKind::Refund:
+            return "refund";
     }
     return "unknown";
 }
@@ -60,6 +62,62 @@ LedgerResult Ledger::SetBalance(std::int64_t userId, std::int64_t balance, Ledge
     auto result = Post(userId, kind, balance - current.Int(0), note);
     if (result.ok()) txn.Commit();
     return result;
+}
+
+std::int64_t Ledger::OpenDeal(std::string_view ref) {
+    db.Run("INSERT INTO open_deals (ref, opened_at) VALUES (?, ?)", ref, clock.Now());
+    return db.LastInsertId();
+}
+
+LedgerResult Ledger::PostStake(std::int64_t dealId, std::int64_t userId, std::int64_t chips,
+                               std::string_view ref) {
+    if (!dealId) return PostBet(userId, chips, ref);
+    Database::Transaction txn(db);
+    auto result = PostBet(userId, chips, ref);
+    if (!result.ok()) return result;
+    db.Run(
+        "INSERT INTO open_deal_stakes (deal_id, user_id, amount) VALUES (?, ?, ?) "
+        "ON CONFLICT (deal_id, user_id) DO UPDATE SET amount = amount + excluded.amount",
+        dealId, userId, chips);
+    txn.Commit();
+    return result;
+}
+
+void Ledger::CloseDeal(std::int64_t dealId) {
+    if (!dealId) return;
+    Database::Transaction txn(db);
+    db.Run("DELETE FROM open_deal_stakes WHERE deal_id = ?", dealId);
+    db.Run("DELETE FROM open_deals WHERE id = ?", dealId);
+    txn.Commit();
+}
+
+std::vector<RefundedDeal> Ledger::RefundOpenDeals() {
+    std::vector<RefundedDeal> deals;
+    {
+        auto st = db.Query("SELECT id, ref FROM open_deals ORDER BY id");
+        while (st.Step()) deals.push_back({st.Int(0), st.Text(1), {}, {}});
+    }
+    for (auto& deal : deals) {
+        Database::Transaction txn(db);
+        std::vector<std::pair<std::int64_t, std::int64_t>> stakes;
+        {
+            auto st = db.Query(
+                "SELECT user_id, amount FROM open_deal_stakes WHERE deal_id = ? AND amount > 0 ORDER BY "
+                "user_id",
+                deal.dealId);
+            while (st.Step()) stakes.emplace_back(st.Int(0), st.Int(1));
+        }
+        for (const auto& [user, chips] : stakes) {
+            if (Post(user, LedgerKind::Refund, chips, "Refund of a deal cut off", deal.ref).ok())
+                deal.refunds.emplace_back(user, chips);
+            else
+                deal.unpaid.push_back(user);
+        }
+        db.Run("DELETE FROM open_deal_stakes WHERE deal_id = ?", deal.dealId);
+        db.Run("DELETE FROM open_deals WHERE id = ?", deal.dealId);
+        txn.Commit();
+    }
+    return deals;
 }
 
 std::int64_t Ledger::Balance(std::int64_t userId) {

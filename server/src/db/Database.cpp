@@ -95,6 +95,20 @@ ALTER TABLE users ADD COLUMN last_daily_at INTEGER;
     R"sql(
 ALTER TABLE outbox ADD COLUMN sealed INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // Deals with stakes posted and not yet settled, and each person's stakes in them.
+    R"sql(
+CREATE TABLE open_deals (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    ref TEXT NOT NULL,
+    opened_at INTEGER NOT NULL
+);
+CREATE TABLE open_deal_stakes (
+    deal_id INTEGER NOT NULL REFERENCES open_deals(id),
+    user_id INTEGER NOT NULL,
+    amount INTEGER NOT NULL,
+    PRIMARY KEY (deal_id, user_id)
+);
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

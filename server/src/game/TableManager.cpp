@@ -166,6 +166,7 @@ struct TableManager::Room {
     int lastChooser = 0;
     double pickLeft = 0;
     std::uint64_t dealNo = 0;
+    std::int64_t openDeal = 0;  // the ledger's open record of the deal in progress (0: no stake of a person)
 
     int PlayerOf(std::int64_t userId) const {
         for (const auto& [pid, o] : seats)
@@ -457,8 +458,9 @@ void TableManager::DropIfEmpty(std::int64_t tableId) {
     for (const auto& [pid, o] : room->seats)
         if (o.bot)
             if (auto p = room->table->player(pid)) botBank += p->balance;
-    // A pot left without people goes back to the bots' bank, so no chip is lost.
+    // A pot left without people goes back to the bots' bank, so no chip is lost, and the deal is over.
     botBank += room->table->pot();
+    ledger.CloseDeal(room->openDeal);
     for (auto& [user, list] : invitations)
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [tableId](const Invitation& i) { return i.tableId == tableId; }),
@@ -480,8 +482,12 @@ void TableManager::Send(Room& room, const std::string& event, Json payload, Reci
     hooks.toTable(m);
 }
 
-void TableManager::PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries) {
+void TableManager::PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries, bool settles) {
     const std::string ref = "table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo);
+    // The wins of a deal and the end of its open record are one transaction: a deal is either returned after
+    // a crash or paid out, never both.
+    std::optional<Ledger::Batch> settlement;
+    if (settles && room.openDeal) settlement.emplace(ledger);
     for (const auto& e : entries) {
         auto& st = room.stats[e.playerId];
         switch (e.kind) {
@@ -503,7 +509,8 @@ void TableManager::PostLedger(Room& room, const std::vector<engine::LedgerEntry>
         // A person's seat mirrors his account: stakes and wins are posted, the rest already was.
         LedgerResult posted;
         if (e.kind == engine::LedgerKind::Boot || e.kind == engine::LedgerKind::Bet) {
-            posted = ledger.PostBet(e.userId, e.amount, ref);
+            if (!room.openDeal) room.openDeal = ledger.OpenDeal(ref);
+            posted = ledger.PostStake(room.openDeal, e.userId, e.amount, ref);
         } else if (e.kind == engine::LedgerKind::Win) {
             posted = ledger.PostWin(e.userId, e.amount, ref);
         } else {
@@ -512,10 +519,15 @@ void TableManager::PostLedger(Room& room, const std::vector<engine::LedgerEntry>
         if (!posted.ok())
             Log("ledger refused a table posting for user " + std::to_string(e.userId) + " at " + ref);
     }
+    if (settles && room.openDeal) {
+        ledger.CloseDeal(room.openDeal);
+        room.openDeal = 0;
+    }
+    if (settlement) settlement->Commit();
 }
 
 void TableManager::Process(Room& room, engine::Result r) {
-    PostLedger(room, r.ledger);
+    PostLedger(room, r.ledger, r.roundEnd.has_value());
     for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
     if (r.roundEnd) AfterDeal(room, *r.roundEnd);
     for (int pid : r.standUpDue) {
@@ -739,7 +751,7 @@ void TableManager::BotMove(Room& room) {
             case engine::BotChoice::Kind::SeeCards:
                 r = room.table->seeCards(pid);
                 if (r.ok()) {
-                    PostLedger(room, r.ledger);
+                    PostLedger(room, r.ledger, false);
                     for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
                     continue;
                 }

@@ -110,6 +110,49 @@ TEST_F(LedgerTest, RefusedBetChangesNothing) {
     EXPECT_EQ(ledger->Post(9999, LedgerKind::Grant, 5, "x").status, LedgerResult::Status::NoSuchUser);
 }
 
+TEST_F(LedgerTest, OpenDealsAreRefundedOncePerPersonAndSettledOnesAreNot) {
+    auto a = NewUser("a"), b = NewUser("b"), gone = NewUser("gone");
+    // A settled deal and a cut-off one under the same ref (table ids restart with the server).
+    const auto settled = ledger->OpenDeal("table 1 deal 1");
+    ASSERT_TRUE(ledger->PostStake(settled, a, 100, "table 1 deal 1").ok());
+    ASSERT_TRUE(ledger->PostStake(settled, b, 100, "table 1 deal 1").ok());
+    {
+        Ledger::Batch settlement(*ledger);
+        ledger->PostWin(b, 200, "table 1 deal 1");
+        ledger->CloseDeal(settled);
+        settlement.Commit();
+    }
+    const auto cut = ledger->OpenDeal("table 1 deal 1");
+    ASSERT_TRUE(ledger->PostStake(cut, a, 100, "table 1 deal 1").ok());
+    ASSERT_TRUE(ledger->PostStake(cut, a, 250, "table 1 deal 1").ok());
+    EXPECT_FALSE(ledger->PostStake(cut, b, 5000, "table 1 deal 1").ok());  // refused: not a stake
+    ASSERT_TRUE(ledger->PostStake(cut, b, 50, "table 1 deal 1").ok());
+    ASSERT_TRUE(ledger->PostStake(cut, gone, 10, "table 1 deal 1").ok());
+    accounts->MarkDeleted(gone);
+    // A batch not committed leaves no trace.
+    {
+        Ledger::Batch dropped(*ledger);
+        ledger->PostWin(a, 350, "table 1 deal 1");
+        ledger->CloseDeal(cut);
+    }
+    EXPECT_EQ(ledger->Balance(a), 1000 - 100 - 350);
+
+    auto refunded = ledger->RefundOpenDeals();
+    ASSERT_EQ(refunded.size(), 1u);
+    EXPECT_EQ(refunded[0].dealId, cut);
+    EXPECT_EQ(refunded[0].ref, "table 1 deal 1");
+    EXPECT_EQ(refunded[0].refunds, (std::vector<std::pair<std::int64_t, std::int64_t>>{{a, 350}, {b, 50}}));
+    EXPECT_EQ(refunded[0].unpaid, std::vector<std::int64_t>{gone});
+    EXPECT_EQ(ledger->Balance(a), 900);
+    EXPECT_EQ(ledger->Balance(b), 1100);
+    for (auto user : {a, b}) EXPECT_EQ(ledger->Balance(user), ledger->Sum(user));
+    auto last = ledger->Recent(a, 1);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].kind, "refund");
+    EXPECT_EQ(last[0].ref, "table 1 deal 1");
+    EXPECT_TRUE(ledger->RefundOpenDeals().empty());
+}
+
 TEST_F(LedgerTest, RoundStatisticsAddUp) {
     auto user = NewUser("s");
     accounts->RecordRound(user, 3000, 3, true, 4);
@@ -178,6 +221,8 @@ TEST_F(LedgerTest, MigrationsMoveAnOlderDatabaseForwardAndKeepItsRows) {
     // Make the file look like schema 1.
     db->Exec("ALTER TABLE users DROP COLUMN last_daily_at");
     db->Exec("ALTER TABLE outbox DROP COLUMN sealed");
+    db->Exec("DROP TABLE open_deal_stakes");
+    db->Exec("DROP TABLE open_deals");
     db->Exec("PRAGMA user_version = 1");
     accounts.reset();
     ledger.reset();

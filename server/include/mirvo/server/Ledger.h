@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mirvo::server {
 
 // Kinds of balance change; every change of a balance is one ledger row.
-enum class LedgerKind { Grant, Bonus, Purchase, Bet, Win, Admin };
+enum class LedgerKind { Grant, Bonus, Purchase, Bet, Win, Admin, Refund };
 std::string_view LedgerKindName(LedgerKind kind);
 
 struct LedgerEntry {
@@ -33,6 +34,14 @@ struct LedgerResult {
     bool ok() const { return status == Status::Posted; }
 };
 
+// A deal cut off before it was settled, with the stakes returned to each person.
+struct RefundedDeal {
+    std::int64_t dealId = 0;  // the open record
+    std::string ref;
+    std::vector<std::pair<std::int64_t, std::int64_t>> refunds;  // user, chips
+    std::vector<std::int64_t> unpaid;                            // users whose account is gone
+};
+
 // The only writer of balances. Each Post is one transaction (or a savepoint inside the caller's);
 // a change that would take a balance below zero is refused and changes nothing.
 class Ledger {
@@ -52,6 +61,27 @@ class Ledger {
     LedgerResult PostWin(std::int64_t userId, std::int64_t chips, std::string_view ref) {
         return Post(userId, LedgerKind::Win, chips, "Win", ref);
     }
+
+    // Deals in progress. Each stake is posted together with its deal's open record, so a deal that never
+    // reaches CloseDeal (the server died) can be returned by RefundOpenDeals at the next start.
+    // OpenDeal gives the record's id; PostStake with id 0 is a plain bet.
+    std::int64_t OpenDeal(std::string_view ref);
+    LedgerResult PostStake(std::int64_t dealId, std::int64_t userId, std::int64_t chips,
+                           std::string_view ref);
+    void CloseDeal(std::int64_t dealId);
+    // Returns the stakes of every open deal (a "refund" row per person, with the deal's ref) and clears the
+    // records; call before any deal is dealt.
+    std::vector<RefundedDeal> RefundOpenDeals();
+
+    // Several changes in one transaction: none is kept unless Commit is called.
+    class Batch {
+      public:
+        explicit Batch(Ledger& ledger) : txn(ledger.db) {}
+        void Commit() { txn.Commit(); }
+
+      private:
+        Database::Transaction txn;
+    };
 
     std::int64_t Balance(std::int64_t userId);
     std::int64_t Sum(std::int64_t userId);

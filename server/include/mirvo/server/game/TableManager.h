@@ -141,7 +141,8 @@ class TableManager final : public TableRegistry {
     void FillBots(Room& room);
     int Humans(const Room& room) const;
     void Process(Room& room, engine::Result result);
-    void PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries);
+    // `settles`: the entries end the deal, whose open record is closed with them.
+    void PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries, bool settles);
     void Send(Room& room, const std::string& event, Json payload,
               engine::Recipients to = engine::Recipients::all(), std::int64_t exceptUser = 0);
     void ScheduleNextDeal(Room& room);

@@ -579,6 +579,7 @@ void TableManager::SyncSeats(Room& room) {
         const Chips balance = std::clamp<Chips>(ledger.Balance(o.userId), 0, engine::kMaxBalance);
         if (!room.table->seat({pid, o.userId, o.name, o.avatar, balance}).ok()) o.pending = true;
     }
+    // A person whose account no longer covers the boot loses his seat.
     std::vector<std::int64_t> short_;
     for (auto& [pid, o] : room.seats) {
         auto p = room.table->player(pid);
@@ -596,7 +597,9 @@ void TableManager::SyncSeats(Room& room) {
             continue;
         }
         const Chips account = std::clamp<Chips>(ledger.Balance(o.userId), 0, engine::kMaxBalance);
-        if (account > p->balance) {
+        if (account < room.table->config().boot) {
+            short_.push_back(o.userId);
+        } else if (account > p->balance) {
             room.table->addChips(pid, account - p->balance);
         } else if (account < p->balance) {
             // Lowered outside the table (a variation bought, an administrator's edit): the seat is taken
@@ -608,7 +611,40 @@ void TableManager::SyncSeats(Room& room) {
             room.table->setEmitEvents(settings.tableRecords);
         }
     }
-    for (auto user : short_) RemoveHuman(room, user, LeaveKind::StandUp);
+    for (auto user : short_) ForceStandUp(room, user);
+}
+
+void TableManager::ForceStandUp(Room& room, std::int64_t userId) {
+    const int pid = room.PlayerOf(userId);
+    if (!pid) return;
+    const Room::Occupant who = room.seats[pid];
+    room.seats.erase(pid);
+    // The others see an ordinary stand-up; the person himself is told with "uiStandup", which also takes
+    // his panels down, and is offered chips.
+    if (room.table->player(pid)) {
+        engine::Result r = room.table->unseat(pid, LeaveKind::StandUp);
+        auto events = std::move(r.events);
+        r.events.clear();
+        Process(room, std::move(r));
+        for (auto& ev : events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to), userId);
+    } else if (settings.tableRecords) {
+        Send(room, "standUpUser",
+             Json{{"playerId", pid},
+                  {"userId", userId},
+                  {"userName", who.name.empty() ? std::string("null") : who.name},
+                  {"mode", "exit"},
+                  {"playerCount", static_cast<int>(room.table->seatedIds().size())}},
+             Recipients::all(), userId);
+    }
+    if (hooks.toSeat) {
+        hooks.toSeat(room.id, userId, "uiStandup", Json{{"playerId", pid}});
+        hooks.toSeat(room.id, userId, "notEnoughBalance", Json{{"playerId", pid}});
+    }
+    Log("user " + std::to_string(userId) + " stood up at table " + std::to_string(room.id) +
+        ": the account no longer covers the boot of " + std::to_string(room.table->config().boot));
+    FillBots(room);
+    const std::int64_t id = room.id;
+    scheduler.After(0, [this, id] { DropIfEmpty(id); });
 }
 
 void TableManager::BeginDeal(Room& room) {

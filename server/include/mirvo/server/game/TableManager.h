@@ -138,6 +138,8 @@ class TableManager final : public TableRegistry {
     Room& Create(const SeatRequest& request);
     std::optional<int> SeatHuman(Room& room, std::int64_t userId);
     void RemoveHuman(Room& room, std::int64_t userId, engine::LeaveKind kind);
+    // Between deals, for a person who can no longer cover the boot.
+    void ForceStandUp(Room& room, std::int64_t userId);
     void FillBots(Room& room);
     int Humans(const Room& room) const;
     void Process(Room& room, engine::Result result);

@@ -82,6 +82,8 @@ std::string FacebookManager::PictureUrl(const std::string& fbUserId) const {
 // ---- Friends
 
 void FacebookManager::GetMyFBFriends() {
+    // The recorded outcome is the latest fetch's; an earlier one still waiting is dropped.
+    app_.services().loop.StopRoutine(this, "GetFriends");
     isGetFriendsFinished = false;
     getFriendsError.clear();
     app_.services().loop.StartRoutine(

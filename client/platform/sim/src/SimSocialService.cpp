@@ -129,6 +129,7 @@ void SimSocialService::Finish(const SignInCallback& done, SocialSignInResult res
 }
 
 void SimSocialService::SignIn(std::optional<std::vector<std::string>> readPermissions, SignInCallback done) {
+    if (!done) done = [](const SocialSignInResult&) {};
     std::vector<std::string> asked;
     for (const auto& p : readPermissions ? *readPermissions : config_.defaultPermissions) AddOnce(asked, p);
     std::weak_ptr<bool> alive = alive_;

@@ -97,16 +97,20 @@ TEST_F(WindowTest, ClicksGoToTheTopmostInteractableButtonAndImagesAboveBlockThem
     auto blocker = root->AddChild(Box("popupDim", {0, 0}, {1280, 720}, Color{0, 0, 0, 0.5f}));
     Click(640 - 120, 360 + 80);
     EXPECT_EQ(clicks.size(), 2u) << "an image above blocks what is below";
-    blocker->SetActive(false);
+    blocker->Image().raycastTarget = false;  // a frame drawn over the screen lets taps through
     Click(640 - 120, 360 + 80);
     EXPECT_EQ(clicks.size(), 3u);
+    blocker->Image().raycastTarget = true;
+    blocker->SetActive(false);
+    Click(640 - 120, 360 + 80);
+    EXPECT_EQ(clicks.size(), 4u);
 
     // A press that wanders off the button before release is no click.
     Mouse(QEvent::MouseButtonPress, At(640 - 120, 440), Qt::LeftButton);
     Mouse(QEvent::MouseMove, At(100, 100), Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, At(100, 100), Qt::NoButton);
     window->Frame();
-    EXPECT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks.size(), 4u);
 }
 
 TEST_F(WindowTest, LetterboxKeepsTheAspectAndMapsPointsBack) {

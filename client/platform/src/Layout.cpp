@@ -101,7 +101,8 @@ struct Loader {
             ok = Read(*it, "sprite", im.sprite, path) && ReadColor(*it, "color", im.color, path) &&
                  Read(*it, "fillAmount", im.fillAmount, path) &&
                  Read(*it, "radialFill", im.radialFill, path) &&
-                 Read(*it, "preserveAspect", im.preserveAspect, path);
+                 Read(*it, "preserveAspect", im.preserveAspect, path) &&
+                 Read(*it, "raycastTarget", im.raycastTarget, path);
         }
         if (auto it = node.find("button"); ok && it != node.end()) {
             if (!it->is_object()) return Fail(path, "'button' must be an object"), nullptr;

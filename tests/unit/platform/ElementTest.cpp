@@ -14,7 +14,8 @@ Element::Ptr Sample() {
          "children": [{"name": "balanceText", "text": {"text": "<b>1,000</b>", "align": "right"}}]},
         {"name": "chatPopup", "active": false, "size": [400, 300],
          "children": [{"name": "chatRowTemplate", "text": {"text": "row"}, "button": {}}]},
-        {"name": "timer", "image": {"sprite": "TimerRing", "fillAmount": 0.5}}
+        {"name": "timer", "image": {"sprite": "TimerRing", "fillAmount": 0.5}},
+        {"name": "frame", "image": {"sprite": "Border", "raycastTarget": false}}
       ]})");
     std::string error;
     auto root = LoadLayout(doc, &error);
@@ -32,6 +33,8 @@ TEST(Element, FindByNameAndPathAndActiveInHierarchy) {
     EXPECT_FALSE(root->Find("chatRowTemplate")->ActiveInHierarchy());
     EXPECT_TRUE(root->Find("balanceText")->ActiveInHierarchy());
     EXPECT_FLOAT_EQ(root->Find("timer")->image->fillAmount, 0.5f);
+    EXPECT_TRUE(root->Find("timer")->image->raycastTarget);
+    EXPECT_FALSE(root->Find("frame")->image->raycastTarget);
 }
 
 TEST(Element, CopiesOfTemplatesAreIndependentAndSiblingOrderMoves) {

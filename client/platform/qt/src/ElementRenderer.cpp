@@ -186,7 +186,8 @@ ElementRenderer::Placement ElementRenderer::HitTest(Element& root, const QRectF&
     top.tint = Color{1, 1, 1, 1};
     top.alpha = 1;
     Walk(root, top, [&](Element& e, const State& s) {
-        const bool takesInput = e.image || e.button || e.slider || e.input || e.scroll;
+        const bool takesInput =
+            (e.image && e.image->raycastTarget) || e.button || e.slider || e.input || e.scroll;
         if (!takesInput || &e == &root) return true;
         if (s.clip && !s.clip->contains(pt)) return true;
         bool invertible = false;

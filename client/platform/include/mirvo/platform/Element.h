@@ -46,6 +46,7 @@ struct ImagePart {
     float fillAmount = 1;  // 0..1, horizontal fill from the left (radial for `radialFill`)
     bool radialFill = false;
     bool preserveAspect = false;
+    bool raycastTarget = true;  // false: taps go through to what lies below
 };
 
 struct ButtonPart {

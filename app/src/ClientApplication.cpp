@@ -16,9 +16,6 @@ std::unique_ptr<SimSocialService> MakeSocialService(CoreApplication& core) {
     auto graphBase = [g] { return g->config().GraphBase(g->isServerLive ? g->serverURI : g->localURI); };
     auto service =
         std::make_unique<SimSocialService>(s.loop, s.http, s.logger, graphBase, std::move(*accounts));
-    service->chooser = [](const SimSocialSignInRequest&, SimSocialService::Answer answer) {
-        answer(std::nullopt);
-    };
     return service;
 }
 
@@ -40,6 +37,14 @@ ClientApplication::ClientApplication(CoreServices services)
     stage->size = {0, 0};
     for (UIView* v : std::initializer_list<UIView*>{&lobby, &table, &launch, &splash})
         stage->AddChild(v->cam);
+
+    std::string error;
+    auto chooserLayout =
+        SimSocialChooser::LoadLayout(core.services().assetsDir + "/layouts/socialChooser.json", &error);
+    if (!chooserLayout) core.services().logger.Write("Social sign-in popup not loaded: " + error);
+    socialChooser = std::make_unique<SimSocialChooser>(chooserLayout);
+    socialService->chooser = socialChooser->AsChooser();
+    if (chooserLayout) stage->AddChild(chooserLayout);
 
     viewController.viewSplashScreen = &splash;
     viewController.viewLaunchScreen = &launch;
@@ -63,6 +68,8 @@ ClientApplication::ClientApplication(CoreServices services, socketio::TransportF
 #endif
 
 ClientApplication::~ClientApplication() {
+    socialService->chooser = nullptr;
+    socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();
 }

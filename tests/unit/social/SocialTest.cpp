@@ -11,6 +11,7 @@
 
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/CoreApplication.h"
+#include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/platform/testing/Fakes.h"
 #include "mirvo/signin/FacebookManager.h"
@@ -423,7 +424,57 @@ TEST(SocialAccountsTest, TheClientsAccountsAreTheServersSimulatedUsers) {
     EXPECT_FALSE(SimSocialConfig::LoadFile("/nonexistent/social.json", &error));
 }
 
-TEST(ClientApplicationSocialTest, TheApplicationComposesTheManagerOverTheSimulatedNetwork) {
+TEST(SocialChooserTest, ThePopupOffersTheAccountsAndTheAskedPermissions) {
+    std::string error;
+    auto layout = SimSocialChooser::LoadLayout(kAssetsDir + "/layouts/socialChooser.json", &error);
+    ASSERT_TRUE(layout) << error;
+    SimSocialChooser chooser(layout);
+    EXPECT_FALSE(layout->active);
+    auto accounts = SimSocialConfig::LoadFile(kAssetsDir + "/config/social.json", &error);
+    ASSERT_TRUE(accounts) << error;
+    std::vector<std::optional<SimSocialChoice>> answers;
+    auto record = [&](std::optional<SimSocialChoice> c) { answers.push_back(std::move(c)); };
+
+    chooser.Show({accounts->accounts, {"public_profile", "email", "user_friends"}, ""}, record);
+    ASSERT_TRUE(chooser.IsShown());
+    EXPECT_TRUE(layout->active);
+    EXPECT_EQ(layout->Find("socialAccount1Name")->Text().text, "Ravi Shah");
+    EXPECT_EQ(layout->Find("socialAccount2Email")->Text().text, "meera@social.example");
+    EXPECT_FALSE(layout->Find("socialAccount3")->active) << "three accounts, three slots shown";
+    EXPECT_EQ(layout->Find("socialPermission2Text")->Text().text, "user_friends");
+    EXPECT_FALSE(layout->Find("socialPermission3")->active);
+
+    // Taps: the third account, e-mail off; the basic profile cannot be turned off.
+    layout->Find("socialAccount2")->Button().onClick();
+    layout->Find("socialPermission1")->Button().onClick();
+    layout->Find("socialPermission0")->Button().onClick();
+    EXPECT_EQ(layout->Find("socialAccount2")->Image().sprite, "Button_Gold_Normal");
+    EXPECT_EQ(layout->Find("socialAccount0")->Image().sprite, "Button_Grey_Normal");
+    EXPECT_EQ(layout->Find("socialPermission1")->Image().sprite, "Button_Grey_Normal");
+    EXPECT_FALSE(layout->Find("socialPermission0")->Button().interactable);
+    layout->Find("socialChooserContinueBtn")->Button().onClick();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->accountId, "100003");
+    EXPECT_EQ(answers[0]->grantedPermissions, (std::vector<std::string>{"public_profile", "user_friends"}));
+    EXPECT_FALSE(layout->active);
+
+    // A second request while one is open cancels the first; Cancel answers nothing chosen.
+    chooser.Show({accounts->accounts, {"email"}, ""}, record);
+    chooser.Show({accounts->accounts, {"email"}, ""}, record);
+    layout->Find("socialChooserCancelBtn")->Button().onClick();
+    layout->Find("socialChooserContinueBtn")->Button().onClick();  // closed: nothing more
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_FALSE(answers[1] || answers[2]);
+
+    // Without a layout every request is cancelled at once.
+    SimSocialChooser none(nullptr);
+    none.Show({accounts->accounts, {"email"}, ""}, record);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_FALSE(answers[3]);
+}
+
+TEST(ClientApplicationSocialTest, TheApplicationSignsInThroughItsPopupOverTheSimulatedNetwork) {
     mirvo::testing::FakePlatform p;
     std::string error;
     auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
@@ -433,14 +484,45 @@ TEST(ClientApplicationSocialTest, TheApplicationComposesTheManagerOverTheSimulat
     ASSERT_NE(client.socialService, nullptr);
     EXPECT_EQ(client.facebookManager.service(), client.socialService.get());
     EXPECT_TRUE(client.socialService->IsInitialized());
-    EXPECT_EQ(client.socialService->config().accounts.size(), 3u);
-    // Until the window offers a chooser, a sign-in is cancelled.
+    ASSERT_NE(client.socialChooser, nullptr);
+    const Element::Ptr& popup = client.socialChooser->root();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(client.stage->children().back(), popup) << "drawn above the screens";
+
     std::optional<SocialSignInResult> r;
-    client.socialService->SignIn(std::nullopt, [&](const SocialSignInResult& x) { r = x; });
-    mirvo::testing::Advance(p.clock, p.loop, 0.2);
+    auto signIn = [&] {
+        r.reset();
+        client.socialService->SignIn(std::vector<std::string>{"email", "user_friends"},
+                                     [&](const SocialSignInResult& x) { r = x; });
+        mirvo::testing::Advance(p.clock, p.loop, 0.1);
+    };
+    signIn();
+    ASSERT_TRUE(popup->active);
+    EXPECT_EQ(client.facebookManager.timeScale, 0) << "the popup covers the application";
+    popup->Find("socialChooserCancelBtn")->Button().onClick();
+    mirvo::testing::Advance(p.clock, p.loop, 0.1);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->cancelled());
-    EXPECT_TRUE(p.http.sent.empty() || p.http.sent.back().url.find("/graph/") == std::string::npos);
+    EXPECT_EQ(client.facebookManager.timeScale, 1);
+
+    signIn();
+    popup->Find("socialAccount1")->Button().onClick();
+    popup->Find("socialChooserContinueBtn")->Button().onClick();
+    mirvo::testing::Advance(p.clock, p.loop, 0.1);
+    ASSERT_FALSE(p.http.pending.empty());
+    const HttpRequest& req = p.http.pending.back().request;
+    EXPECT_EQ(req.url, config->serverURI + "/graph/signin");
+    EXPECT_EQ(req.form[0].second, "100002");
+    EXPECT_EQ(req.form[2].second, "email,user_friends");
+    ASSERT_TRUE(p.http.Reply(200, SignInReply("100002", {"public_profile", "email", "user_friends"}),
+                             "/graph/signin"));
+    mirvo::testing::Advance(p.clock, p.loop, 0.1);
+    ASSERT_TRUE(r && r->succeeded());
+    EXPECT_TRUE(client.facebookManager.FacebookPermissions.FriendsAndEMailPermitted());
+
+    // Still open when the application ends: the request is cancelled, nothing is left behind.
+    signIn();
+    EXPECT_TRUE(popup->active);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mirvo/core/ViewController.h"
 #include "mirvo/core/ViewSplashScreen.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/services/ResolutionManager.h"
 #include "mirvo/signin/FacebookManager.h"
@@ -21,7 +22,7 @@ namespace mirvo {
 // The whole client on the given platform services: the core, the four screens, the screen switcher and the
 // start-up manager, and the stage that draws the screens (lobby, table, launch screen, splash, back to
 // front). The social network is the one the development server simulates, with the accounts of
-// assets/config/social.json.
+// assets/config/social.json and its own sign-in popup drawn above the screens.
 class ClientApplication {
   public:
     explicit ClientApplication(CoreServices services);
@@ -41,7 +42,6 @@ class ClientApplication {
     void AdaptToScreenWidth(int width);
 
     CoreApplication core;
-    // Until the window supplies a chooser, every social sign-in is cancelled.
     std::unique_ptr<SimSocialService> socialService;
     ViewLaunchScreen& launch;
     ViewLobbyScreen& lobby;
@@ -51,6 +51,8 @@ class ClientApplication {
     ViewController& viewController;
     FacebookManager& facebookManager;
     std::unique_ptr<ResolutionManager> resolutionManager;
+    // The simulated network's sign-in popup, above the screens (gone before the service it answers).
+    std::unique_ptr<SimSocialChooser> socialChooser;
     Element::Ptr stage;
 };
 

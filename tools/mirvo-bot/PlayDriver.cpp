@@ -439,9 +439,12 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         const std::string id = json::Text(p, "playerId");
         print_(deal, NameOf(id) + (id == myId_ ? " (you)" : "") + " stood up by the table");
         if (id == myId_) {
+            const std::string why = name == "uiStandup"
+                                        ? "the table stood the user up: balance below the boot"
+                                        : "the table stood the user up after missed turns";
             std::weak_ptr<bool> alive = alive_;
-            g_.loop().CallAfter(0, [this, alive] {
-                if (!alive.expired()) Fail("the table stood the user up after missed turns");
+            g_.loop().CallAfter(0, [this, alive, why] {
+                if (!alive.expired()) Fail(why);
             });
         }
     } else if (name == "standUpUser" || name == "leave") {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -39,6 +40,17 @@ void Tap(Element* e) {
 
 bool Shown(Element* e) {
     return e && e->ActiveInHierarchy();
+}
+
+long long AccountBalance(testing::ServerProcess& server, long long userId) {
+    auto [code, out] = testing::RunServerCommand({"--db", server.DbPath(), "--", "admin", "users"});
+    EXPECT_EQ(code, 0) << out;
+    for (const QString& line : QString::fromStdString(out).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() >= 6 && cols[0].toLongLong() == userId) return cols[5].toLongLong();
+    }
+    ADD_FAILURE() << "user " << userId << " not listed:\n" << out;
+    return -1;
 }
 
 TEST(ServerLossE2ETest, KilledMidDealTheTableGoesBackToTheLobbyAndPlayResumesAfterARestart) {
@@ -129,7 +141,8 @@ TEST(ServerLossE2ETest, KilledMidDealTheTableGoesBackToTheLobbyAndPlayResumesAft
 
     app.Start();
     ASSERT_TRUE(playUntilMyTurn()) << "never reached the user's turn";
-    ASSERT_FALSE(g.runningGameTableId == 0);
+    const int tableId = g.runningGameTableId;
+    ASSERT_NE(tableId, 0);
 
     server.Crash();
     bool noticeSeen = false;
@@ -157,6 +170,11 @@ TEST(ServerLossE2ETest, KilledMidDealTheTableGoesBackToTheLobbyAndPlayResumesAft
     if (Shown(retryBox)) Tap(app.lobby.Find("loadingRetryBtn"));
     EXPECT_TRUE(runUntil([&] { return !Shown(app.lobby.Find("loadingPopup")); }))
         << "the retried profile request did not end";
+    // The stakes of the cut-off deal came back, and the lobby shows the account's balance.
+    const std::string log = server.Log();
+    EXPECT_NE(log.find("refunded table " + std::to_string(tableId) + " deal "), std::string::npos) << log;
+    EXPECT_NE(log.find(" user " + std::to_string(g.myUserId) + " "), std::string::npos) << log;
+    EXPECT_EQ(static_cast<long long>(g.myBalance), AccountBalance(server, g.myUserId));
     EXPECT_TRUE(playUntilMyTurn()) << "could not play again after the restart";
 
     app.table.CommonBackToLobby();

@@ -249,6 +249,48 @@ TEST_F(SocialTest, FailedAndCancelledSignInsLeaveNobodySignedIn) {
     EXPECT_FALSE(service->IsSignedIn());
 }
 
+TEST_F(SocialTest, AChooserAnsweringAfterTheServiceIsGoneChangesNothing) {
+    SimSocialService::Answer late;
+    auto gone = std::make_unique<SimSocialService>(
+        loop, http, logger, [] { return std::string("http://graph.test/v1"); }, service->config());
+    gone->chooser = [&](const SimSocialSignInRequest&, SimSocialService::Answer a) { late = std::move(a); };
+    gone->Initialize(nullptr, nullptr);
+    bool called = false;
+    gone->SignIn(std::nullopt, [&](const SocialSignInResult&) { called = true; });
+    Advance(0.1);
+    ASSERT_TRUE(late);
+    gone.reset();
+    late(SimSocialChoice{"100001", "", {}});
+    Advance(0.1);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(http.sent.empty());
+}
+
+TEST_F(SocialTest, FeedPostsGoThroughTheSharerOnlyWhenSignedIn) {
+    std::vector<SocialShareResult> results;
+    auto share = [&] {
+        service->FeedShare(SocialFeedPost{"", "http://x/invite", "Mirvo Teen Patti", "Join me", "", "", ""},
+                           [&](const SocialShareResult& r) { results.push_back(r); });
+        Advance(0.1);
+    };
+    share();  // nobody signed in
+    SignInAs("100001", {"public_profile", "email"});
+    share();  // no sharer
+    std::vector<std::string> posted;
+    service->sharer = [&](const SocialFeedPost& post, std::function<void(SocialShareResult)> answer) {
+        posted.push_back(post.linkName);
+        answer(SocialShareResult{posted.size() > 1, {}});
+    };
+    share();
+    share();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_TRUE(results[0].failed());
+    EXPECT_TRUE(results[1].failed());
+    EXPECT_FALSE(results[2].failed() || results[2].cancelled);
+    EXPECT_TRUE(results[3].cancelled && !results[3].failed()) << "a cancel is not an error";
+    EXPECT_EQ(posted, (std::vector<std::string>{"Mirvo Teen Patti", "Mirvo Teen Patti"}));
+}
+
 TEST_F(SocialTest, FriendsFillTheTableRowsAndTheEmailFromTheGraphReply) {
     SignInAs("100001", {"public_profile", "email", "user_friends"});
     g->myEmail = "old@example.com";

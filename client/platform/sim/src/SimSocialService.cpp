@@ -161,12 +161,14 @@ void SimSocialService::Choose(std::vector<std::string> permissions, SignInCallba
     // The chooser may answer at once or later, but only the first answer counts.
     auto answered = std::make_shared<bool>(false);
     std::weak_ptr<bool> alive = alive_;
-    chooser(request, [this, alive, answered, permissions, generation,
+    chooser(request, [this, loop = &loop_, alive, answered, permissions, generation,
                       done = std::move(done)](std::optional<SimSocialChoice> choice) mutable {
         if (*answered) return;
         *answered = true;
-        // Answers are handled on the loop, never inside the chooser's own call.
-        loop_.Post([this, alive, choice = std::move(choice), permissions, generation,
+        // Answers are handled on the loop, never inside the chooser's own call; a chooser may answer after
+        // the service is gone.
+        if (auto a = alive.lock(); !a || !*a) return;
+        loop->Post([this, alive, choice = std::move(choice), permissions, generation,
                     done = std::move(done)]() mutable {
             if (auto a = alive.lock(); !a || !*a) return;
             SetVisible(true);
@@ -249,10 +251,11 @@ void SimSocialService::FeedShare(const SocialFeedPost& post, ShareCallback done)
         if (token_.empty()) return done(SocialShareResult{false, "Nobody is signed in"});
         if (!sharer) return done(SocialShareResult{false, "Posting to the feed is not available"});
         auto answered = std::make_shared<bool>(false);
-        sharer(post, [this, alive, answered, done](SocialShareResult result) {
+        sharer(post, [loop = &loop_, alive, answered, done](SocialShareResult result) {
             if (*answered) return;
             *answered = true;
-            loop_.Post([alive, done, result] {
+            if (auto a = alive.lock(); !a || !*a) return;
+            loop->Post([alive, done, result] {
                 if (auto a = alive.lock(); a && *a) done(result);
             });
         });

@@ -107,17 +107,6 @@ std::vector<long long> LedgerBalancesByDeal(const std::string& dbPath, long long
     return balances;
 }
 
-long long AdminBalance(const QString& dbPath, long long userId) {
-    auto [code, out] = RunServerCommand({"--db", dbPath, "--", "admin", "users"});
-    EXPECT_EQ(code, 0) << out;
-    for (const QString& line : QString::fromStdString(out).split('\n')) {
-        const QStringList cols = line.split('\t');
-        if (cols.size() >= 6 && cols[0].toLongLong() == userId) return cols[5].toLongLong();
-    }
-    ADD_FAILURE() << "user " << userId << " not listed:\n" << out;
-    return -1;
-}
-
 TEST(PlayE2ETest, AGuestPlaysTwentyDealsAndEveryPrintedBalanceIsTheServers) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

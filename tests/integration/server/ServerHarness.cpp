@@ -185,6 +185,17 @@ std::pair<int, std::string> RunServerCommand(const QStringList& args, int timeou
     return {p.exitCode(), (p.readAllStandardOutput() + p.readAllStandardError()).toStdString()};
 }
 
+long long AdminBalance(const QString& dbPath, long long userId) {
+    auto [code, out] = RunServerCommand({"--db", dbPath, "--", "admin", "users"});
+    EXPECT_EQ(code, 0) << out;
+    for (const QString& line : QString::fromStdString(out).split('\n')) {
+        const QStringList cols = line.split('\t');
+        if (cols.size() >= 6 && cols[0].toLongLong() == userId) return cols[5].toLongLong();
+    }
+    ADD_FAILURE() << "user " << userId << " not listed:\n" << out;
+    return -1;
+}
+
 QByteArray FormEncode(const Fields& fields) {
     QByteArray out;
     for (const auto& [k, v] : fields) {

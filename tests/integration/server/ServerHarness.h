@@ -70,6 +70,9 @@ class ServerProcess {
 // Runs `mirvo-server` with the arguments to its end; returns {exit code, stdout}.
 std::pair<int, std::string> RunServerCommand(const QStringList& args, int timeoutMs = 20000);
 
+// A user's balance as `mirvo-server admin users` lists it; fails the test when the user is not listed.
+long long AdminBalance(const QString& dbPath, long long userId);
+
 QByteArray FormEncode(const Fields& fields);
 // The password as the client sends it: encrypted with the client's cipher key from assets/config/client.json.
 std::string ClientEncrypt(const std::string& password);

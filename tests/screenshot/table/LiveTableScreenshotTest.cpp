@@ -14,36 +14,20 @@
 #include <string>
 
 #include "../DevServerGuest.h"
+#include "../LiveClient.h"
 #include "EmbeddedServer.h"
-#include "mirvo/app/ClientApplication.h"
-#include "mirvo/core/StoredKeys.h"
-#include "mirvo/platform/qt/GameWindow.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
-#include "mirvo/platform/qt/QtWebSocketTransport.h"
-#include "mirvo/platform/qt/SqliteSettingsStore.h"
 
 namespace mirvo {
 namespace {
 
+using testing::LiveClient;
+
 constexpr int kWatchdogMillis = 90000;
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
-
-struct QuietLogger : Logger {
-    void Write(std::string_view) override {}
-};
-
-void Tap(Element* e) {
-    if (e && e->ActiveInHierarchy() && e->button && e->button->interactable && e->button->onClick)
-        e->button->onClick();
-}
 
 TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
-    static int argc = 1;
-    static char name[] = "live_table_screenshot_test";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    testing::EnsureWidgetsApp("live_table_screenshot_test");
     const QString binary = EmbeddedServer::FindBinary();
     if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
 
@@ -56,78 +40,31 @@ TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
     const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
                                                      "live-table-shot", kWatchdogMillis);
     ASSERT_FALSE(guest.token.empty());
-    const QString base = guest.base;
-    QElapsedTimer t;
-    t.start();
-
-    std::string error;
-    auto store = qt::SqliteSettingsStore::Open(clientData.filePath("settings.sqlite").toStdString(), &error);
-    ASSERT_TRUE(store) << error;
-    store->SetInt(keys::isDefaultAccessTokenSet.name, 1);
-    store->SetString(keys::myAccessToken.name, "Bearer " + guest.token);
-    store->SetInt(keys::isDefaultLanguageSet.name, 1);
-    store->SetString(keys::myLangCode.name, "en");
-
-    auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-    ASSERT_TRUE(config) << error;
-    config->serverURI = base.toStdString();
-    config->localURI = base.toStdString();
-    QtDevice::Options o;
-    o.dataFolder = clientData.path();
-    o.serverIsLoopback = true;
-    QtDevice device(o);
-    QuietLogger logger;
     {
-        CoreServices services{loop, *store, device, http, logger, *config, kAssetsDir};
-        ClientApplication app(services, QtWebSocketTransport::Factory());
-        AssetLibrary assets(QStringLiteral(MIRVO_BINARY_DIR "/assets"));
-        GLOBALS* g = &app.core.globals();
-        assets.SetPictureSource([g](const std::string& n) -> const std::string* {
-            auto it = g->downloadedPictures.find(n);
-            return it == g->downloadedPictures.end() ? nullptr : &it->second;
-        });
-        GameWindow window(assets, loop, device);
-        window.resize(GameWindow::kStageWidth, GameWindow::kStageHeight);
-        window.SetStage(app.stage);
-        window.show();
+        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
+        ASSERT_TRUE(client.ready());
+        ClientApplication& app = client.app();
         app.Start();
 
         // Lobby, the plain game, the table, then the user's turn with some of its timer gone.
         bool tapped = false;
         double turnSince = -1;
-        while (t.elapsed() < kWatchdogMillis) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            window.Frame();
-            if (!tapped && app.lobby.IsShown() && g->currentScreenName == ScreenName::LobbyScreen &&
-                g->myUserId != 0 && MySocketManager::instance &&
-                MySocketManager::instance->isGlobalConnectDone) {
-                Tap(app.lobby.Find("pureTeenPattiBtn"));
-                tapped = true;
-            }
-            if (Element* popup = app.lobby.Find("selectTablePopup"); popup && popup->ActiveInHierarchy())
-                Tap(app.lobby.Find("playTeenPattiBtn"));
-            const bool myTurn = app.table.IsShown() && app.table.userActionsBtnsPanel &&
-                                app.table.userActionsBtnsPanel->ActiveInHierarchy() &&
-                                app.table.isTurnTimerStart;
-            if (myTurn && turnSince < 0) turnSince = loop.Now();
-            if (!myTurn) turnSince = -1;
-            if (turnSince >= 0 && loop.Now() - turnSince > 2.5) break;
-        }
+        client.RunUntil([&] { return turnSince >= 0 && loop.Now() - turnSince > 2.5; }, kWatchdogMillis,
+                        [&] {
+                            client.StepTowardsATable(tapped);
+                            if (client.MyTurn() && turnSince < 0) turnSince = loop.Now();
+                            if (!client.MyTurn()) turnSince = -1;
+                        });
         ASSERT_TRUE(app.table.IsShown()) << "never reached the table";
         ASSERT_GE(turnSince, 0) << "the user's turn never came";
         EXPECT_TRUE(app.table.myPlayer != nullptr);
-        window.Frame();
-        const QImage img = window.Capture();
+        client.window().Frame();
+        const QImage img = client.window().Capture();
         const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots");
         QDir().mkpath(dir);
         EXPECT_TRUE(img.save(dir + "/table_live_turn_en.png"));
         app.table.CommonBackToLobby();
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            window.Frame();
-        }
-        window.SetStage(nullptr);
-        assets.SetPictureSource(nullptr);
+        for (int i = 0; i < 20; ++i) client.Frame();
     }
     server.Stop();
 }

@@ -108,6 +108,7 @@ Element::Ptr Element::Clone() const {
     copy->input = input;
     copy->scroll = scroll;
     copy->animator = animator;
+    copy->list = list;
     for (auto& c : children_) copy->AddChild(c->Clone());
     return copy;
 }
@@ -153,6 +154,66 @@ Rect ComputeWorldRect(const Element& e, const Rect& rootRect) {
     // The root fills the given rectangle; every element below is placed inside its parent.
     for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) r = ComputeRect(**it, r);
     return r;
+}
+
+namespace {
+
+void ArrangeList(Element& e) {
+    const ListLayoutPart& l = *e.list;
+    float y = l.paddingTop;
+    bool any = false;
+    for (const auto& c : e.children()) {
+        if (!c->active) continue;
+        // Top-centred in the list, stacked from the top edge.
+        c->anchorMin = {0.5f, 1};
+        c->anchorMax = {0.5f, 1};
+        c->pivot = {0.5f, 1};
+        c->position = {0, -y};
+        y += c->size.y + l.spacing;
+        any = true;
+    }
+    if (any) y -= l.spacing;
+    if (l.fitContent && e.anchorMin.y == e.anchorMax.y) e.size.y = y + l.paddingBottom;
+}
+
+// Moves the content so that the part shown matches the normalized position: y 1 top, 0 bottom; x 0 left.
+void PlaceScrollContent(Element& view, const Rect& viewRect) {
+    ScrollViewPart& sv = *view.scroll;
+    Element* content = sv.contentName.empty() ? view.Child(0) : view.Find(sv.contentName);
+    if (!content || content == &view) return;
+    const Rect local{0, 0, viewRect.width, viewRect.height};
+    Rect r = ComputeRect(*content, local);
+    if (sv.vertical) {
+        const float over = r.height - local.height;
+        sv.normalizedPosition.y = std::clamp(sv.normalizedPosition.y, 0.0f, 1.0f);
+        const float wantY = over <= 0 ? 0 : -(1 - sv.normalizedPosition.y) * over;
+        content->position.y += r.y - wantY;  // y up in positions, down in rectangles
+    }
+    if (sv.horizontal) {
+        const float over = r.width - local.width;
+        sv.normalizedPosition.x = std::clamp(sv.normalizedPosition.x, 0.0f, 1.0f);
+        const float wantX = over <= 0 ? 0 : -sv.normalizedPosition.x * over;
+        content->position.x += wantX - r.x;
+    }
+}
+
+void ArrangeLists(Element& e) {
+    if (!e.active) return;
+    for (const auto& c : e.children()) ArrangeLists(*c);
+    if (e.list) ArrangeList(e);
+}
+
+void PlaceScrollViews(Element& e, const Rect& rect) {
+    if (!e.active) return;
+    if (e.scroll) PlaceScrollContent(e, rect);
+    for (const auto& c : e.children()) PlaceScrollViews(*c, ComputeRect(*c, rect));
+}
+
+}  // namespace
+
+void ArrangeLayout(Element& root, const Rect& rootRect) {
+    ArrangeLists(root);
+    PlaceScrollViews(root, rootRect);
 }
 
 }  // namespace mirvo

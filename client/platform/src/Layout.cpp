@@ -132,6 +132,13 @@ struct Loader {
             ok = Read(*it, "horizontal", s.horizontal, path) && Read(*it, "vertical", s.vertical, path) &&
                  Read(*it, "content", s.contentName, path);
         }
+        if (auto it = node.find("list"); ok && it != node.end()) {
+            if (!it->is_object()) return Fail(path, "'list' must be an object"), nullptr;
+            auto& l = e->list.emplace();
+            ok = Read(*it, "spacing", l.spacing, path) && Read(*it, "paddingTop", l.paddingTop, path) &&
+                 Read(*it, "paddingBottom", l.paddingBottom, path) &&
+                 Read(*it, "fitContent", l.fitContent, path);
+        }
         if (auto it = node.find("animator"); ok && it != node.end()) {
             if (!it->is_object()) return Fail(path, "'animator' must be an object"), nullptr;
             auto& a = e->animator.emplace();

@@ -215,5 +215,41 @@ TEST_F(TableScreenshotTest, TheWinnerPopupAfterAShow) {
     ExpectDrawn(Save("table_winner_en"));
 }
 
+TEST_F(TableScreenshotTest, TheChatAndFriendsListsShowOneRowUnderAnother) {
+    const char* lines[][2] = {{"Asha", "Good luck everyone"},
+                              {"Meera", "Thanks! You too"},
+                              {"Ravi", "Blind again?"},
+                              {"Asha", "Always"}};
+    int seat = 1;
+    for (auto& l : lines) screen->CreateChatMessage(seat++, l[0], l[1]);
+    screen->ShowChatPopup();
+    Run(0.5);
+    Save("table_chat_en");
+    // Rows one under another, the newest at the bottom of the view.
+    const Rect stageRect{0, 0, GameWindow::kStageWidth, GameWindow::kStageHeight};
+    auto rowsOf = [&](Element* holder) {
+        std::vector<Rect> out;
+        for (const auto& c : holder->children())
+            if (c->active) out.push_back(ComputeWorldRect(*c, stageRect));
+        return out;
+    };
+    const auto chat = rowsOf(screen->Find("chattingContentHolder"));
+    ASSERT_EQ(chat.size(), 4u);
+    for (std::size_t i = 1; i < chat.size(); ++i) EXPECT_GE(chat[i].y, chat[i - 1].y + chat[i - 1].height);
+    screen->HideChatPopup();
+    app->globals().gameMode = GameMode::PrivateYaarDost;
+    screen->SetMyFBFriendList(Json{{"data",
+                                    {{{"id", "1001"}, {"name", "Asha Patel"}, {"first_name", "Asha"}},
+                                     {{"id", "1002"}, {"name", "Ravi Shah"}, {"first_name", "Ravi"}},
+                                     {{"id", "1003"}, {"name", "Kiran Rao"}, {"first_name", "Kiran"}}}}});
+    screen->ShowMyFBFriendsPopup();
+    Run(0.5);
+    Save("table_friends_en");
+    const auto friends = rowsOf(screen->Find("myFBFriendsDataParent"));
+    ASSERT_EQ(friends.size(), 3u);
+    for (std::size_t i = 1; i < friends.size(); ++i)
+        EXPECT_GE(friends[i].y, friends[i - 1].y + friends[i - 1].height);
+}
+
 }  // namespace
 }  // namespace mirvo

@@ -98,5 +98,51 @@ TEST(Layout, MalformedDocumentsNameTheBadNode) {
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
 }
 
+// A list in a scroll view: rows one under another, the content as tall as its rows, the view showing the
+// part its normalized position asks for, never scrolled past either end.
+TEST(Element, ListsStackTheirShownRowsAndScrollViewsShowTheAskedPart) {
+    auto doc = Json::parse(R"({
+      "name": "root", "anchor": "stretch",
+      "children": [{"name": "view", "size": [300, 100], "scroll": {"vertical": true, "content": "rows"},
+        "children": [{"name": "rows", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+          "size": [0, 0], "list": {"spacing": 4, "paddingTop": 6, "paddingBottom": 6},
+          "children": [{"name": "template", "active": false, "size": [280, 30]}]}]}]})");
+    std::string error;
+    auto root = LoadLayout(doc, &error);
+    ASSERT_TRUE(root) << error;
+    Element* rows = root->Find("rows");
+    Element* view = root->Find("view");
+    const Rect stage{0, 0, 1280, 720};
+    for (int i = 0; i < 5; ++i) {
+        auto row = root->Find("template")->Clone();
+        row->name = "row" + std::to_string(i);
+        row->SetActive(i != 2);  // a hidden row takes no room
+        rows->AddChild(row);
+    }
+    ArrangeLayout(*root, stage);
+    EXPECT_FLOAT_EQ(rows->size.y, 6 + 4 * 30 + 3 * 4 + 6);
+    const Rect v = ComputeWorldRect(*view, stage);
+    const Rect first = ComputeWorldRect(*root->Find("row0"), stage);
+    const Rect second = ComputeWorldRect(*root->Find("row1"), stage);
+    const Rect after = ComputeWorldRect(*root->Find("row3"), stage);
+    EXPECT_FLOAT_EQ(first.y, v.y + 6) << "top position: the first row under the padding";
+    EXPECT_FLOAT_EQ(second.y, first.y + 34);
+    EXPECT_FLOAT_EQ(after.y, second.y + 34);
+
+    view->scroll->normalizedPosition.y = 0;  // the bottom, where a chat's newest line is
+    ArrangeLayout(*root, stage);
+    const Rect content = ComputeWorldRect(*rows, stage);
+    EXPECT_FLOAT_EQ(content.y + content.height, v.y + v.height);
+
+    view->scroll->normalizedPosition.y = -3;  // out of range: held at the bottom
+    ArrangeLayout(*root, stage);
+    EXPECT_FLOAT_EQ(ComputeWorldRect(*rows, stage).y, content.y);
+
+    for (int i : {1, 3, 4}) root->Find("row" + std::to_string(i))->SetActive(false);
+    view->scroll->normalizedPosition.y = 0;
+    ArrangeLayout(*root, stage);
+    EXPECT_FLOAT_EQ(ComputeWorldRect(*rows, stage).y, v.y) << "shorter than the view: pinned to the top";
+}
+
 }  // namespace
 }  // namespace mirvo

@@ -83,6 +83,15 @@ struct ScrollViewPart {
     std::string contentName;        // the child holding the scrolled content
 };
 
+// Lays the shown children out one under another from the top, each as tall as its own size; with
+// `fitContent` an element whose vertical anchors meet gets the height that holds them all.
+struct ListLayoutPart {
+    float spacing = 0;
+    float paddingTop = 0;
+    float paddingBottom = 0;
+    bool fitContent = true;
+};
+
 // Named animation states; the renderer (or a sprite sequence) shows the current one.
 struct AnimatorPart {
     std::vector<std::string> states;
@@ -119,6 +128,7 @@ class Element : public std::enable_shared_from_this<Element> {
     std::optional<InputFieldPart> input;
     std::optional<ScrollViewPart> scroll;
     std::optional<AnimatorPart> animator;
+    std::optional<ListLayoutPart> list;
 
     // Tree.
     Element* parent() const { return parent_; }
@@ -161,6 +171,9 @@ class Element : public std::enable_shared_from_this<Element> {
 
 // The element's rectangle on screen given its parent's (top-left origin, y down).
 Rect ComputeRect(const Element& e, const Rect& parentRect);
+// Arranges every shown list below `root` and places each scroll view's content at its normalized position
+// (clamped so the content covers the view); `rootRect` is the rectangle the root fills. Run before drawing.
+void ArrangeLayout(Element& root, const Rect& rootRect);
 
 // The element's rectangle from the root of its tree, whose rectangle is `rootRect`.
 Rect ComputeWorldRect(const Element& e, const Rect& rootRect);

@@ -207,8 +207,9 @@ int main(int argc, char** argv) {
     // Another application in front (a call on a phone) closes the table's panels.
     QObject::connect(&qapp, &QGuiApplication::applicationStateChanged, &qapp,
                      [&session](Qt::ApplicationState st) {
-                         if (session.app && st != Qt::ApplicationActive)
-                             session.app->table.OnApplicationFocus(false);
+                         if (!session.app) return;
+                         if (st != Qt::ApplicationActive) session.app->table.OnApplicationFocus(false);
+                         session.app->facebookManager.OnApplicationPause(st != Qt::ApplicationActive);
                      });
     auto startClient = [&](const QString& baseUrl) {
         setProgress(0.6f);

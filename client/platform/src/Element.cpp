@@ -1,6 +1,7 @@
 #include "mirvo/platform/Element.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvo {
 
@@ -158,12 +159,14 @@ Rect ComputeWorldRect(const Element& e, const Rect& rootRect) {
 
 namespace {
 
-void ArrangeList(Element& e) {
+void ArrangeList(Element& e, TextMeasurer* measurer) {
     const ListLayoutPart& l = *e.list;
     float y = l.paddingTop;
     bool any = false;
     for (const auto& c : e.children()) {
         if (!c->active) continue;
+        if (l.fitText && measurer && c->text && c->anchorMin.x == c->anchorMax.x)
+            c->size.y = std::max(l.minRowHeight, std::ceil(measurer->TextHeight(*c->text, c->size.x)));
         // Top-centred in the list, stacked from the top edge.
         c->anchorMin = {0.5f, 1};
         c->anchorMax = {0.5f, 1};
@@ -197,10 +200,10 @@ void PlaceScrollContent(Element& view, const Rect& viewRect) {
     }
 }
 
-void ArrangeLists(Element& e) {
+void ArrangeLists(Element& e, TextMeasurer* measurer) {
     if (!e.active) return;
-    for (const auto& c : e.children()) ArrangeLists(*c);
-    if (e.list) ArrangeList(e);
+    for (const auto& c : e.children()) ArrangeLists(*c, measurer);
+    if (e.list) ArrangeList(e, measurer);
 }
 
 void PlaceScrollViews(Element& e, const Rect& rect) {
@@ -211,8 +214,8 @@ void PlaceScrollViews(Element& e, const Rect& rect) {
 
 }  // namespace
 
-void ArrangeLayout(Element& root, const Rect& rootRect) {
-    ArrangeLists(root);
+void ArrangeLayout(Element& root, const Rect& rootRect, TextMeasurer* measurer) {
+    ArrangeLists(root, measurer);
     PlaceScrollViews(root, rootRect);
 }
 

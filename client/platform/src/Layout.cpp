@@ -137,7 +137,8 @@ struct Loader {
             auto& l = e->list.emplace();
             ok = Read(*it, "spacing", l.spacing, path) && Read(*it, "paddingTop", l.paddingTop, path) &&
                  Read(*it, "paddingBottom", l.paddingBottom, path) &&
-                 Read(*it, "fitContent", l.fitContent, path);
+                 Read(*it, "fitContent", l.fitContent, path) && Read(*it, "fitText", l.fitText, path) &&
+                 Read(*it, "minRowHeight", l.minRowHeight, path);
         }
         if (auto it = node.find("animator"); ok && it != node.end()) {
             if (!it->is_object()) return Fail(path, "'animator' must be an object"), nullptr;

@@ -218,7 +218,9 @@ TEST_F(TableScreenshotTest, TheWinnerPopupAfterAShow) {
 TEST_F(TableScreenshotTest, TheChatAndFriendsListsShowOneRowUnderAnother) {
     const char* lines[][2] = {{"Asha", "Good luck everyone"},
                               {"Meera", "Thanks! You too"},
-                              {"Ravi", "Blind again?"},
+                              {"Ravi",
+                               "Blind again? I have packed three deals in a row and I am not going to "
+                               "pack this one, whatever you raise"},
                               {"Asha", "Always"}};
     int seat = 1;
     for (auto& l : lines) screen->CreateChatMessage(seat++, l[0], l[1]);

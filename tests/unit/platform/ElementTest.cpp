@@ -144,5 +144,35 @@ TEST(Element, ListsStackTheirShownRowsAndScrollViewsShowTheAskedPart) {
     EXPECT_FLOAT_EQ(ComputeWorldRect(*rows, stage).y, v.y) << "shorter than the view: pinned to the top";
 }
 
+// Rows that fit their text: as tall as the measured text at the row's width, never below the minimum.
+TEST(Element, ListRowsCanFitTheirText) {
+    struct LinesOfTen : TextMeasurer {
+        float TextHeight(const TextPart& t, float width) override {
+            EXPECT_FLOAT_EQ(width, 200);
+            return 20.0f * static_cast<float>((t.text.size() + 9) / 10);  // a line per ten characters
+        }
+    } measurer;
+    auto list = Element::Create("rows");
+    list->anchorMin = {0, 1};
+    list->anchorMax = {1, 1};
+    list->list.emplace();
+    list->list->fitText = true;
+    list->list->minRowHeight = 30;
+    for (const char* text : {"short", "thirty characters long, or so", ""}) {
+        auto row = Element::Create(text);
+        row->size = {200, 30};
+        row->SetText(text);
+        list->AddChild(row);
+    }
+    ArrangeLayout(*list, Rect{0, 0, 400, 300}, &measurer);
+    EXPECT_FLOAT_EQ(list->Child(0)->size.y, 30) << "one line stays at the minimum";
+    EXPECT_FLOAT_EQ(list->Child(1)->size.y, 60);
+    EXPECT_FLOAT_EQ(list->Child(2)->size.y, 30);
+    EXPECT_FLOAT_EQ(list->Child(2)->position.y, -(30 + 60));
+    EXPECT_FLOAT_EQ(list->size.y, 120);
+    ArrangeLayout(*list, Rect{0, 0, 400, 300});  // without a measurer the rows keep their heights
+    EXPECT_FLOAT_EQ(list->Child(1)->size.y, 60);
+}
+
 }  // namespace
 }  // namespace mirvo

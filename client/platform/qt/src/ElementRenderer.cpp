@@ -17,6 +17,7 @@ class TextCache {
         QSizeF size;  // height of all lines, widest line
     };
     QHash<QString, std::shared_ptr<Entry>> entries;
+    QHash<QString, float> heights;  // measured texts, by font, size, width and content
 };
 
 namespace {
@@ -329,6 +330,57 @@ void ElementRenderer::DrawImage(QPainter& p, Element& e, const State& s) {
     p.restore();
 }
 
+namespace {
+
+// Lays a text out at a pixel size and width: its lines, their total height and the widest one.
+std::shared_ptr<TextCache::Entry> LayOut(AssetLibrary& assets_, const RichText& rt, const TextPart& t, int px,
+                                         qreal width) {
+    auto e = std::make_shared<TextCache::Entry>();
+    e->layout = std::make_unique<QTextLayout>(rt.text, assets_.Font(t.font, px, false));
+    QTextOption opt;
+    opt.setWrapMode(t.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    opt.setAlignment(ToAlign(t.align));
+    e->layout->setTextOption(opt);
+    QList<QTextLayout::FormatRange> formats;
+    for (auto [start, len] : rt.bold) {
+        QTextLayout::FormatRange fr;
+        fr.start = start;
+        fr.length = len;
+        fr.format.setFont(assets_.Font(t.font, px, true));
+        formats.push_back(fr);
+    }
+    e->layout->setFormats(formats);
+    e->layout->beginLayout();
+    qreal y = 0, widest = 0;
+    for (QTextLine line = e->layout->createLine(); line.isValid(); line = e->layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    e->layout->endLayout();
+    e->size = QSizeF(widest, y);
+    return e;
+}
+
+}  // namespace
+
+float ElementRenderer::TextHeight(const TextPart& t, float width) {
+    if (t.text.empty() || width <= 0) return 0;
+    const QString source = QString::fromStdString(t.text);
+    const int px = std::max(1, static_cast<int>(std::lround(t.fontSize)));
+    const QString key = QString::fromStdString(t.font) + QLatin1Char('|') + QString::number(px) +
+                        QLatin1Char('|') + QString::number(width) + QLatin1Char('|') +
+                        QString::number(t.wrap) + QLatin1Char('|') + source;
+    if (auto it = text_->heights.find(key); it != text_->heights.end()) return it.value();
+    if (text_->heights.size() > 2000) text_->heights.clear();
+    RichText rt = ParseRichText(source);
+    rt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const float h = static_cast<float>(LayOut(assets_, rt, t, px, width)->size.height());
+    text_->heights.insert(key, h);
+    return h;
+}
+
 void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string& text, const QRectF& r,
                                const Color& tint, float alpha, bool richText) {
     if (text.empty() || r.width() <= 0 || r.height() <= 0) return;
@@ -347,31 +399,8 @@ void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string
         rt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         const int floorPx = std::max(1, static_cast<int>(basePx * kShrinkFloor));
         for (int px = basePx;; px = std::max(floorPx, static_cast<int>(px * 0.9))) {
-            auto e = std::make_shared<TextCache::Entry>();
-            e->layout = std::make_unique<QTextLayout>(rt.text, assets_.Font(t.font, px, false));
-            QTextOption opt;
-            opt.setWrapMode(t.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-            opt.setAlignment(ToAlign(t.align));
-            e->layout->setTextOption(opt);
-            QList<QTextLayout::FormatRange> formats;
-            for (auto [start, len] : rt.bold) {
-                QTextLayout::FormatRange fr;
-                fr.start = start;
-                fr.length = len;
-                fr.format.setFont(assets_.Font(t.font, px, true));
-                formats.push_back(fr);
-            }
-            e->layout->setFormats(formats);
-            e->layout->beginLayout();
-            qreal y = 0, widest = 0;
-            for (QTextLine line = e->layout->createLine(); line.isValid(); line = e->layout->createLine()) {
-                line.setLineWidth(r.width());
-                line.setPosition(QPointF(0, y));
-                y += line.height();
-                widest = std::max(widest, line.naturalTextWidth());
-            }
-            e->layout->endLayout();
-            e->size = QSizeF(widest, y);
+            auto e = LayOut(assets_, rt, t, px, r.width());
+            const qreal y = e->size.height(), widest = e->size.width();
             entry = e;
             const bool fits = y <= r.height() + 0.5 && widest <= r.width() + 0.5;
             if (fits || px <= floorPx) break;

@@ -90,6 +90,17 @@ struct ListLayoutPart {
     float paddingTop = 0;
     float paddingBottom = 0;
     bool fitContent = true;
+    // Rows that carry a text are made as tall as the text laid out at their width, never below
+    // `minRowHeight` (needs a text measurer).
+    bool fitText = false;
+    float minRowHeight = 0;
+};
+
+// How tall a text is when laid out at a width, with the renderer's fonts ("<b>" rich text included).
+class TextMeasurer {
+  public:
+    virtual ~TextMeasurer() = default;
+    virtual float TextHeight(const TextPart& text, float width) = 0;
 };
 
 // Named animation states; the renderer (or a sprite sequence) shows the current one.
@@ -173,7 +184,8 @@ class Element : public std::enable_shared_from_this<Element> {
 Rect ComputeRect(const Element& e, const Rect& parentRect);
 // Arranges every shown list below `root` and places each scroll view's content at its normalized position
 // (clamped so the content covers the view); `rootRect` is the rectangle the root fills. Run before drawing.
-void ArrangeLayout(Element& root, const Rect& rootRect);
+// Without a measurer, rows that fit their text keep their height.
+void ArrangeLayout(Element& root, const Rect& rootRect, TextMeasurer* measurer = nullptr);
 
 // The element's rectangle from the root of its tree, whose rectangle is `rootRect`.
 Rect ComputeWorldRect(const Element& e, const Rect& rootRect);

@@ -15,10 +15,13 @@ class TextCache;
 
 // Draws an element tree with QPainter in layout units (the caller's painter transform maps them to the
 // window) and finds what a point hits. It draws what the tree says and decides nothing.
-class ElementRenderer {
+class ElementRenderer : public TextMeasurer {
   public:
     explicit ElementRenderer(AssetLibrary& assets);
-    ~ElementRenderer();
+    ~ElementRenderer() override;
+
+    // A text's height at a width, at its own font size (lists fit their rows to it).
+    float TextHeight(const TextPart& text, float width) override;
 
     // Clock time for animator states.
     void SetTime(double now) { now_ = now; }

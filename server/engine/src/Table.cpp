@@ -703,6 +703,11 @@ Result Table::begin(const std::vector<Card>* givenDeck, std::optional<std::uint6
 
     if (emit_) {
         published_ = tableState();
+        // The deal's full record shows the balances the players brought to it: clients count what each puts
+        // in from there (the boot included) and take the balances after the boot from the next records.
+        for (const auto& s : seats_)
+            if (s && s->inDeal)
+                published_["players"][std::to_string(s->id)]["balance"] = s->balance + cfg_.boot;
         r.events.push_back({"roundInit", published_, Recipients::all()});
         for (Outgoing& o : openCardEvents(0)) r.events.push_back(std::move(o));
         for (int id : r.notDealt)

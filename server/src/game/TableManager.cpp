@@ -777,6 +777,27 @@ void TableManager::ScheduleTurn(Room& room) {
     });
 }
 
+// A person's client asks every table screen to fly its stake to the pot (and names a show) before it acts;
+// a bot's stake gets the same animations, from the table.
+void TableManager::BroadcastBotStake(Room& room, int pid, const engine::Result& r) {
+    if (!r.ok()) return;
+    for (const auto& e : r.ledger) {
+        if (e.kind != engine::LedgerKind::Bet || e.playerId != pid) continue;
+        Send(room, "animationBroadcast",
+             Json{{"playerIndex", pid},
+                  {"animationType", "BetAmountBoxAnim"},
+                  {"animData", {{"betAmount", static_cast<double>(e.amount)}}}},
+             Recipients::all());
+        auto seat = room.seats.find(pid);
+        if (e.note == engine::actionWordText(engine::ActionWord::Show) && seat != room.seats.end())
+            Send(room, "animationBroadcast",
+                 Json{{"playerIndex", pid},
+                      {"animationType", "ShowActionAnim"},
+                      {"animData", {{"showActionUserName", seat->second.name}}}},
+                 Recipients::all());
+    }
+}
+
 void TableManager::BotMove(Room& room) {
     const int pid = room.table->awaitedPlayerId();
     if (!room.IsBot(pid)) return;
@@ -796,6 +817,7 @@ void TableManager::BotMove(Room& room) {
             case engine::BotChoice::Kind::Act:
                 r = room.table->act(pid, choice.action, choice.xFactor);
                 if (!r.ok()) r = room.table->act(pid, engine::ActionWord::Packed, 1);
+                BroadcastBotStake(room, pid, r);
                 break;
             case engine::BotChoice::Kind::AnswerSideShow:
                 r = room.table->answerSideShow(pid, choice.accept);
@@ -1149,7 +1171,9 @@ TableManager::Outcome TableManager::Relay(Room& room, std::int64_t userId, const
         if (data.dump().size() > 1000) return Refuse("invalid_payload");
         out = Json{{"playerIndex", pid}, {"animationType", type}, {"animData", std::move(data)}};
     }
-    Send(room, event, std::move(out), Recipients::all(), userId);
+    // The sender's own screen shows his chat line and flies his own stake too; a dealer message is shown
+    // by the client that sends it.
+    Send(room, event, std::move(out), Recipients::all(), event == "dealerMsg" ? userId : 0);
     return {};
 }
 

@@ -193,7 +193,7 @@ TEST_F(TableManagerTest, TwoLonePlayersOfTheSameStakesAreBroughtTogether) {
     EXPECT_FALSE(manager->HasTable(tableB)) << "the emptied table is closed";
 }
 
-TEST_F(TableManagerTest, RelaysGoToTheOthersUnderTheSendersOwnSeatAndName) {
+TEST_F(TableManagerTest, RelaysGoOutUnderTheSendersOwnSeatAndName) {
     Start();
     const auto a = NewUser("Chatty"), b = NewUser("Quiet");
     auto sa = *manager->SeatPlayer(Request(a));
@@ -205,7 +205,7 @@ TEST_F(TableManagerTest, RelaysGoToTheOthersUnderTheSendersOwnSeatAndName) {
     ASSERT_TRUE(ok.ok);
     const Sent* chat = Find("chat");
     ASSERT_NE(chat, nullptr);
-    EXPECT_EQ(chat->exceptUser, a);
+    EXPECT_EQ(chat->exceptUser, 0) << "the sender sees his own line";
     EXPECT_EQ(chat->payload.value("senderUserName", std::string()), "Chatty");
     EXPECT_EQ(chat->payload.value("message", std::string()), "hello");
     struct Case {
@@ -230,6 +230,38 @@ TEST_F(TableManagerTest, RelaysGoToTheOthersUnderTheSendersOwnSeatAndName) {
         sa.tableId, a, "dealerMsg",
         {{"msg", "@@_will_join_from_new_round"}, {"name1", "Chatty"}, {"isDisplayOnTop", false}});
     EXPECT_TRUE(dealer.ok);
+    ASSERT_NE(Find("dealerMsg"), nullptr);
+    EXPECT_EQ(Find("dealerMsg")->exceptUser, a) << "the sender shows his dealer message himself";
+}
+
+// Bots have no client to ask for the bet-box animation: the table sends it, ahead of the stake's record,
+// with the amount the ledger took.
+TEST_F(TableManagerTest, ABotsStakeIsAnimatedOnEveryScreenBeforeItsAction) {
+    settings.turnSeconds = 1000;  // the person never times out; the bots play around him
+    Start();
+    const auto user = NewUser("Watcher");
+    auto seat = manager->SeatPlayer(Request(user));
+    ASSERT_TRUE(seat);
+    int bets = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        bets = 0;
+        for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+            const Sent& s = sent[i];
+            if (s.event != "animationBroadcast" || s.payload.value("animationType", "") != "BetAmountBoxAnim")
+                continue;
+            const int pid = s.payload.value("playerIndex", 0);
+            EXPECT_NE(pid, seat->playerIndex);
+            EXPECT_EQ(s.exceptUser, 0);
+            EXPECT_GT(s.payload["animData"].value("betAmount", 0.0), 0);
+            // The next table record is that bot's action.
+            const Sent& next = sent[i + 1];
+            if (next.event == "animationBroadcast") continue;  // a show also names its player
+            EXPECT_EQ(next.event, "action");
+            EXPECT_EQ(next.payload.value("actionPlayerId", 0), pid);
+            ++bets;
+        }
+        return bets >= 2;
+    }));
 }
 
 TEST_F(TableManagerTest, ChipsBoughtAtTheTableMustBeAStorePackAndReachSeatAndAccount) {

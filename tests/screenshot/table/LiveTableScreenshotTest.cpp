@@ -57,7 +57,10 @@ TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
                         });
         ASSERT_TRUE(app.table.IsShown()) << "never reached the table";
         ASSERT_GE(turnSince, 0) << "the user's turn never came";
-        EXPECT_TRUE(app.table.myPlayer != nullptr);
+        ASSERT_TRUE(app.table.myPlayer != nullptr);
+        // What the user has put in this deal counts his boot.
+        const Player& me = *app.table.myPlayer;
+        EXPECT_GE(me.round_starting_balance - me.balance, client.g().currGameBootAmount);
         client.window().Frame();
         const QImage img = client.window().Capture();
         const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots");

@@ -113,6 +113,8 @@ TEST_F(TableTest, BootDealerRotationAndFirstTurn) {
     ASSERT_EQ(r.ledger.size(), 3u);
     EXPECT_EQ(r.ledger[0].kind, LedgerKind::Boot);
     EXPECT_EQ(eventNames(r), (std::vector<std::string>{"roundInit", "timer"}));
+    // The deal's full record shows what each brought to the deal, so a client counts the boot as put in.
+    for (int id : {1, 2, 3}) EXPECT_EQ(entry(findEvent(r, "roundInit")->payload, id)["balance"], 10000);
     // Play the deal out by packing, then the dealer moves on.
     ASSERT_TRUE(table->act(2, "packed", 1).ok());
     const Result end = table->act(3, "packed", 1);
@@ -498,6 +500,7 @@ TEST_F(TableTest, ActionCarriesOnlyWhatChangedAndMergesBack) {
     EXPECT_FALSE(d.contains("boot"));
     EXPECT_EQ(entry(d, 2)["lastAction"], "Raise");
     EXPECT_EQ(entry(d, 2)["balance"], 9700);
+    EXPECT_EQ(entry(d, 3)["balance"], 9900) << "the balance after the boot follows the full record";
     EXPECT_FALSE(entry(d, 2).contains("username"));
     EXPECT_EQ(entry(d, 3)["computeVal"],
               Json({{"blind", 200}, {"chaal", 400}, {"raise", 400}, {"show", 200}, {"sideshow", 400}}));

@@ -154,6 +154,7 @@ class TableManager final : public TableRegistry {
     void FinishPick(Room& room, const std::string& code);
     void StartDeal(Room& room, const std::string& code);
     void ScheduleTurn(Room& room);
+    void BroadcastBotStake(Room& room, int pid, const engine::Result& r);
     void BotMove(Room& room);
     void TurnTimeout(Room& room, int playerId);
     void AfterDeal(Room& room, const engine::RoundEnd& end);

@@ -45,8 +45,18 @@ void AnimationManager::AnimateBetInfoBox(Element* box, float defaultPos_x, float
     betInfoBox = box;
     betInfoDefaultPos = {defaultPos_x, defaultPos_y};
     loop_.tweens().Kill(box);
+    std::weak_ptr<Element> flying = box->shared_from_this();
+    const Vec2 home = betInfoDefaultPos;
     loop_.tweens().MoveTo(box->shared_from_this(), PositionOver(*box, *target), kStakeBoxSeconds,
-                          Ease::Linear, [this] { OnCompleteBetInfoBoxAnim(); });
+                          Ease::Linear, [this, flying, home] {
+                              // Each box goes home when it lands: stakes close together fly at once, and
+                              // the remembered box is only the latest of them.
+                              if (auto b = flying.lock()) {
+                                  b->SetActive(false);
+                                  b->position = home;
+                              }
+                              if (onBetInfoBoxArrived) onBetInfoBoxArrived();
+                          });
 }
 
 void AnimationManager::OnCompleteBetInfoBoxAnim() {

@@ -58,6 +58,27 @@ TEST_F(RoundEndTest, AStakesBetBoxReachesThePotAndThePotIsPunched) {
     }
 }
 
+// Two stakes close together: both boxes fly, and each goes home when it lands, not only the latest.
+TEST_F(RoundEndTest, StakesCloseTogetherEachBringTheirBoxHome) {
+    Advance(2);
+    auto stake = [&](int seat) {
+        Event("animationBroadcast", Json{{"playerIndex", seat},
+                                         {"animationType", "BetAmountBoxAnim"},
+                                         {"animData", {{"betAmount", 100}}}});
+    };
+    stake(1);
+    Advance(0.3);
+    stake(3);
+    EXPECT_TRUE(Shown(Seat(1).userBetAmountInfo));
+    Advance(0.6);  // the first has landed, the second is still on its way
+    EXPECT_FALSE(Shown(Seat(1).userBetAmountInfo));
+    EXPECT_EQ(Seat(1).userBetAmountInfo->position, Seat(1).userBetAmountInfoBoxDefaultPos);
+    EXPECT_TRUE(Shown(Seat(0).userBetAmountInfo));
+    Advance(0.4);
+    EXPECT_FALSE(Shown(Seat(0).userBetAmountInfo));
+    EXPECT_EQ(Seat(0).userBetAmountInfo->position, Seat(0).userBetAmountInfoBoxDefaultPos);
+}
+
 TEST_F(RoundEndTest, TwoWinnersSplitThePot) {
     Advance(2);
     screen->currGamePotAmount = 1000;

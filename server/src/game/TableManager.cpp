@@ -861,8 +861,9 @@ void TableManager::SendRecalculate(Room& room) {
         e["round_user_id"] = occ != room.seats.end() ? occ->second.userId : (p ? p->userId : 0);
         players.push_back(std::move(e));
     }
+    // Once the deal is settled nobody is to act: a current player there would open his action panel again.
     Send(room, "recalculate",
-         Json{{"currentPlayerId", room.table->currentPlayerId()},
+         Json{{"currentPlayerId", room.table->dealRunning() ? room.table->currentPlayerId() : 0},
               {"potValue", room.table->pot()},
               {"players", std::move(players)}});
 }

@@ -104,6 +104,7 @@ async function scenario(server) {
   const pot = complete.winners.reduce((s, w) => s + w.amount, 0);
   check(pot > 0, 'the pot is paid out');
   check(recalc.potValue === 0, 'the pot is empty after the deal');
+  check(recalc.currentPlayerId === 0, 'nobody is to act once the deal is settled');
   const order0 = Object.keys(round.players).map(Number);
   check(JSON.stringify(recalc.players.map((p) => p.id)) === JSON.stringify(order0),
     'recalculate lists the players in the order of roundInit');

@@ -433,7 +433,15 @@ void TableManager::FillBots(Room& room) {
         Room::Occupant o;
         o.bot = true;
         o.userId = nextBotId--;
-        o.name = kBotNames[room.rng.below(std::size(kBotNames))];
+        // A name nobody at the table has (there are more names than seats).
+        std::vector<const char*> free;
+        for (const char* name : kBotNames) {
+            bool taken = false;
+            for (const auto& [other, occupant] : room.seats) taken = taken || occupant.name == name;
+            if (!taken) free.push_back(name);
+        }
+        o.name = free.empty() ? kBotNames[room.rng.below(std::size(kBotNames))]
+                              : free[room.rng.below(free.size())];
         o.avatar = "GuestProfilePic_" + std::to_string(1 + room.rng.below(kBotAvatars));
         Chips balance = settings.botBalance;
         if (botBank < balance) {

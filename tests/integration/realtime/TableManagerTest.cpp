@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,25 @@ TEST_F(TableManagerTest, BotsFillEmptySeatsAndGiveWayToPeople) {
     EXPECT_EQ(Bots(sixth->tableId), 2);
     // Asking again keeps the seat.
     EXPECT_EQ(manager->SeatPlayer(Request(users[5]))->playerIndex, sixth->playerIndex);
+}
+
+TEST_F(TableManagerTest, BotsAtATableHaveNamesOfTheirOwn) {
+    settings.botsPerTable = 4;
+    Start();
+    for (int round = 0; round < 6; ++round) {
+        const auto user = NewUser("Lone" + std::to_string(round));
+        SeatRequest r = Request(user);
+        r.bootAmount = 1000 * (round + 1);  // a table of its own each time
+        auto seat = manager->SeatPlayer(r);
+        ASSERT_TRUE(seat);
+        std::set<std::string> names;
+        const Json state = manager->EngineTable(seat->tableId)->tableState();
+        for (const auto& p : state["players"]) {
+            const std::string name = p.value("username", std::string());
+            EXPECT_TRUE(names.insert(name).second) << "two players called " << name;
+        }
+        EXPECT_EQ(names.size(), 5u);
+    }
 }
 
 TEST_F(TableManagerTest, SilentPlayerIsAutoPackedThenStoodUp) {

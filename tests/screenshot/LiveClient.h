@@ -133,6 +133,31 @@ class LiveClient {
             tapped = true;
         }
         if (Shown(app_->lobby.Find("selectTablePopup"))) Tap(app_->lobby.Find("playTeenPattiBtn"));
+        // A request that failed on the way (a busy machine) is retried as a user would.
+        if (InLobby() && Shown(app_->lobby.Find("loadingRetryBox"))) Tap(app_->lobby.Find("loadingRetryBtn"));
+    }
+
+    // What the screens show, for a failure message: the current screen and every shown popup.
+    std::string Describe() {
+        std::string out = "screen " + std::to_string(static_cast<int>(g().currentScreenName)) +
+                          (app_->lobby.IsShown() ? ", lobby shown" : "") +
+                          (app_->table.IsShown() ? ", table shown" : "") + ", table id " +
+                          std::to_string(g().runningGameTableId) + ", seat " +
+                          std::to_string(g().myPlayerIndex) + ", state " + g().myCurrGameState +
+                          ", current player " + std::to_string(g().currPlayerIndex) +
+                          (Shown(app_->table.userActionsBtnsPanel) ? ", action panel" : "") +
+                          (app_->table.isTurnTimerStart ? ", turn timer" : "");
+        if (auto* net = MySocketManager::instance)
+            out += std::string(", global ") + (net->isGlobalConnectDone ? "up" : "down") + ", table " +
+                   (net->isRoomConnectDone ? "up" : "down") + " " + net->namespaceForCurrentPlayer;
+        std::function<void(const Element&)> walk = [&](const Element& e) {
+            if (!e.active) return;
+            if (e.name.find("Popup") != std::string::npos || e.name.find("RetryBox") != std::string::npos)
+                out += ", " + e.name;
+            for (const auto& c : e.children()) walk(*c);
+        };
+        walk(*app_->stage);
+        return out;
     }
 
   private:

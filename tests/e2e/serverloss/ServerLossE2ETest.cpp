@@ -55,7 +55,7 @@ TEST(ServerLossE2ETest, KilledMidDealTheTableGoesBackToTheLobbyAndPlayResumesAft
     };
 
     app.Start();
-    ASSERT_TRUE(playUntilMyTurn()) << "never reached the user's turn";
+    ASSERT_TRUE(playUntilMyTurn()) << "never reached the user's turn: " << client.Describe();
     const int tableId = g.runningGameTableId;
     ASSERT_NE(tableId, 0);
 
@@ -91,7 +91,9 @@ TEST(ServerLossE2ETest, KilledMidDealTheTableGoesBackToTheLobbyAndPlayResumesAft
     EXPECT_NE(log.find(" user " + std::to_string(g.myUserId) + " "), std::string::npos) << log;
     EXPECT_EQ(static_cast<long long>(g.myBalance), AdminBalance(server.DbPath(), g.myUserId));
 
-    EXPECT_TRUE(playUntilMyTurn()) << "could not play again after the restart";
+    EXPECT_TRUE(playUntilMyTurn()) << "could not play again after the restart: " << client.Describe()
+                                   << "\n--- server log ---\n"
+                                   << server.Log();
     app.table.CommonBackToLobby();
     client.RunUntil([&] { return client.InLobby(); }, kStepMillis);
 }

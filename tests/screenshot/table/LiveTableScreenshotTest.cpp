@@ -56,7 +56,7 @@ TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
                             if (!client.MyTurn()) turnSince = -1;
                         });
         ASSERT_TRUE(app.table.IsShown()) << "never reached the table";
-        ASSERT_GE(turnSince, 0) << "the user's turn never came";
+        ASSERT_GE(turnSince, 0) << "the user's turn never came: " << client.Describe();
         ASSERT_TRUE(app.table.myPlayer != nullptr);
         // What the user has put in this deal counts his boot.
         const Player& me = *app.table.myPlayer;

@@ -1,11 +1,16 @@
-// The social sign-in manager: service set-up, permission queries, the friends list and users' pictures.
+// The social sign-in manager: service set-up, sign-in and registration with the game server, permission
+// queries, the friends list and users' pictures.
 
 #include "mirvo/signin/FacebookManager.h"
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <optional>
 
+#include "mirvo/core/StoredKeys.h"
+#include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
@@ -16,6 +21,14 @@ namespace {
 constexpr std::size_t kMinGrantedPermissions = 2;
 
 constexpr const char* kFriendsQuery = "/me?fields=email,friends.fields(id,first_name,name)";
+constexpr const char* kMeQuery = "me?fields=id,name,email,first_name";
+constexpr const char* kRegistrationPath = "fbregistration";
+
+std::int32_t ToInt32(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
 
 // Social user ids go into a picture address: digits, letters, '_' and '-' only.
 bool SafeId(const std::string& id) {
@@ -66,6 +79,206 @@ bool FacebookManager::Permissions::GetPermission(std::string_view permission) co
 std::vector<std::string> FacebookManager::Permissions::Get() const {
     if (!owner_.IsSignedIn()) return {};
     return owner_.service_->GrantedPermissions();
+}
+
+// ---- Sign-in
+
+void FacebookManager::RefreshLobbyUserLabels() {
+    if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance) lobby->RefreshScreenUI();
+}
+
+void FacebookManager::ShowOnCurrentScreen(const std::string& text) {
+    ViewLaunchScreen* launch = ViewLaunchScreen::instance;
+    ViewLobbyScreen* lobby = ViewLobbyScreen::instance;
+    if (app_.globals().currentScreenName != ScreenName::LaunchScreen && lobby) {
+        lobby->ShowSuccessPopup(text);
+    } else if (launch) {
+        launch->SetSuccessPopupMsgText(text);
+        launch->ShowSuccessPopup();
+    }
+}
+
+Routine FacebookManager::FacebookConnect(FinishedCallback isFinished, ErrorCallback error,
+                                         bool checkEMailAndFriendsPermissions) {
+    auto finish = [&] {
+        if (isFinished) isFinished(true);
+    };
+    auto fail = [&](const std::string& text) {
+        app_.services().logger.Write("Social sign-in failed: " + text);
+        if (error) error(text);
+    };
+    if (!service_) {
+        fail("No social service");
+        finish();
+        co_return;
+    }
+    const bool wasSignedIn = IsSignedIn();
+    std::optional<std::vector<std::string>> ask;
+    if (checkEMailAndFriendsPermissions) {
+        ask.emplace();
+        if (wasSignedIn) {
+            const bool email = FacebookPermissions.EmailPermitted();
+            const bool friends = FacebookPermissions.FriendsPermitted();
+            if (email && friends) {
+                RefreshLobbyUserLabels();
+                finish();
+                co_return;
+            }
+            if (!email) ask->push_back("email");
+            if (!friends) ask->push_back("user_friends");
+        } else {
+            if (Get(app_.globals().store(), keys::EMailAndFriendsPermissionsRequested) == 0)
+                ask->push_back("email");
+            ask->push_back("user_friends");
+        }
+    }
+    // A user already signed in without the permission check is signed in to the game server again as well,
+    // so a registration that failed can be retried with the same button.
+
+    auto result = std::make_shared<std::optional<SocialSignInResult>>();
+    service_->SignIn(std::move(ask), [result](const SocialSignInResult& r) { *result = r; });
+    while (!*result) co_await NextFrame();
+
+    const SocialSignInResult& r = **result;
+    if (r.cancelled() && !wasSignedIn) {
+        if (error) error("Cancelled");
+        finish();
+        ShowOnCurrentScreen(app_.globals().GetLangMessage("failed_connect_with_facebook_alert"_msg));
+        co_return;
+    }
+    if (r.failed()) {
+        fail(r.error);
+        RefreshLobbyUserLabels();
+        finish();
+        co_return;
+    }
+    RefreshLobbyUserLabels();
+    co_await LoadFacebookData(std::move(isFinished), std::move(error));
+}
+
+Routine FacebookManager::LoadFacebookData(FinishedCallback isFinished, ErrorCallback error) {
+    auto failed = [&](const std::string& text) {
+        app_.services().logger.Write("Social user data request failed: " + text);
+        if (error) error(text);
+        if (isFinished) isFinished(true);
+    };
+    if (!service_) {
+        failed("No social service");
+        co_return;
+    }
+    auto result = std::make_shared<std::optional<SocialGraphResult>>();
+    service_->GraphGet(kMeQuery, [result](const SocialGraphResult& r) { *result = r; });
+    while (!*result) co_await NextFrame();
+
+    if (!(*result)->ok()) {
+        failed((*result)->error);
+        co_return;
+    }
+    const auto reply = json::Parse((*result)->rawResult);
+    if (!reply || !reply->is_object() || json::Text(*reply, "id").empty()) {
+        failed("The user data reply holds no user");
+        co_return;
+    }
+    auto& g = app_.globals();
+    g.myFBUserId = json::Text(*reply, "id");
+    g.myAliasName = json::Text(*reply, "name");
+    g.myUserName = json::Text(*reply, "first_name");
+    g.myEmail = json::Text(*reply, "email");
+    myFBUser = FBUser(g.myFBUserId, g.myAliasName, g.myEmail);
+    myFBUser.firstName = g.myUserName;
+
+    const std::string id = myFBUser.id;
+    app_.services().loop.StopRoutine(this, "GetMyProfilePicture");
+    app_.services().loop.StartRoutine(this, "GetMyProfilePicture",
+                                      GetProfilePicture(id, {}, [this, id](const Picture& picture) {
+                                          if (myFBUser.id != id) return;
+                                          myFBUser.profilePicTexture = picture;
+                                          myFBUser.profilePicUrl = PictureUrl(id);
+                                          app_.globals().myAvatarTexture = picture;
+                                      }));
+    if (isFinished) isFinished(true);
+    SendFBLoginDataToServer(myFBUser);
+}
+
+void FacebookManager::SendFBLoginDataToServer(const FBUser& fbUser) {
+    auto& g = app_.globals();
+    auto& store = g.store();
+    const std::string avatar = Get(store, keys::isSetFBCustomAvatar) != 0
+                                   ? Get(store, keys::FBCustomAvatarUrl)
+                                   : PictureUrl(fbUser.id);
+    std::vector<std::pair<std::string, std::string>> form{
+        {"device_unique_id", g.device().UniqueDeviceId()},
+        {"fb_username", fbUser.firstName},
+        {"fb_id", fbUser.id},
+        {"fb_email", fbUser.email},
+        {"fb_avatar", avatar},
+        {"device_id", g.myDeviceToken},
+        {"fb_access_token", service_ ? service_->AccessToken() : std::string()}};
+    auto& loop = app_.services().loop;
+    loop.StopRoutine(this, "WaitForSendFBLoginDataToServerResponse");
+    loop.StartRoutine(this, "WaitForSendFBLoginDataToServerResponse",
+                      WaitForSendFBLoginDataToServerResponse(kRegistrationPath, std::move(form)));
+}
+
+Routine FacebookManager::WaitForSendFBLoginDataToServerResponse(
+    std::string reqURI, std::vector<std::pair<std::string, std::string>> formData) {
+    WebRequest request;
+    request.method = HttpRequest::Method::Post;
+    request.path = std::move(reqURI);
+    request.form = std::move(formData);
+    request.authorized = false;
+    request.handlingDelay = kRegistrationReplyDelaySeconds;
+    auto reply = std::make_shared<std::optional<WebReply>>();
+    app_.globals().web().Send(request, [reply](const WebReply& r) { *reply = r; });
+    request.form.clear();
+    while (!*reply) co_await NextFrame();
+    // A failed transfer was logged by the web-service client.
+    if (!(*reply)->failed) OnFBLoginReply(**reply);
+}
+
+void FacebookManager::OnFBLoginReply(const WebReply& reply) {
+    auto& g = app_.globals();
+    auto& store = g.store();
+    if (json::Text(reply.body, "status") != "true") {
+        ShowOnCurrentScreen(g.GetLangMessage(reply.message));
+        return;
+    }
+    const Json* user = json::Find(reply.data, "user");
+    if (!user || !user->is_object() || json::Text(*user, "token").empty()) {
+        // Accepted without a user record or token: nobody is signed in.
+        g.LogException("fbregistration reply without a user record");
+        ShowOnCurrentScreen(g.GetLangMessage("request_failed"_msg));
+        return;
+    }
+    g.myUserId = ToInt32(json::Int(*user, "id"));
+    g.myAccessToken = "Bearer " + json::Text(*user, "token");
+    Set(store, keys::isDefaultAccessTokenSet, 1);
+    Set(store, keys::myAccessToken, g.myAccessToken);
+    Set(store, keys::userLastClickedBtnType, "fbBtn");
+
+    const std::string avatar = json::Text(*user, "avatar");
+    Set(store, keys::myAvatarUrl, avatar);
+    g.myAvatarUrl = avatar;
+
+    Set(store, keys::isDefaultWatchVideoBtnUISet, 1);
+    RefreshLobbyUserLabels();
+
+    g.SetMyProfile(*user, true);
+    if (const Json* settings = json::Find(reply.data, "generalSettings")) g.SetGeneralSettings(*settings);
+    if (const Json* variations = json::Find(reply.data, "variations")) g.SetVariationsSettings(*variations);
+    g.SeedCountdownsFromProfile(*user);
+
+    g.currentScreenName = ScreenName::LobbyScreen;
+    if (ViewLaunchScreen* launch = ViewLaunchScreen::instance) {
+        launch->GoToLobbyScreen();
+    } else if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance) {
+        lobby->Show();
+    }
+    isFBLoginDone = true;
+}
+
+void FacebookManager::FacebookLogout() {
+    if (service_) service_->SignOut();
 }
 
 // ---- Addresses

@@ -8,6 +8,7 @@
 #include "mirvo/lobby/ViewLobbyScreen.h"
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/Tween.h"
+#include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/SignInChecks.h"
 
 namespace mirvo {
@@ -606,12 +607,39 @@ void ViewLaunchScreen::OnPlayNow_GuestPopup() {
 // Social sign-in
 
 void ViewLaunchScreen::OnLoginWithFB() {
+    auto& g = app_.globals();
+    if (!g.CheckingForInternetConnectivity()) return;
+    loop_.StartRoutine(this, "ConnectWithFB", ConnectWithFB());
+    Set(g.store(), keys::userLastClickedBtnType, "fbBtn");
     HideGuestAccountConfirmPopup();
-    if (loginWithSocialNetwork) loginWithSocialNetwork();
+}
+
+Routine ViewLaunchScreen::ConnectWithFB() {
+    inFacebookLogin = true;
+    co_await WaitForSeconds{kConnectWithFBDelaySeconds};
+    FacebookManager* fb = FacebookManager::instance;
+    if (!fb) {
+        app_.services().logger.Write("No social sign-in on this device");
+        inFacebookLogin = false;
+        co_return;
+    }
+    struct Outcome {
+        bool finished = false;
+        std::string error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    loop_.StartRoutine(fb, "FacebookConnect",
+                       fb->FacebookConnect([outcome](bool finished) { outcome->finished = finished; },
+                                           [outcome](const std::string& e) { outcome->error = e; }, false));
+    // The manager going away stops its routine; the wait ends with it.
+    while (!outcome->finished && FacebookManager::instance == fb) co_await NextFrame();
+    if (!outcome->error.empty()) app_.services().logger.Write("Social sign-in: " + outcome->error);
+    inFacebookLogin = false;
 }
 
 void ViewLaunchScreen::OnLogoutWithFB() {
-    if (logoutOfSocialNetwork) logoutOfSocialNetwork();
+    if (!app_.globals().CheckingForInternetConnectivity()) return;
+    if (FacebookManager* fb = FacebookManager::instance) fb->FacebookLogout();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/core/Globals.h"
+#include "mirvo/core/WebService.h"
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/Routine.h"
 #include "mirvo/platform/SocialService.h"
@@ -43,9 +44,10 @@ struct FBUserData {
     std::weak_ptr<Element> sendReqSuccessImage;
 };
 
-// The conversation with the social network: the service's set-up, the granted permissions, the friends list
-// of the table screen and the download of a user's picture. The single instance registers itself when it is
-// created. Without a service nobody is signed in and every request fails.
+// The conversation with the social network: the service's set-up, the sign-in and its registration with the
+// game server, the granted permissions, the friends list of the table screen and the download of a user's
+// picture. The single instance registers itself when it is created. Without a service nobody is signed in
+// and every request fails.
 class FacebookManager : public AppComponent {
   public:
     using FinishedCallback = std::function<void(bool)>;
@@ -79,6 +81,31 @@ class FacebookManager : public AppComponent {
     SocialService* service() const { return service_; }
     bool IsSignedIn() const { return service_ && service_->IsSignedIn(); }
 
+    // ---- Sign-in
+    // Signs in with the social network. With `checkEMailAndFriendsPermissions` the "email" and "user_friends"
+    // permissions are asked for when missing. `isFinished(true)` is called exactly once, when the sign-in and
+    // the reading of the user's data are over (the registration with the game server may still be under
+    // way); `error(text)` before it when something failed. A cancel with nobody signed in before shows
+    // "failed_connect_with_facebook_alert" on the current screen.
+    Routine FacebookConnect(FinishedCallback isFinished, ErrorCallback error,
+                            bool checkEMailAndFriendsPermissions);
+    // Reads the signed-in user's id, names and e-mail address, starts the download of the user's picture and
+    // registers the user with the game server.
+    Routine LoadFacebookData(FinishedCallback isFinished, ErrorCallback error);
+    // The "fbregistration" request, with the service's access token for the server to check.
+    void SendFBLoginDataToServer(const FBUser& fbUser);
+    // Posts `formData` to `reqURI` and signs the user in with the reply, half a second after the transfer.
+    Routine WaitForSendFBLoginDataToServerResponse(std::string reqURI,
+                                                   std::vector<std::pair<std::string, std::string>> formData);
+    void FacebookLogout();
+    // Half a second after the transfer the reply is handled.
+    static constexpr double kRegistrationReplyDelaySeconds = 0.5;
+
+    // The signed-in user as the social network knows it (the picture once it has arrived).
+    FBUser myFBUser;
+    // Set once a social sign-in was registered with the game server.
+    bool isFBLoginDone = false;
+
     // The service is initialised again when the application returns from the background without it.
     void OnApplicationPause(bool paused);
     // 0 while the service's own screens cover the application, 1 otherwise.
@@ -103,6 +130,11 @@ class FacebookManager : public AppComponent {
 
   private:
     void InitializeService();
+    void OnFBLoginReply(const WebReply& reply);
+    // The text in the message box of the current screen: the launch screen's while it is current, the
+    // lobby's otherwise.
+    void ShowOnCurrentScreen(const std::string& text);
+    void RefreshLobbyUserLabels();
     void BindFriendRows(const Json& friends);
 
     CoreApplication& app_;

@@ -7,6 +7,7 @@
 
 #include "mirvo/core/UIView.h"
 #include "mirvo/net/Receivers.h"
+#include "mirvo/platform/Routine.h"
 #include "mirvo/signin/ChangeTempPasswordPopup.h"
 
 namespace mirvo {
@@ -75,11 +76,13 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     void OnTakeAPhotoFormCamera();
     void OnSelectPhotoFromGallery();
     void OnPlayNow_GuestPopup();
-    // ---- Social sign-in (handled by the social sign-in manager when there is one)
+    // ---- Social sign-in (through the social sign-in manager)
     void OnLoginWithFB();
+    // Sets inFacebookLogin until the manager's sign-in reports finished; an error text is only logged.
+    Routine ConnectWithFB();
     void OnLogoutWithFB();
-    std::function<void()> loginWithSocialNetwork;
-    std::function<void()> logoutOfSocialNetwork;
+    // The social sign-in starts this long after the button.
+    static constexpr double kConnectWithFBDelaySeconds = 0.05;
     // ---- Support mail
     void ShowSendEmailPopup();
     void HideSendEmailPopup();
@@ -148,6 +151,7 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     Element* guestAccountConfirmPopup = nullptr;
     Element* sendEmailPopup = nullptr;
     Element* successPopup = nullptr;
+    // True while a social sign-in runs; the new-account popup does not open meanwhile.
     bool inFacebookLogin = false;
     bool fromTableCreator = false;
     Json notificationRecipientData;

@@ -302,7 +302,12 @@ void ViewGamePlayScreen::ShowShowActionPopup() {
     ShowCurrentGameDataPanel();
     SetShown(learnAllVariationsPopup, false);
     loop_.CancelInvoke(this, "HideShowActionPopup");
-    loop_.Invoke(this, "HideShowActionPopup", kShowActionPopupSeconds, [this] { HideShowActionPopup(); });
+    loop_.Invoke(this, "HideShowActionPopup", kShowActionPopupSeconds, [this] {
+        HideShowActionPopup();
+        // No other refresh comes before a held-back turn runs out: the panel opens as the popup goes.
+        if (isMyTurnHeldBack) ShowUserActionsBtnsPanel();
+        isMyTurnHeldBack = false;
+    });
 }
 
 void ViewGamePlayScreen::HideShowActionPopup() {

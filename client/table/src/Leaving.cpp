@@ -95,6 +95,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     GLOBALS& g = app_.globals();
     auto* m = MySocketManager::instance;
     if (m) m->namespaceForCurrentPlayer.clear();
+    isMyTurnHeldBack = false;
     HideAllCommonPopupsDuringGame();
     HideBackBtnPermissionPopup();
     if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();

@@ -205,11 +205,14 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
     SetCurrentPlayer(g.currPlayerIndex);
     currGamePotAmount = json::Float(res, "potValue");
 
+    isMyTurnHeldBack = false;
     if (myTurn) {
         if (json::Bool(res, "preSideShowRequest")) {
             HideUserActionsBtnsPanel();
         } else if (!isShowActionPopupOpen) {
             ShowUserActionsBtnsPanel();
+        } else {
+            isMyTurnHeldBack = true;
         }
     } else {
         ShowCurrentGameDataPanel();

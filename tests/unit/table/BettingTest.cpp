@@ -174,6 +174,25 @@ TEST_F(BettingTest, AShowActionPopupKeepsThePanelClosedUntilTheNextRefresh) {
     EXPECT_TRUE(Shown(screen->userActionsBtnsPanel));
 }
 
+// A turn of the user's that begins under the popup (the first of a new deal, say) gets its panel when the
+// popup goes; no other refresh would come before his time ran out. A deal settled meanwhile opens nothing.
+TEST_F(BettingTest, ATurnHeldBackByTheShowActionPopupOpensWhenThePopupGoes) {
+    screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
+    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Advance(1.0);
+    EXPECT_FALSE(Shown(screen->userActionsBtnsPanel));
+    Advance(1.1);
+    EXPECT_FALSE(Shown(screen->showActionPopup));
+    EXPECT_TRUE(Shown(screen->userActionsBtnsPanel));
+
+    screen->HideUserActionsBtnsPanel();
+    screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
+    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    screen->DeclareWinner({1}, 2);
+    Advance(2.1);
+    EXPECT_FALSE(Shown(screen->userActionsBtnsPanel));
+}
+
 TEST_F(BettingTest, TheActingPlayersAmountIsPunchedAfterAnAction) {
     Event("action",
           Json{{"currentPlayerId", 1}, {"actionPlayerId", 3}, {"players", {{"3", {{"balance", 24700}}}}}});

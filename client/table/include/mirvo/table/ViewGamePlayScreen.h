@@ -94,6 +94,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     bool isIncreseBlindPanelOpen = false;
     bool isIncreseRaisePanelOpen = false;
     bool isShowActionPopupOpen = false;
+    // The user's turn began while the show-action popup held his panel back; it opens when the popup goes.
+    bool isMyTurnHeldBack = false;
 
     // ---- Turn timer
     bool isTurnTimerStart = false;

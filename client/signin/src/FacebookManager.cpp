@@ -156,9 +156,11 @@ Routine FacebookManager::FacebookConnect(FinishedCallback isFinished, ErrorCallb
     co_await LoadFacebookData(std::move(isFinished), std::move(error));
 }
 
-Routine FacebookManager::LoadFacebookData(FinishedCallback isFinished, ErrorCallback error) {
+Routine FacebookManager::GraphObject(std::string query, std::string what, bool needsId,
+                                     std::shared_ptr<std::optional<Json>> out, FinishedCallback isFinished,
+                                     ErrorCallback error) {
     auto failed = [&](const std::string& text) {
-        app_.services().logger.Write("Social user data request failed: " + text);
+        app_.services().logger.Write("Social " + what + " request failed: " + text);
         if (error) error(text);
         if (isFinished) isFinished(true);
     };
@@ -167,23 +169,34 @@ Routine FacebookManager::LoadFacebookData(FinishedCallback isFinished, ErrorCall
         co_return;
     }
     auto result = std::make_shared<std::optional<SocialGraphResult>>();
-    service_->GraphGet(kMeQuery, [result](const SocialGraphResult& r) { *result = r; });
+    service_->GraphGet(query, [result](const SocialGraphResult& r) { *result = r; });
     while (!*result) co_await NextFrame();
-
     if (!(*result)->ok()) {
         failed((*result)->error);
         co_return;
     }
-    const auto reply = json::Parse((*result)->rawResult);
-    if (!reply || !reply->is_object() || json::Text(*reply, "id").empty()) {
-        failed("The user data reply holds no user");
+    auto reply = json::Parse((*result)->rawResult);
+    if (!reply || !reply->is_object()) {
+        failed("The " + what + " reply is not a JSON object");
         co_return;
     }
+    if (needsId && json::Text(*reply, "id").empty()) {
+        failed("The " + what + " reply holds no user");
+        co_return;
+    }
+    *out = std::move(*reply);
+}
+
+Routine FacebookManager::LoadFacebookData(FinishedCallback isFinished, ErrorCallback error) {
+    auto reply = std::make_shared<std::optional<Json>>();
+    co_await GraphObject(kMeQuery, "user data", true, reply, isFinished, error);
+    if (!*reply) co_return;
+    const Json& user = **reply;
     auto& g = app_.globals();
-    g.myFBUserId = json::Text(*reply, "id");
-    g.myAliasName = json::Text(*reply, "name");
-    g.myUserName = json::Text(*reply, "first_name");
-    g.myEmail = json::Text(*reply, "email");
+    g.myFBUserId = json::Text(user, "id");
+    g.myAliasName = json::Text(user, "name");
+    g.myUserName = json::Text(user, "first_name");
+    g.myEmail = json::Text(user, "email");
     myFBUser = FBUser(g.myFBUserId, g.myAliasName, g.myEmail);
     myFBUser.firstName = g.myUserName;
 
@@ -306,31 +319,12 @@ void FacebookManager::GetMyFBFriends() {
 }
 
 Routine FacebookManager::GetFriends(FinishedCallback isFinished, ErrorCallback error) {
-    auto failed = [&](const std::string& text) {
-        app_.services().logger.Write("Social friends request failed: " + text);
-        if (error) error(text);
-        if (isFinished) isFinished(true);
-    };
-    if (!service_) {
-        failed("No social service");
-        co_return;
-    }
-    auto result = std::make_shared<std::optional<SocialGraphResult>>();
-    service_->GraphGet(kFriendsQuery, [result](const SocialGraphResult& r) { *result = r; });
-    while (!*result) co_await NextFrame();
-
-    if (!(*result)->ok()) {
-        failed((*result)->error);
-        co_return;
-    }
-    const auto reply = json::Parse((*result)->rawResult);
-    if (!reply || !reply->is_object()) {
-        failed("The friends reply is not a JSON object");
-        co_return;
-    }
-    app_.globals().myEmail = json::Text(*reply, "email");
+    auto reply = std::make_shared<std::optional<Json>>();
+    co_await GraphObject(kFriendsQuery, "friends", false, reply, isFinished, error);
+    if (!*reply) co_return;
+    app_.globals().myEmail = json::Text(**reply, "email");
     if (isFinished) isFinished(true);
-    const Json* friends = json::Find(*reply, "friends");
+    const Json* friends = json::Find(**reply, "friends");
     const Json list = friends ? *friends : Json::object();
     if (ViewGamePlayScreen* table = ViewGamePlayScreen::instance) table->SetMyFBFriendList(list);
     BindFriendRows(list);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,11 @@ class FacebookManager : public AppComponent {
     // Reads the signed-in user's id, names and e-mail address, starts the download of the user's picture and
     // registers the user with the game server.
     Routine LoadFacebookData(FinishedCallback isFinished, ErrorCallback error);
+    // A Graph GET whose reply must be a JSON object (with `needsId`, one with an "id"): `out` gets it, or
+    // the failure is logged, reported and finished.
+    Routine GraphObject(std::string query, std::string what, bool needsId,
+                        std::shared_ptr<std::optional<Json>> out, FinishedCallback isFinished,
+                        ErrorCallback error);
     // The "fbregistration" request, with the service's access token for the server to check.
     void SendFBLoginDataToServer(const FBUser& fbUser);
     // Posts `formData` to `reqURI` and signs the user in with the reply, half a second after the transfer.

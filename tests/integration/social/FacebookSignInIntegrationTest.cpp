@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "Pump.h"
 #include "ServerHarness.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
@@ -91,14 +92,7 @@ struct FacebookSignInIntegrationTest : ::testing::Test {
 
     // Runs the Qt events and the main loop until `done` or the watchdog.
     bool PumpUntil(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > kWatchdogMillis) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            loop.Tick();
-        }
-        return true;
+        return testing::PumpUntil(loop, done, kWatchdogMillis);
     }
 };
 

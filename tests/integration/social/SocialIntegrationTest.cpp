@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Pump.h"
 #include "ServerHarness.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/platform/qt/QtClock.h"
@@ -111,14 +112,7 @@ struct SocialIntegrationTest : ::testing::Test {
 
     // Runs the Qt events and the main loop until `done` or the watchdog.
     bool PumpUntil(const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > kWatchdogMillis) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            loop.Tick();
-        }
-        return true;
+        return testing::PumpUntil(loop, done, kWatchdogMillis);
     }
     void SignIn(std::vector<std::string> granted) {
         grant = std::move(granted);

@@ -12,18 +12,6 @@ namespace {
 // Share of the user's first turns on which he looks at his cards before acting.
 constexpr int kSeeCardsPercent = 30;
 
-const char* ModeText(GameMode mode) {
-    switch (mode) {
-        case GameMode::PureTeenPatti:
-            return "PureTeenPatti";
-        case GameMode::VariationsDhamaal:
-            return "VariationsDhamaal";
-        case GameMode::PrivateYaarDost:
-            return "PrivateYaarDost";
-    }
-    return "?";
-}
-
 // Every entry of a record's "players" (an object keyed by player id, or a list of entries with "id").
 template <class F>
 void ForEachPlayer(const Json& record, F&& fn) {
@@ -144,7 +132,7 @@ void PlayDriver::Step() {
                 phaseAt_ = now;
                 std::ostringstream line;
                 line << "table " << g_.runningGameTableId << " as player " << g_.myPlayerIndex << " ("
-                     << ModeText(g_.gameMode) << ", " << (g_.currGameIsLimitTable ? "limit" : "no limit")
+                     << ToString(g_.gameMode) << ", " << (g_.currGameIsLimitTable ? "limit" : "no limit")
                      << ", boot " << Chips(g_.currGameBootAmount) << ")";
                 print_("joined", line.str());
                 InstallListeners();

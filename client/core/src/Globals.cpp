@@ -9,6 +9,18 @@
 
 namespace mirvo {
 
+const char* ToString(GameMode mode) {
+    switch (mode) {
+        case GameMode::PureTeenPatti:
+            return "PureTeenPatti";
+        case GameMode::VariationsDhamaal:
+            return "VariationsDhamaal";
+        case GameMode::PrivateYaarDost:
+            return "PrivateYaarDost";
+    }
+    return "Unknown";
+}
+
 GLOBALS* GLOBALS::instance = nullptr;
 
 GLOBALS::GLOBALS(CoreServices& services)

@@ -48,18 +48,6 @@ std::optional<std::int32_t> Int32Field(const Json& object, std::string_view key)
     return static_cast<std::int32_t>(n);
 }
 
-const char* ModeName(GameMode mode) {
-    switch (mode) {
-        case GameMode::PureTeenPatti:
-            return "PureTeenPatti";
-        case GameMode::VariationsDhamaal:
-            return "VariationsDhamaal";
-        case GameMode::PrivateYaarDost:
-            return "PrivateYaarDost";
-    }
-    return "PureTeenPatti";
-}
-
 }  // namespace
 
 ViewLobbyScreen* ViewLobbyScreen::instance = nullptr;
@@ -409,7 +397,7 @@ std::vector<std::pair<std::string, std::string>> ViewLobbyScreen::SeatRequestFie
     std::vector<std::pair<std::string, std::string>> form;
     form.emplace_back("userId", n(g.myUserId));
     form.emplace_back("variationId", withVariation ? g.currSelectedVariationCode : n(kStandardVariationId));
-    form.emplace_back("gameMode", withVariation ? "VariationsDhamaal" : ModeName(g.gameMode));
+    form.emplace_back("gameMode", withVariation ? "VariationsDhamaal" : ToString(g.gameMode));
     form.emplace_back("tableNum", n(withVariation ? 1 : g.selectedTableNum));
     form.emplace_back("deckNum", n(withVariation ? 1 : g.selectedDeckNum));
     form.emplace_back("maxBlind", n(g.currGameMaxBlind));

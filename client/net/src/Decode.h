@@ -96,16 +96,4 @@ inline std::optional<std::int64_t> ParseInt64(std::string_view text) {
     return out;
 }
 
-inline const char* GameModeName(int mode) {
-    switch (mode) {
-        case 0:
-            return "PureTeenPatti";
-        case 1:
-            return "VariationsDhamaal";
-        case 2:
-            return "PrivateYaarDost";
-    }
-    return "Unknown";
-}
-
 }  // namespace mirvo::net_detail

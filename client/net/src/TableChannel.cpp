@@ -393,7 +393,7 @@ void TableChannelMessages::OnAction(const Json& p) {
         Log("In Action: Res Value:" + json::Dump(p));
         Log("In Action: Initialization:" + json::Dump(snapshot));
         Log("Select Varition type" + std::to_string(dealType));
-        Log(std::string("Game Mode") + net_detail::GameModeName(static_cast<int>(mode)));
+        Log(std::string("Game Mode") + ToString(mode));
     }
     const bool wholeRecord = dealType == kFullRecordDealType &&
                              (mode == GameMode::VariationsDhamaal || mode == GameMode::PrivateYaarDost);

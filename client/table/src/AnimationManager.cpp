@@ -42,27 +42,19 @@ void AnimationManager::AnimateBetInfoBox(Element* box, float defaultPos_x, float
                                          float defaultPos_z, Element* target) {
     (void)defaultPos_z;
     if (!box || !target) return;
-    betInfoBox = box;
-    betInfoDefaultPos = {defaultPos_x, defaultPos_y};
     loop_.tweens().Kill(box);
+    // Each box carries its own way home: stakes close together fly at once.
     std::weak_ptr<Element> flying = box->shared_from_this();
-    const Vec2 home = betInfoDefaultPos;
+    const Vec2 home{defaultPos_x, defaultPos_y};
     loop_.tweens().MoveTo(box->shared_from_this(), PositionOver(*box, *target), kStakeBoxSeconds,
-                          Ease::Linear, [this, flying, home] {
-                              // Each box goes home when it lands: stakes close together fly at once, and
-                              // the remembered box is only the latest of them.
-                              if (auto b = flying.lock()) {
-                                  b->SetActive(false);
-                                  b->position = home;
-                              }
-                              if (onBetInfoBoxArrived) onBetInfoBoxArrived();
-                          });
+                          Ease::Linear,
+                          [this, flying, home] { OnCompleteBetInfoBoxAnim(flying.lock().get(), home); });
 }
 
-void AnimationManager::OnCompleteBetInfoBoxAnim() {
-    if (betInfoBox) {
-        betInfoBox->SetActive(false);
-        betInfoBox->position = betInfoDefaultPos;
+void AnimationManager::OnCompleteBetInfoBoxAnim(Element* box, Vec2 defaultPos) {
+    if (box) {
+        box->SetActive(false);
+        box->position = defaultPos;
     }
     if (onBetInfoBoxArrived) onBetInfoBoxArrived();
 }

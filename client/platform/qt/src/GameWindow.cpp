@@ -74,7 +74,6 @@ void GameWindow::StopFrames() {
 void GameWindow::Frame() {
     if (beforeTick_) beforeTick_();
     loop_.Tick();
-    if (stage_) ArrangeLayout(*stage_, Rect{0, 0, float(kStageWidth), float(kStageHeight)}, &renderer_);
     // A field hidden or removed by the tick ends its edit.
     if (editor_ && editor_->isVisible()) {
         auto field = editing_.lock();
@@ -105,6 +104,7 @@ void GameWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(8, 10, 12));
     if (!stage_) return;
+    // Lists and scroll positions are laid out once per drawing, with the fonts they are drawn with.
     ArrangeLayout(*stage_, Rect{0, 0, float(kStageWidth), float(kStageHeight)}, &renderer_);
     const QTransform t = StageToWindow();
     p.setTransform(t);

@@ -24,6 +24,8 @@ namespace mirvo {
 enum class ScreenName { LaunchScreen = 0, LobbyScreen = 1, GamePlayScreen = 2 };
 
 enum class GameMode { PureTeenPatti = 0, VariationsDhamaal = 1, PrivateYaarDost = 2 };
+// The mode's name as the server and the logs spell it.
+const char* ToString(GameMode mode);
 
 using TimeSpan = std::chrono::duration<double>;
 

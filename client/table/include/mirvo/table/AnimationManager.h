@@ -39,10 +39,6 @@ class AnimationManager {
     // The screen root the positions are measured in.
     Element* stageRoot = nullptr;
 
-    // The stake's box now flying and where it returns.
-    Element* betInfoBox = nullptr;
-    Vec2 betInfoDefaultPos;
-
     // What the table screen does when a box arrives.
     std::function<void()> onBetInfoBoxArrived;         // WaitingForPuchPotAnimation
     std::function<void()> onPotToZero;                 // PatchForMakePotAmountAsZero
@@ -51,7 +47,8 @@ class AnimationManager {
 
     void AnimateBetInfoBox(Element* box, float defaultPos_x, float defaultPos_y, float defaultPos_z,
                            Element* target);
-    void OnCompleteBetInfoBoxAnim();
+    // A stake's box has landed: it goes back to its place, hidden, and the pot is refreshed.
+    void OnCompleteBetInfoBoxAnim(Element* box, Vec2 defaultPos);
     Element* WinnerBoxAnimation(Element* target, double winningAmount);
     void OncompleteWinnerBoxAnimation();
     void PatchForMakePotAmountAsZero();

@@ -5,27 +5,6 @@
 
 namespace mirvo {
 
-std::string FormatAmountWithZero(std::int64_t value) {
-    // Magnitude as unsigned so the most negative value does not overflow.
-    std::uint64_t magnitude =
-        value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-    std::string digits = std::to_string(magnitude);
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (value < 0) out += '-';
-    const std::size_t n = digits.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-std::string FormatAmount(std::int64_t value) {
-    if (value == 0) return "";
-    return FormatAmountWithZero(value);
-}
-
 std::string ReplacePlaceholders(std::string_view text, const MessageArgs& args) {
     std::string out;
     out.reserve(text.size());

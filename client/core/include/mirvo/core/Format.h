@@ -5,13 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "mirvo/chips/Chips.h"
+
 namespace mirvo {
-
-// Chip amount in the grouping format "###,###": digits grouped by threes, no decimals; 0 prints as "".
-std::string FormatAmount(std::int64_t value);
-
-// Chip amount in the format "#,##0": as above, but 0 prints as "0".
-std::string FormatAmountWithZero(std::int64_t value);
 
 // Values for the placeholders of a message text: "@@" the first user name, "##" the second user name,
 // "$$$" an amount (currency symbol + "###,###"). A placeholder without a value is left as it is.

@@ -11,7 +11,7 @@ Json P(const char* text) {
     return Json::parse(text);
 }
 
-TEST(TableEvents, TableEntryAndRoundStartCountEveryPlayerEntry) {
+TEST(ModelEvents, TableEntryAndRoundStartCountEveryPlayerEntry) {
     const auto init = DecodeTableInit(
         P(R"({"isLimit":1,"bet":800,"pot":6400,"boot":50,"blind":4,"chaal":8,"potValue":150,"betAmount":25,
               "players":{"3":{"id":3},"4":5}})"));
@@ -28,7 +28,7 @@ TEST(TableEvents, TableEntryAndRoundStartCountEveryPlayerEntry) {
     EXPECT_EQ(DecodeRoundInit(P(R"({"players":[1,2,3]})")).value.playerEntries, 3u);
 }
 
-TEST(TableEvents, RoundCompleteCarriesTheUpdateAndTheServersWinners) {
+TEST(ModelEvents, RoundCompleteCarriesTheUpdateAndTheServersWinners) {
     const auto d = DecodeRoundComplete(P(R"({"currentPlayerId":4,"potValue":0,
         "players":{"4":{"balance":10600}},
         "winners":[{"id":4,"amount":600,"handType":5},7,{"id":"2","amount":1.5}]})"));
@@ -40,7 +40,7 @@ TEST(TableEvents, RoundCompleteCarriesTheUpdateAndTheServersWinners) {
     EXPECT_EQ(d.warnings.size(), 1u);
 }
 
-TEST(TableEvents, CardEventsReadTheirHands) {
+TEST(ModelEvents, CardEventsReadTheirHands) {
     const auto all = DecodeAllCards(P(R"({"cards":[
         {"id":3,"playerHands":[{"rank":14,"suit":0}],"finalHands":{"handType":2}},
         4,
@@ -81,7 +81,7 @@ TEST(TableEvents, CardEventsReadTheirHands) {
     EXPECT_EQ(up.cards.size(), 2u);
 }
 
-TEST(TableEvents, SideShowRequestAndResult) {
+TEST(ModelEvents, SideShowRequestAndResult) {
     const auto req = DecodeSideShowRequest(P(R"({"who":3,"whom":4,"whoBalance":900})"));
     EXPECT_EQ(req.value.who, 3);
     EXPECT_EQ(req.value.whom, 4);
@@ -100,7 +100,7 @@ TEST(TableEvents, SideShowRequestAndResult) {
     EXPECT_TRUE(DecodeSideShowResponse(P(R"({"winnerPlayerId":4,"cards":[]})")).hands.empty());
 }
 
-TEST(TableEvents, SeatsLeavingAndMoving) {
+TEST(ModelEvents, SeatsLeavingAndMoving) {
     const SeatInResponseEvent in =
         DecodeSeatInResponse(P(R"({"status":"true","userId":77,"playerIndex":3,"userName":"Meera"})"));
     EXPECT_TRUE(in.status);
@@ -126,7 +126,7 @@ TEST(TableEvents, SeatsLeavingAndMoving) {
     EXPECT_EQ(DecodeLeaveSwitchedPlayer(P(R"({"table_id":1e15})")).tableId, INT32_MAX);
 }
 
-TEST(TableEvents, ChatDealerAnimationsVariationsAndPurchases) {
+TEST(ModelEvents, ChatDealerAnimationsVariationsAndPurchases) {
     const ChatEvent chat =
         DecodeChat(P(R"({"senderPlayerIndex":3,"senderUserName":"Meera","message":"hi"})"));
     EXPECT_EQ(chat.senderPlayerIndex, 3);
@@ -173,7 +173,7 @@ TEST(TableEvents, ChatDealerAnimationsVariationsAndPurchases) {
 }
 
 // Every decoder takes whatever comes: its fields then read as their fallbacks.
-TEST(TableEvents, PayloadsOfAnyKindDecodeToFallbacks) {
+TEST(ModelEvents, PayloadsOfAnyKindDecodeToFallbacks) {
     for (const char* text :
          {"null", "[]", "[1,{}]", "\"x\"", "7", "{}", R"({"players":null,"cards":null})"}) {
         SCOPED_TRACE(text);

@@ -34,7 +34,7 @@ Json ServerRecord() {
     })");
 }
 
-TEST(TableStateDecode, AServerRecordDecodesEveryFieldAndKeepsTheSeatOrder) {
+TEST(ModelDecode, AServerRecordDecodesEveryFieldAndKeepsTheSeatOrder) {
     const auto d = DecodeTableState(ServerRecord());
     EXPECT_TRUE(d.warnings.empty());
     const TableState& t = d.value;
@@ -91,7 +91,7 @@ TEST(TableStateDecode, AServerRecordDecodesEveryFieldAndKeepsTheSeatOrder) {
 }
 
 // Values of the wrong kind read as the client reads them everywhere; bad chip amounts leave a warning.
-TEST(TableStateDecode, WhatIsNotAsItShouldBeReadsLeniently) {
+TEST(ModelDecode, WhatIsNotAsItShouldBeReadsLeniently) {
     struct Case {
         const char* name;
         const char* record;
@@ -187,7 +187,7 @@ TEST(TableStateDecode, WhatIsNotAsItShouldBeReadsLeniently) {
     }
 }
 
-TEST(TableStateDecode, ThePlayerCountIncludesEntriesOfAnyKind) {
+TEST(ModelDecode, ThePlayerCountIncludesEntriesOfAnyKind) {
     EXPECT_EQ(CountPlayerEntries(Json::parse(R"({"players":{"3":{},"4":{}}})")), 2u);
     EXPECT_EQ(CountPlayerEntries(Json::parse(R"({"players":[1,"x",null]})")), 3u);
     EXPECT_EQ(CountPlayerEntries(Json::parse(R"({"players":"none"})")), 0u);

@@ -43,7 +43,7 @@ void ExpectLikeTheJsonMerge(const Json& record, const Json& update) {
     EXPECT_EQ(Merge(State(record), Update(update)), State(merged));
 }
 
-TEST(Merge, UpdatesBehaveAsTheHeldRecordsMergeDid) {
+TEST(ModelMerge, UpdatesBehaveAsTheHeldRecordsMergeDid) {
     struct Case {
         const char* name;
         Json record;
@@ -142,7 +142,7 @@ TEST(Merge, UpdatesBehaveAsTheHeldRecordsMergeDid) {
     }
 }
 
-TEST(Merge, AnUpdateReadAsAWholeRecordIsTheRecordDecoded) {
+TEST(ModelMerge, AnUpdateReadAsAWholeRecordIsTheRecordDecoded) {
     for (const char* payload : {R"({"currentPlayerId":4,"players":{}})", R"({"currentPlayerId":5})",
                                 R"({"players":[{"id":2,"computeVal":{"blind":5}},1]})",
                                 R"({"players":{"3":{"computeVal":7,"cards":{}}},"potValue":"12"})"}) {
@@ -152,7 +152,7 @@ TEST(Merge, AnUpdateReadAsAWholeRecordIsTheRecordDecoded) {
     }
 }
 
-TEST(Recalculate, ItsFieldsAreCopiedByPositionIntoEverySeatStillAtTheTable) {
+TEST(ModelRecalculate, ItsFieldsAreCopiedByPositionIntoEverySeatStillAtTheTable) {
     // Entry positions 0..4 hold ids 1, 2 (exit), 4, 3, 5.
     Json recalc = {{"currentPlayerId", 2}, {"potValue", 900}, {"players", Json::array()}};
     for (int k = 1; k <= 6; ++k) {
@@ -192,7 +192,7 @@ TEST(Recalculate, ItsFieldsAreCopiedByPositionIntoEverySeatStillAtTheTable) {
     EXPECT_EQ(ApplyRecalculate(t, d.value), t);
 }
 
-TEST(Recalculate, AnEmptyOneStillSetsTurnAndPotAndAShortOneCoversTheFirstSeats) {
+TEST(ModelRecalculate, AnEmptyOneStillSetsTurnAndPotAndAShortOneCoversTheFirstSeats) {
     const TableState before = State(FivePlayers());
     const TableState t = ApplyRecalculate(before, DecodeRecalculate(Json::object()).value);
     EXPECT_EQ(t.currentPlayerId, 0);
@@ -206,7 +206,7 @@ TEST(Recalculate, AnEmptyOneStillSetsTurnAndPotAndAShortOneCoversTheFirstSeats) 
     EXPECT_EQ(s.seats[2].balance, 10000);
 }
 
-TEST(ActionRule, DealTypeTwelveDrawsTheWholeUpdateOnlyInTheVariationsModes) {
+TEST(ModelActionRule, DealTypeTwelveDrawsTheWholeUpdateOnlyInTheVariationsModes) {
     const TableState held = State(FivePlayers());
     Json whole = FivePlayers();
     whole["players"]["4"]["balance"] = 7777;
@@ -239,7 +239,7 @@ TEST(ActionRule, DealTypeTwelveDrawsTheWholeUpdateOnlyInTheVariationsModes) {
     }
 }
 
-TEST(RoundWinner, TheCurrentPlayerWinsWithTheHandTypeOfHisLastEntry) {
+TEST(ModelRoundWinner, TheCurrentPlayerWinsWithTheHandTypeOfHisLastEntry) {
     struct Case {
         const char* name;
         const char* held;

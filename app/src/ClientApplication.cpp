@@ -31,6 +31,7 @@ ClientApplication::ClientApplication(CoreServices services)
       gameManager(core.Add<GameManager>(core)),
       viewController(core.Add<ViewController>(core)),
       facebookManager(core.Add<FacebookManager>(core, socialService.get())),
+      friendsView(table),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -53,6 +54,7 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLaunchScreen = &launch;
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
+    facebookManager.friendsView = &friendsView;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
@@ -69,6 +71,7 @@ ClientApplication::ClientApplication(CoreServices services, socketio::TransportF
 
 ClientApplication::~ClientApplication() {
     socialService->chooser = nullptr;
+    facebookManager.friendsView = nullptr;
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

@@ -58,7 +58,6 @@ ClientApplication::ClientApplication(CoreServices services)
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
-#ifdef MIRVO_HAVE_NET
 ClientApplication::ClientApplication(CoreServices services, socketio::TransportFactory transports)
     : ClientApplication(std::move(services)) {
     if (!transports) return;
@@ -67,7 +66,6 @@ ClientApplication::ClientApplication(CoreServices services, socketio::TransportF
     gameManager.socketErrorHandling = [m] { m->SocketErrorHandling(); };
     splash.resetSocketManagers = [m] { m->ResetSocketManagers(); };
 }
-#endif
 
 ClientApplication::~ClientApplication() {
     socialService->chooser = nullptr;

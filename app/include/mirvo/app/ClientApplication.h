@@ -8,15 +8,13 @@
 #include "mirvo/core/ViewController.h"
 #include "mirvo/core/ViewSplashScreen.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/services/ResolutionManager.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
-#ifdef MIRVO_HAVE_NET
-#include "mirvo/net/MySocketManager.h"
-#endif
 
 namespace mirvo {
 
@@ -27,11 +25,9 @@ namespace mirvo {
 class ClientApplication {
   public:
     explicit ClientApplication(CoreServices services);
-#ifdef MIRVO_HAVE_NET
     // With the real-time connections over the given transports.
     ClientApplication(CoreServices services, socketio::TransportFactory transports);
     MySocketManager* socketManager = nullptr;
-#endif
     ~ClientApplication();
     ClientApplication(const ClientApplication&) = delete;
     ClientApplication& operator=(const ClientApplication&) = delete;

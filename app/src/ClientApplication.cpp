@@ -31,6 +31,7 @@ ClientApplication::ClientApplication(CoreServices services)
       gameManager(core.Add<GameManager>(core)),
       viewController(core.Add<ViewController>(core)),
       facebookManager(core.Add<FacebookManager>(core, socialService.get())),
+      friendsView(table),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -53,10 +54,10 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLaunchScreen = &launch;
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
+    facebookManager.friendsView = &friendsView;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
-#ifdef MIRVO_HAVE_NET
 ClientApplication::ClientApplication(CoreServices services, socketio::TransportFactory transports)
     : ClientApplication(std::move(services)) {
     if (!transports) return;
@@ -65,10 +66,10 @@ ClientApplication::ClientApplication(CoreServices services, socketio::TransportF
     gameManager.socketErrorHandling = [m] { m->SocketErrorHandling(); };
     splash.resetSocketManagers = [m] { m->ResetSocketManagers(); };
 }
-#endif
 
 ClientApplication::~ClientApplication() {
     socialService->chooser = nullptr;
+    facebookManager.friendsView = nullptr;
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

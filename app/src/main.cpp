@@ -25,9 +25,7 @@
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtDevice.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
-#ifdef MIRVO_HAVE_NET
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
-#endif
 #include "mirvo/platform/qt/SqliteSettingsStore.h"
 
 namespace {
@@ -237,11 +235,7 @@ int main(int argc, char** argv) {
         device.SetServerIsLoopback(QUrl(baseUrl).host() == "127.0.0.1" ||
                                    QUrl(baseUrl).host() == "localhost");
         CoreServices services{loop, *session.store, device, http, logger, *config, assetsPath};
-#ifdef MIRVO_HAVE_NET
         session.app = std::make_unique<ClientApplication>(services, QtWebSocketTransport::Factory());
-#else
-        session.app = std::make_unique<ClientApplication>(services);
-#endif
         GLOBALS* globals = &session.app->core.globals();
         assets.SetPictureSource([globals](const std::string& name) -> const std::string* {
             auto it = globals->downloadedPictures.find(name);

@@ -11,7 +11,6 @@
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
-#include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
 
@@ -326,19 +325,16 @@ Routine FacebookManager::GetFriends(FinishedCallback isFinished, ErrorCallback e
     if (isFinished) isFinished(true);
     const Json* friends = json::Find(**reply, "friends");
     const Json list = friends ? *friends : Json::object();
-    if (ViewGamePlayScreen* table = ViewGamePlayScreen::instance) table->SetMyFBFriendList(list);
+    if (friendsView) friendsView->ShowFriends(list);
     BindFriendRows(list);
 }
 
 void FacebookManager::BindFriendRows(const Json& friends) {
     myFBFriendsList.clear();
-    std::vector<Element*> rows;
-    if (ViewGamePlayScreen* table = ViewGamePlayScreen::instance; table && table->myFBFriendsDataParent)
-        for (const auto& c : table->myFBFriendsDataParent->children())
-            if (c.get() != table->myFBFriendDataPrefab) rows.push_back(c.get());
+    const std::vector<Element*> rows = friendsView ? friendsView->FriendRows() : std::vector<Element*>{};
     const Json* data = json::Find(friends, "data");
     if (!data || !data->is_array()) return;
-    // The table makes one row for each entry with an id, in order.
+    // The view makes one row for each entry with an id, in order.
     for (const Json& f : *data) {
         if (!f.is_object() || json::Text(f, "id").empty()) continue;
         FBUserData entry;

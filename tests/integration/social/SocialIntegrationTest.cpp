@@ -17,6 +17,7 @@
 
 #include "Pump.h"
 #include "ServerHarness.h"
+#include "mirvo/app/TableFriendsView.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -69,6 +70,7 @@ struct SocialIntegrationTest : ::testing::Test {
     ViewGamePlayScreen* table = nullptr;
     std::unique_ptr<SimSocialService> service;
     FacebookManager* manager = nullptr;
+    std::unique_ptr<TableFriendsView> friendsView;
     std::vector<std::string> grant;  // what the chooser grants of the permissions asked
 
     void SetUp() override {
@@ -98,6 +100,8 @@ struct SocialIntegrationTest : ::testing::Test {
             answer(choice);
         };
         manager = &app->Add<FacebookManager>(*app, service.get());
+        friendsView = std::make_unique<TableFriendsView>(*table);
+        manager->friendsView = friendsView.get();
         app->Start();
         g->gameMode = GameMode::PrivateYaarDost;
         g->currentScreenName = ScreenName::GamePlayScreen;

@@ -401,7 +401,7 @@ TEST(CodeWalk, EveryMessageCodeUsedInTheCodeBaseHasThreeTexts) {
     std::vector<UsedCode> used;
     std::vector<std::string> unreadable;
     std::size_t sourceFiles = 0;
-    for (const char* root : {"client", "server", "tools", "app"}) {
+    for (const char* root : {"common", "client", "server", "tools", "app"}) {
         for (const fs::path& file : FilesUnder(kSourceDir / root, {".h", ".hpp", ".cpp", ".cc"})) {
             ++sourceFiles;
             for (const Found& f : ScanSourceForCodes(ReadFile(file))) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mirvo/app/ClientApplication.h"
+#include "mirvo/app/TableFriendsView.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
@@ -48,6 +49,7 @@ struct SocialTest : ::testing::Test, mirvo::testing::FakePlatform {
     ViewGamePlayScreen* table = nullptr;
     std::unique_ptr<SimSocialService> service;
     FacebookManager* manager = nullptr;
+    std::unique_ptr<TableFriendsView> friendsView;
     std::optional<SimSocialChoice> choice;
     std::vector<SimSocialSignInRequest> shown;
     std::vector<bool> visibility;  // the application's time scale seen by the chooser
@@ -71,6 +73,8 @@ struct SocialTest : ::testing::Test, mirvo::testing::FakePlatform {
             answer(choice);
         };
         manager = &app->Add<FacebookManager>(*app, service.get());
+        friendsView = std::make_unique<TableFriendsView>(*table);
+        manager->friendsView = friendsView.get();
         app->Start();
         g->myLangCode = "en";
         g->gameMode = GameMode::PrivateYaarDost;

@@ -2,20 +2,19 @@
 
 #include <memory>
 
+#include "mirvo/app/TableFriendsView.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/core/GameManager.h"
 #include "mirvo/core/ViewController.h"
 #include "mirvo/core/ViewSplashScreen.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/services/ResolutionManager.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
-#ifdef MIRVO_HAVE_NET
-#include "mirvo/net/MySocketManager.h"
-#endif
 
 namespace mirvo {
 
@@ -26,11 +25,9 @@ namespace mirvo {
 class ClientApplication {
   public:
     explicit ClientApplication(CoreServices services);
-#ifdef MIRVO_HAVE_NET
     // With the real-time connections over the given transports.
     ClientApplication(CoreServices services, socketio::TransportFactory transports);
     MySocketManager* socketManager = nullptr;
-#endif
     ~ClientApplication();
     ClientApplication(const ClientApplication&) = delete;
     ClientApplication& operator=(const ClientApplication&) = delete;
@@ -50,6 +47,8 @@ class ClientApplication {
     GameManager& gameManager;
     ViewController& viewController;
     FacebookManager& facebookManager;
+    // The sign-in manager shows the user's friends in the table screen's invite popup.
+    TableFriendsView friendsView;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

@@ -16,9 +16,7 @@
 
 #include "mirvo/platform/Json.h"
 
-#ifdef MIRVO_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>
-#endif
 
 namespace mirvo::qt {
 
@@ -151,8 +149,6 @@ bool FileSecretStore::Remove(std::string_view key, std::string* error) {
 
 // ---- Desktop secret service
 
-#ifdef MIRVO_HAVE_KEYCHAIN
-
 namespace {
 
 // Runs a keychain job to its end, or gives up after `timeoutMs`. True with `result` on completion.
@@ -251,12 +247,9 @@ class KeychainSecretStore : public SecretStore {
 
 }  // namespace
 
-#endif
-
 std::unique_ptr<SecretStore> OpenSecretStore(const std::string& fallbackFile, const std::string& serviceName,
                                              int probeTimeoutMs) {
     auto file = std::make_unique<FileSecretStore>(fallbackFile);
-#ifdef MIRVO_HAVE_KEYCHAIN
     if (QCoreApplication::instance()) {
         // Probe: a read of a key that is never written answers "not found" when a service is running.
         auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(serviceName));
@@ -270,10 +263,6 @@ std::unique_ptr<SecretStore> OpenSecretStore(const std::string& fallbackFile, co
                                                          probeTimeoutMs);
         }
     }
-#else
-    (void)serviceName;
-    (void)probeTimeoutMs;
-#endif
     return file;
 }
 

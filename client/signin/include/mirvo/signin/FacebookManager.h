@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mirvo/core/CoreApplication.h"
+#include "mirvo/core/FriendsListView.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/core/WebService.h"
 #include "mirvo/platform/Element.h"
@@ -122,10 +123,12 @@ class FacebookManager : public AppComponent {
     void GetMyFBFriends();
     bool isGetFriendsFinished = false;
     std::string getFriendsError;
-    // Graph GET of the user's e-mail address and friends; the friends go to the table screen's list.
+    // Graph GET of the user's e-mail address and friends; the friends go to `friendsView`.
     Routine GetFriends(FinishedCallback isFinished, ErrorCallback error);
-    // The entries of the table screen's list, in the order of its rows.
+    // The entries of the latest list, each bound to its row of `friendsView` where there is one.
     std::vector<FBUserData> myFBFriendsList;
+    // Where the friends are shown; the list is only kept here while unset.
+    FriendsListView* friendsView = nullptr;
 
     // Downloads the picture of the social user `fbUserId`; `picture` gets it, or `error` a text.
     Routine GetProfilePicture(std::string fbUserId, ErrorCallback error, PictureCallback picture);

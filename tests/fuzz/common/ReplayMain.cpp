@@ -1,4 +1,6 @@
-// Replays every file of the given corpus folders through the fuzz entry point.
+// Replays every file of the given corpus folders through the target's libFuzzer entry point, so the committed
+// corpora run as ordinary tests with the normal compiler.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -6,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "SocketIoFuzzEntry.h"
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
     std::size_t count = 0;
@@ -17,8 +19,7 @@ int main(int argc, char** argv) {
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-            mirvo::socketio::RunSocketIoScript(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                               bytes.size());
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++count;
         }
         if (ec) {

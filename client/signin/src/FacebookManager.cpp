@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <optional>
 
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
@@ -23,12 +23,6 @@ constexpr std::size_t kMinGrantedPermissions = 2;
 constexpr const char* kFriendsQuery = "/me?fields=email,friends.fields(id,first_name,name)";
 constexpr const char* kMeQuery = "me?fields=id,name,email,first_name";
 constexpr const char* kRegistrationPath = "fbregistration";
-
-std::int32_t ToInt32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
 
 // Social user ids go into a picture address: digits, letters, '_' and '-' only.
 bool SafeId(const std::string& id) {
@@ -263,10 +257,8 @@ void FacebookManager::OnFBLoginReply(const WebReply& reply) {
         ShowOnCurrentScreen(g.GetLangMessage("request_failed"_msg));
         return;
     }
-    g.myUserId = ToInt32(json::Int(*user, "id"));
-    g.myAccessToken = "Bearer " + json::Text(*user, "token");
-    Set(store, keys::isDefaultAccessTokenSet, 1);
-    Set(store, keys::myAccessToken, g.myAccessToken);
+    g.myUserId = Int32(*user, "id");
+    g.sessionToken.SignIn(json::Text(*user, "token"));
     Set(store, keys::userLastClickedBtnType, "fbBtn");
 
     const std::string avatar = json::Text(*user, "avatar");

@@ -1,8 +1,8 @@
 #include "mirvo/signin/ViewLaunchScreen.h"
 
 #include <charconv>
-#include <limits>
 
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/core/ViewController.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
@@ -23,12 +23,6 @@ std::int64_t ParseWholeNumber(const std::string& text) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, v);
     return ec == std::errc() && ptr == end ? v : 0;
-}
-
-std::int32_t ToInt32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
 }
 
 // "status" as text is exactly "true".
@@ -172,12 +166,12 @@ void ViewLaunchScreen::Start() {
     auto& store = g.store();
     instance = this;
     if (Get(store, keys::isDefaultAccessTokenSet) != 0 || !Get(store, keys::myAccessToken).empty()) {
-        g.myAccessToken = Get(store, keys::myAccessToken);
+        g.sessionToken.Restore();
     }
     g.ApplyLaunchScreenDefaults(pushUserId);
     g.myDeviceToken = Get(store, keys::myDeviceToken);
     g.myUserName = Get(store, keys::myUserName);
-    g.myBalance = static_cast<double>(ParseWholeNumber(Get(store, keys::myBalance)));
+    if (!g.wallet.Restore()) g.wallet.Hold(0);
     g.ChooseServerFromStore();
     if (changeServerBtnText) changeServerBtnText->SetText(ServerLabel(g.isServerLive));
     if (supportEmailText) supportEmailText->SetText(g.config().supportEmail);
@@ -330,10 +324,8 @@ bool ViewLaunchScreen::ApplySignInReply(const WebReply& reply, bool fromSignInPo
         g.LogException("sign-in reply without a user record");
         return false;
     }
-    g.myUserId = ToInt32(json::Int(*user, "id"));
-    g.myAccessToken = "Bearer " + json::Text(*user, "token");
-    Set(store, keys::isDefaultAccessTokenSet, 1);
-    Set(store, keys::myAccessToken, g.myAccessToken);
+    g.myUserId = Int32(*user, "id");
+    g.sessionToken.SignIn(json::Text(*user, "token"));
 
     if (fromSignInPopup) {
         SetInputText(userEmailInputFieldSignIn, "");

@@ -7,9 +7,9 @@
 #include <cctype>
 #include <optional>
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/signin/SignInReply.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 
@@ -245,39 +245,34 @@ Routine FacebookManager::WaitForSendFBLoginDataToServerResponse(
 
 void FacebookManager::OnFBLoginReply(const WebReply& reply) {
     auto& g = app_.globals();
-    auto& store = g.store();
     if (json::Text(reply.body, "status") != "true") {
         ShowOnCurrentScreen(g.GetLangMessage(reply.message));
         return;
     }
-    const Json* user = json::Find(reply.data, "user");
-    if (!user || !user->is_object() || json::Text(*user, "token").empty()) {
+    const bool applied =
+        ApplySignInReply(g, reply, kRegistrationPath,
+                         {.signedIn =
+                              [this, &g](const Json& user) {
+                                  auto& store = g.store();
+                                  Set(store, keys::userLastClickedBtnType, "fbBtn");
+                                  const std::string avatar = json::Text(user, "avatar");
+                                  Set(store, keys::myAvatarUrl, avatar);
+                                  g.myAvatarUrl = avatar;
+                                  RefreshLobbyUserLabels();
+                              },
+                          .profileApplied = nullptr,
+                          .toLobby =
+                              [] {
+                                  if (ViewLaunchScreen* launch = ViewLaunchScreen::instance) {
+                                      launch->GoToLobbyScreen();
+                                  } else if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance) {
+                                      lobby->Show();
+                                  }
+                              }});
+    if (!applied) {
         // Accepted without a user record or token: nobody is signed in.
-        g.LogException("fbregistration reply without a user record");
         ShowOnCurrentScreen(g.GetLangMessage("request_failed"_msg));
         return;
-    }
-    g.myUserId = Int32(*user, "id");
-    g.sessionToken.SignIn(json::Text(*user, "token"));
-    Set(store, keys::userLastClickedBtnType, "fbBtn");
-
-    const std::string avatar = json::Text(*user, "avatar");
-    Set(store, keys::myAvatarUrl, avatar);
-    g.myAvatarUrl = avatar;
-
-    Set(store, keys::isDefaultWatchVideoBtnUISet, 1);
-    RefreshLobbyUserLabels();
-
-    g.SetMyProfile(*user, true);
-    if (const Json* settings = json::Find(reply.data, "generalSettings")) g.SetGeneralSettings(*settings);
-    if (const Json* variations = json::Find(reply.data, "variations")) g.SetVariationsSettings(*variations);
-    g.SeedCountdownsFromProfile(*user);
-
-    g.currentScreenName = ScreenName::LobbyScreen;
-    if (ViewLaunchScreen* launch = ViewLaunchScreen::instance) {
-        launch->GoToLobbyScreen();
-    } else if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance) {
-        lobby->Show();
     }
     isFBLoginDone = true;
 }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/core/ViewController.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
@@ -10,6 +9,7 @@
 #include "mirvo/platform/Tween.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/SignInChecks.h"
+#include "mirvo/signin/SignInReply.h"
 
 namespace mirvo {
 namespace {
@@ -316,38 +316,25 @@ void ViewLaunchScreen::OnSignIn() {
 }
 
 bool ViewLaunchScreen::ApplySignInReply(const WebReply& reply, bool fromSignInPopup) {
-    auto& g = app_.globals();
-    auto& store = g.store();
-    const Json* user = json::Find(reply.data, "user");
-    if (!user || !user->is_object() || json::Text(*user, "token").empty()) {
-        // Accepted without a user record or token: nothing is stored, nobody is signed in.
-        g.LogException("sign-in reply without a user record");
-        return false;
-    }
-    g.myUserId = Int32(*user, "id");
-    g.sessionToken.SignIn(json::Text(*user, "token"));
-
-    if (fromSignInPopup) {
-        SetInputText(userEmailInputFieldSignIn, "");
-        SetInputText(userPasswordInputFieldSignIn, "");
-        ShowPopup(signInPopup, false);
-    }
-
-    Set(store, keys::isDefaultWatchVideoBtnUISet, 1);
-    ShowPopup(guestAccountPopup, false);
-    if (ViewLobbyScreen::instance) ViewLobbyScreen::instance->RefreshScreenUI();
-
-    g.SetMyProfile(*user, true);
-    if (const Json* settings = json::Find(reply.data, "generalSettings")) g.SetGeneralSettings(*settings);
-    if (const Json* variations = json::Find(reply.data, "variations")) g.SetVariationsSettings(*variations);
-
-    if (fromSignInPopup && json::Int(*user, "temp_pass") == 1)
-        tempPasswordPopup_->ShowChangeTempPasswordPopup();
-
-    g.SeedCountdownsFromProfile(*user);
-    g.currentScreenName = ScreenName::LobbyScreen;
-    GoToLobbyScreen();
-    return true;
+    // Accepted without a user record or token: nothing is stored, nobody is signed in.
+    return mirvo::ApplySignInReply(app_.globals(), reply, "sign-in",
+                                   {.signedIn =
+                                        [this, fromSignInPopup](const Json&) {
+                                            if (fromSignInPopup) {
+                                                SetInputText(userEmailInputFieldSignIn, "");
+                                                SetInputText(userPasswordInputFieldSignIn, "");
+                                                ShowPopup(signInPopup, false);
+                                            }
+                                            ShowPopup(guestAccountPopup, false);
+                                            if (ViewLobbyScreen::instance)
+                                                ViewLobbyScreen::instance->RefreshScreenUI();
+                                        },
+                                    .profileApplied =
+                                        [this, fromSignInPopup](const Json& user) {
+                                            if (fromSignInPopup && json::Int(user, "temp_pass") == 1)
+                                                tempPasswordPopup_->ShowChangeTempPasswordPopup();
+                                        },
+                                    .toLobby = [this] { GoToLobbyScreen(); }});
 }
 
 void ViewLaunchScreen::GoToLobbyScreen() {

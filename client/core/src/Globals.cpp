@@ -176,7 +176,7 @@ void GLOBALS::ApplyLaunchScreenDefaults(const std::string& deviceToken) {
     if (Get(s, keys::isDefaultMyBalanceSet) == 0) {
         Set(s, keys::isDefaultMyBalanceSet, 1);
         Set(s, keys::myUserName, keys::kDefaultUserName);
-        Set(s, keys::myBalance, keys::kDefaultBalance);
+        wallet.StoreFirstRunBalance();
     }
     if (Get(s, keys::isDefaultServerSet) == 0) {
         Set(s, keys::isDefaultServerSet, 1);

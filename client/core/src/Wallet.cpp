@@ -25,6 +25,10 @@ void Wallet::Hold(Chips balance) {
     balance_.Set(balance);
 }
 
+void Wallet::StoreFirstRunBalance() {
+    mirvo::Set(store_, keys::myBalance, keys::kDefaultBalance);
+}
+
 std::string Wallet::Text(std::string_view currency) const {
     return std::string(currency) + FormatAmount(balance_);
 }

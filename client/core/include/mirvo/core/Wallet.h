@@ -27,6 +27,8 @@ class Wallet {
     bool Restore();
     // A balance held without storing it (the launch screen's 0 before anybody signs in).
     void Hold(Chips balance);
+    // The first run's stored balance (keys::kDefaultBalance); the held one stays.
+    void StoreFirstRunBalance();
 
     Chips balance() const { return balance_; }
     // Currency symbol + "###,###" (a zero balance shows the symbol only).

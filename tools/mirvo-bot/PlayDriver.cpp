@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/Format.h"
 
 namespace mirvo {
@@ -68,8 +69,7 @@ void PlayDriver::Start() {
     phaseAt_ = startedAt_;
     phase_ = Phase::Joining;
     print_("play", "as user " + std::to_string(g_.myUserId) + ", balance " +
-                       std::to_string(std::llround(g_.myBalance)) + ", " + std::to_string(options_.deals) +
-                       " deals");
+                       std::to_string(g_.myBalance.get()) + ", " + std::to_string(options_.deals) + " deals");
     if (g_.currGameIsLimitTable != options_.limit) Tap(lobby_.limitBtn);
     Element* modeBtn =
         lobby_.Find(options_.mode == GameMode::VariationsDhamaal ? "variationsBtn" : "pureTeenPattiBtn");
@@ -95,8 +95,12 @@ bool PlayDriver::Tap(Element* e) {
     return true;
 }
 
-std::string PlayDriver::Chips(double amount) const {
-    return g_.myCurrency + FormatAmountWithZero(std::llround(amount));
+std::string PlayDriver::Money(Chips amount) const {
+    return g_.myCurrency + FormatAmountWithZero(amount);
+}
+
+Chips PlayDriver::Amount(const Json& record, std::string_view key) const {
+    return ReadAmount(record, key, g_.logger());
 }
 
 // ---- The frame
@@ -133,7 +137,7 @@ void PlayDriver::Step() {
                 std::ostringstream line;
                 line << "table " << g_.runningGameTableId << " as player " << g_.myPlayerIndex << " ("
                      << ToString(g_.gameMode) << ", " << (g_.currGameIsLimitTable ? "limit" : "no limit")
-                     << ", boot " << Chips(g_.currGameBootAmount) << ")";
+                     << ", boot " << Money(g_.currGameBootAmount) << ")";
                 print_("joined", line.str());
                 InstallListeners();
             }
@@ -194,7 +198,7 @@ void PlayDriver::Step() {
         case Phase::Leaving:
             if (lobby_.IsShown() && !table_.IsShown() && now - phaseAt_ >= options_.lobbyBalanceWaitSeconds) {
                 const Element* t = lobby_.userBalanceText;
-                print_("lobby balance", std::to_string(std::llround(g_.myBalance)) + " (" +
+                print_("lobby balance", std::to_string(g_.myBalance.get()) + " (" +
                                             (t && t->text ? t->text->text : std::string()) + ")");
                 phase_ = Phase::Done;
             } else if (now - phaseAt_ > 30) {
@@ -223,12 +227,12 @@ void PlayDriver::TakeTurn() {
     struct Choice {
         Element* button;
         const char* word;
-        double stake;
+        Chips stake;
         int weight;
     };
     const bool wrapUp = myTurns_ > 3;
     std::vector<Choice> choices;
-    auto offer = [&](Element* b, const char* word, double stake, int weight, int wrapUpWeight) {
+    auto offer = [&](Element* b, const char* word, Chips stake, int weight, int wrapUpWeight) {
         if (Tappable(b)) choices.push_back({b, word, stake, wrapUp ? wrapUpWeight : weight});
     };
     offer(table_.blindActionBtn, "blind", me ? me->blindAmount * table_.blindCurrXVal : 0, 60, 0);
@@ -238,7 +242,7 @@ void PlayDriver::TakeTurn() {
     offer(table_.sideShowActionBtn, "side show", me ? me->sideShowAmount : 0, 10, 20);
     offer(table_.packActionBtn, "pack", 0, 3, 10);
     if (options_.askSideShow && Tappable(table_.sideShowActionBtn)) {
-        print_("deal " + std::to_string(dealNo_), "you side show " + Chips(me ? me->sideShowAmount : 0));
+        print_("deal " + std::to_string(dealNo_), "you side show " + Money(me ? me->sideShowAmount : 0));
         Tap(table_.sideShowActionBtn);
         return;
     }
@@ -255,7 +259,7 @@ void PlayDriver::TakeTurn() {
             continue;
         }
         std::string line = std::string("you ") + c.word;
-        if (c.stake > 0) line += " " + Chips(c.stake);
+        if (c.stake > 0) line += " " + Money(c.stake);
         print_("deal " + std::to_string(dealNo_), line);
         Tap(c.button);
         return;
@@ -345,7 +349,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
     ForEachPlayer(p, [&](const std::string& id, const Json& e) {
         if (json::Find(e, "username")) names_[id] = json::Text(e, "username");
         if (json::Find(e, "user_id") && json::Int(e, "user_id") == g_.myUserId) myId_ = id;
-        if (id == myId_ && json::Find(e, "balance")) myBalance_ = json::Float(e, "balance");
+        if (id == myId_ && json::Find(e, "balance")) myBalance_ = Amount(e, "balance");
         if (id == myId_ && json::Find(e, "mode")) {
             const std::string mode = json::Text(e, "mode");
             if (full) inDeal_ = mode == "playing";
@@ -360,7 +364,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         dealRunning_ = running;
         std::string line = running ? "deal " + std::to_string(dealNo_) + " running;" : std::string("seats:");
         ForEachPlayer(p, [&](const std::string& id, const Json& e) {
-            line += " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " " + Chips(json::Float(e, "balance"));
+            line += " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " " + Money(Amount(e, "balance"));
         });
         print_("at the table", line);
     } else if (name == "roundInit") {
@@ -369,7 +373,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         myTurns_ = 0;
         seeAsked_ = false;
         std::string line =
-            "starts, boot " + Chips(json::Float(p, "boot")) + (inDeal_ ? "" : ", you watch") + "; players";
+            "starts, boot " + Money(Amount(p, "boot")) + (inDeal_ ? "" : ", you watch") + "; players";
         ForEachPlayer(p, [&](const std::string& id, const Json& e) {
             if (json::Text(e, "mode") == "playing") line += " " + NameOf(id) + (id == myId_ ? " (you)" : "");
         });
@@ -378,7 +382,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         ForEachPlayer(p, [&](const std::string& id, const Json& e) {
             if (!json::Find(e, "lastAction")) return;
             std::string line = NameOf(id) + (id == myId_ ? " (you)" : "") + " " + json::Text(e, "lastAction");
-            if (json::Find(p, "potValue")) line += ", pot " + Chips(json::Float(p, "potValue"));
+            if (json::Find(p, "potValue")) line += ", pot " + Money(Amount(p, "potValue"));
             print_(deal, line);
         });
     } else if (name == "roundComplete") {
@@ -386,16 +390,14 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         if (const Json* winners = json::Find(p, "winners"); winners && winners->is_array()) {
             for (const Json& w : *winners) {
                 const std::string id = json::Text(w, "id");
-                line +=
-                    " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " +" + Chips(json::Float(w, "amount"));
+                line += " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " +" + Money(Amount(w, "amount"));
             }
         }
         print_(deal, line);
         const bool played = inDeal_;
         if (played) ++played_;
-        print_(deal, "balance " + std::to_string(std::llround(myBalance_)) + " (" +
-                         (played ? "played" : "watched") + ", " + std::to_string(played_) + " of " +
-                         std::to_string(options_.deals) + ")");
+        print_(deal, "balance " + std::to_string(myBalance_) + " (" + (played ? "played" : "watched") + ", " +
+                         std::to_string(played_) + " of " + std::to_string(options_.deals) + ")");
         inDeal_ = false;
         dealRunning_ = false;
         if (played_ >= options_.deals) {

@@ -69,7 +69,8 @@ class PlayDriver {
     bool Tap(Element* e);
     bool Tappable(const Element* e) const;
     std::string NameOf(const std::string& playerId) const;
-    std::string Chips(double amount) const;
+    std::string Money(Chips amount) const;
+    Chips Amount(const Json& record, std::string_view key) const;
 
     CoreApplication& core_;
     GLOBALS& g_;
@@ -91,7 +92,7 @@ class PlayDriver {
     bool inDeal_ = false;                       // the user was dealt into the running deal
     std::map<std::string, std::string> names_;  // by player id
     std::string myId_;                          // the user's player id at the table
-    double myBalance_ = 0;                      // the user's balance as the server last sent it
+    Chips myBalance_ = 0;                       // the user's balance as the server last sent it
     int myTurns_ = 0;                           // turns of the user in the running deal
     bool seeAsked_ = false;                     // the user asked to see his cards in the running deal
     bool dealRunning_ = false;  // between a deal's start and its end, as the table messages say

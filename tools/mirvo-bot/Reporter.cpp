@@ -72,7 +72,7 @@ void Reporter::Watch(ClientApplication& app) {
 
     if (screen == "lobby") {
         Changed("balance", TextOf(app.lobby.userBalanceText));
-        Changed("chips", std::to_string(static_cast<long long>(app.core.globals().myBalance)));
+        Changed("chips", std::to_string(app.core.globals().myBalance.get()));
         Changed("user", app.core.globals().myUserName);
     }
     if (auto* sockets = MySocketManager::instance)

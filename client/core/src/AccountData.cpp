@@ -1,9 +1,9 @@
 // The account data of GLOBALS: profile, general settings and variations from the web service, their cache
 // in stored settings, the currency and unlock lists, avatars and message lookup.
 
-#include <charconv>
 #include <limits>
 
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/core/StoredKeys.h"
 
@@ -16,16 +16,6 @@ constexpr std::string_view kGuestPicturePrefix = "GuestProfilePic_";
 constexpr double kLocalProfileDelay = 0.3;
 constexpr double kGeneralSettingsDelay = 0.5;
 
-std::int32_t ToInt32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
-std::int32_t Int32(const Json& o, std::string_view key) {
-    return ToInt32(json::Int(o, key));
-}
-
 // Minutes on the wire to seconds.
 std::int32_t MinutesToSeconds(const Json& o, std::string_view key) {
     std::int64_t minutes = json::Int(o, key);
@@ -36,21 +26,14 @@ std::int32_t MinutesToSeconds(const Json& o, std::string_view key) {
     return static_cast<std::int32_t>(minutes * 60);
 }
 
-std::optional<std::int64_t> ParseWholeNumber(const std::string& text) {
-    std::int64_t out = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
-    return out;
-}
-
-std::int64_t ChipsOf(double balance) {
-    if (!(balance == balance) || balance >= 9.2e18 || balance <= -9.2e18) return 0;
-    return static_cast<std::int64_t>(balance);
+// A chip total kept under a float key (its stored kind since the first release), read back whole.
+Chips StoredChips(const SettingsStore& s, FloatKey key) {
+    return ReadChipsNumber(Get(s, key), ChipsSign::Signed).value;
 }
 
 }  // namespace
 
-VariationsData VariationsData::FromJson(const Json& v) {
+VariationsData VariationsData::FromJson(const Json& v, Logger& log) {
     VariationsData d;
     d.variationCode = json::Text(v, "code");
     d.variationName = json::Text(v, "name");
@@ -60,7 +43,7 @@ VariationsData VariationsData::FromJson(const Json& v) {
     d.dealType = Int32(v, "deal_type");
     d.dealCardCount = Int32(v, "deal_card_count");
     d.lockStatus = json::Text(v, "eIsLocked");
-    d.chipsForUnlock = json::Text(v, "iChipsToUnlock");
+    d.chipsForUnlock = ReadAmount(v, "iChipsToUnlock", log);
     d.isNeedToShowTimerOnSeenBtn = 1;
     return d;
 }
@@ -161,7 +144,7 @@ void GLOBALS::SetMyProfile(const Json& user, bool isConnectSocketReq) {
     myEmail = json::Text(user, "email");
     myAliasName = json::Text(user, "aliasname");
     myReputation = Int32(user, "reputation");
-    myBalance = json::Float(user, "balance");
+    wallet.Set(ReadAmount(user, "balance", logger(), ChipsSign::Signed));
     myMaxChipLevel = Int32(user, "max_chip_level");
     myGameWonCount = Int32(user, "game_won_count");
     myGamesPlayed = Int32(user, "games_played");
@@ -171,18 +154,15 @@ void GLOBALS::SetMyProfile(const Json& user, bool isConnectSocketReq) {
                              ? wonHandsNameList[static_cast<std::size_t>(hand)]
                              : std::string();
     }
-    const double totalBet = json::Float(user, "total_chips_bet");
-    myTotalChipsBet = static_cast<float>(totalBet);
+    myTotalChipsBet = ReadAmount(user, "total_chips_bet", logger(), ChipsSign::Signed);
     {
         std::int64_t count = json::Int(user, "total_bet_count");
         if (count == 0) count = 1;
-        std::int64_t total = json::Int(user, "total_chips_bet");
-        std::int64_t average =
-            (count == -1 && total == std::numeric_limits<std::int64_t>::min()) ? 0 : total / count;
-        myAvgBetChips = static_cast<float>(average);
+        const Chips total = myTotalChipsBet;
+        myAvgBetChips = (count == -1 && total == std::numeric_limits<Chips>::min()) ? 0 : total / count;
     }
     // A reply without a token (the plain profile read) keeps the session's token.
-    if (std::string token = json::Text(user, "token"); !token.empty()) myAccessToken = "Bearer " + token;
+    sessionToken.Renew(json::Text(user, "token"));
     myReferralCode = json::Text(user, "vReferCode");
     isReferralCodeAlreadyUsed = Int32(user, "bReferUsed");
     currentUnlockVariation = json::Text(user, "vUnlockedVariations");
@@ -237,13 +217,12 @@ void GLOBALS::StoreCachedProfile() {
     Set(s, keys::myAliasName, myAliasName);
     Set(s, keys::myLangCode, myLangCode);
     Set(s, keys::myReputation, myReputation);
-    Set(s, keys::myBalance, std::to_string(ChipsOf(myBalance)));
     Set(s, keys::myMaxChipLevel, myMaxChipLevel);
     Set(s, keys::myGameWonCount, myGameWonCount);
     Set(s, keys::myGamesPlayed, myGamesPlayed);
     Set(s, keys::myBestHandName, myBestHandName);
-    Set(s, keys::myTotalChipsBet, myTotalChipsBet);
-    Set(s, keys::myGameDisconnectedCount, myAvgBetChips);
+    Set(s, keys::myTotalChipsBet, static_cast<double>(myTotalChipsBet));
+    Set(s, keys::myGameDisconnectedCount, static_cast<double>(myAvgBetChips));
     Set(s, keys::myAvatarUrl, myAvatarUrl);
     Set(s, keys::myReferralCode, myReferralCode);
     Set(s, keys::isReferralCodeAlreadyUsed, isReferralCodeAlreadyUsed);
@@ -255,19 +234,20 @@ void GLOBALS::SetGeneralSettings(const Json& g) {
         logger().Write("General settings reply has no settings record; the settings are kept");
         return;
     }
-    initUserBalance = Int32(g, "INITIAL_USER_BALANCE");
-    currGameMaxBlind = Int32(g, "MAX_BLIND");
-    currGameMaxChaal = Int32(g, "MAX_CHAAL");
-    currGameBootAmount = Int32(g, currGameIsLimitTable ? "LIMIT_BOOT" : "NO_LIMIT_BOOT");
-    currGameMaxBet = Int32(g, currGameIsLimitTable ? "LIMIT_BET" : "NO_LIMIT_BET");
-    currGamePotLimit = Int32(g, currGameIsLimitTable ? "LIMIT_POT" : "NO_LIMIT_POT");
+    Logger& log = logger();
+    initUserBalance = ReadAmount(g, "INITIAL_USER_BALANCE", log);
+    currGameMaxBlind = ReadAmount(g, "MAX_BLIND", log);
+    currGameMaxChaal = ReadAmount(g, "MAX_CHAAL", log);
+    currGameBootAmount = ReadAmount(g, currGameIsLimitTable ? "LIMIT_BOOT" : "NO_LIMIT_BOOT", log);
+    currGameMaxBet = ReadAmount(g, currGameIsLimitTable ? "LIMIT_BET" : "NO_LIMIT_BET", log);
+    currGamePotLimit = ReadAmount(g, currGameIsLimitTable ? "LIMIT_POT" : "NO_LIMIT_POT", log);
     watchVideoTimeInterval = MinutesToSeconds(g, "WATCHING_VIDEO_INTERVAL");
-    watchVideoAmount = Int32(g, "WATCHING_VIDEO_AMOUNT");
-    fbBonusAmount = Int32(g, "FB_CONVERT_OR_REGISTER_AMOUNT");
+    watchVideoAmount = ReadAmount(g, "WATCHING_VIDEO_AMOUNT", log);
+    fbBonusAmount = ReadAmount(g, "FB_CONVERT_OR_REGISTER_AMOUNT", log);
     redeemBonusTimeInterval = MinutesToSeconds(g, "REDEEM_BONUS_CHIP_TIMING");
-    redeemBonusAmount = Int32(g, "REDEEM_BONUS_CHIP_AMOUNT");
-    dailyRewardChipsAmount = Int32(g, "DAILY_REWARDS_CHIP_AMOUNT");
-    referralBonusChipAmount = Int32(g, "REFERRAL_BONUS_AMOUNT");
+    redeemBonusAmount = ReadAmount(g, "REDEEM_BONUS_CHIP_AMOUNT", log);
+    dailyRewardChipsAmount = ReadAmount(g, "DAILY_REWARDS_CHIP_AMOUNT", log);
+    referralBonusChipAmount = ReadAmount(g, "REFERRAL_BONUS_AMOUNT", log);
 
     if (!myCurrency.empty() && lobby_)
         lobby_->SetWatchVideoAmountText(myCurrency + FormatAmount(watchVideoAmount));
@@ -297,7 +277,8 @@ void GLOBALS::SetVariationsSettings(const Json& variationsSettings) {
         return;
     }
     allVariationsDataList.clear();
-    for (const auto& v : variationsSettings) allVariationsDataList.push_back(VariationsData::FromJson(v));
+    for (const auto& v : variationsSettings)
+        allVariationsDataList.push_back(VariationsData::FromJson(v, logger()));
     if (table_) table_->RebuildVariationButtons();
     if (lobby_) lobby_->RebuildVariationCatalogue();
 }
@@ -313,7 +294,7 @@ void GLOBALS::SeedCountdownsFromProfile(const Json& user) {
 // ---- The cache
 
 void GLOBALS::GetMyProfileFromLocal() {
-    if (lobby_) lobby_->SetBalanceText(myCurrency + FormatAmount(ChipsOf(myBalance)));
+    if (lobby_) lobby_->SetBalanceText(wallet.Text(myCurrency));
     auto& s = store();
     myCurrency = Get(s, keys::myCurrency);
     myCountryCode = Get(s, keys::myCountryCode);
@@ -325,19 +306,13 @@ void GLOBALS::GetMyProfileFromLocal() {
     myAliasName = Get(s, keys::myAliasName);
     myLangCode = Get(s, keys::myLangCode);
     myReputation = ToInt32(Get(s, keys::myReputation));
-    if (std::string balance = Get(s, keys::myBalance); !balance.empty()) {
-        if (auto chips = ParseWholeNumber(balance)) {
-            myBalance = static_cast<double>(*chips);
-        } else {
-            logger().Write("Stored balance is not a whole number; the balance is kept");
-        }
-    }
+    wallet.Restore();  // an unusable stored balance keeps the held one
     myMaxChipLevel = ToInt32(Get(s, keys::myMaxChipLevel));
     myGameWonCount = ToInt32(Get(s, keys::myGameWonCount));
     myGamesPlayed = ToInt32(Get(s, keys::myGamesPlayed));
     myBestHandName = Get(s, keys::myBestHandName);
-    myTotalChipsBet = static_cast<float>(Get(s, keys::myTotalChipsBet));
-    myAvgBetChips = static_cast<float>(Get(s, keys::myGameDisconnectedCount));
+    myTotalChipsBet = StoredChips(s, keys::myTotalChipsBet);
+    myAvgBetChips = StoredChips(s, keys::myGameDisconnectedCount);
     myAvatarUrl = Get(s, keys::myAvatarUrl);
     myReferralCode = Get(s, keys::myReferralCode);
     isReferralCodeAlreadyUsed = ToInt32(Get(s, keys::isReferralCodeAlreadyUsed));
@@ -354,14 +329,14 @@ void GLOBALS::GetMyProfileFromLocal() {
 
 void GLOBALS::GetGeneralSettingsFromLocal() {
     auto& s = store();
-    initUserBalance = ToInt32(Get(s, keys::INITIAL_USER_BALANCE));
+    initUserBalance = Get(s, keys::INITIAL_USER_BALANCE);
     watchVideoTimeInterval = ToInt32(Get(s, keys::WATCHING_VIDEO_INTERVAL));
-    watchVideoAmount = ToInt32(Get(s, keys::WATCHING_VIDEO_AMOUNT));
-    fbBonusAmount = ToInt32(Get(s, keys::FB_CONVERT_OR_REGISTER_AMOUNT));
+    watchVideoAmount = Get(s, keys::WATCHING_VIDEO_AMOUNT);
+    fbBonusAmount = Get(s, keys::FB_CONVERT_OR_REGISTER_AMOUNT);
     redeemBonusTimeInterval = ToInt32(Get(s, keys::REDEEM_BONUS_CHIP_TIMING));
-    redeemBonusAmount = ToInt32(Get(s, keys::REDEEM_BONUS_CHIP_AMOUNT));
-    dailyRewardChipsAmount = ToInt32(Get(s, keys::DAILY_REWARDS_CHIP_AMOUNT));
-    referralBonusChipAmount = ToInt32(Get(s, keys::REFERRAL_BONUS_AMOUNT));
+    redeemBonusAmount = Get(s, keys::REDEEM_BONUS_CHIP_AMOUNT);
+    dailyRewardChipsAmount = Get(s, keys::DAILY_REWARDS_CHIP_AMOUNT);
+    referralBonusChipAmount = Get(s, keys::REFERRAL_BONUS_AMOUNT);
     if (watchVideoAmount == 0) watchVideoAmount = 1000;
     if (lobby_) lobby_->SetWatchVideoAmountText(myCurrency + FormatAmount(watchVideoAmount));
 }

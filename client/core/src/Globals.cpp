@@ -24,13 +24,16 @@ const char* ToString(GameMode mode) {
 GLOBALS* GLOBALS::instance = nullptr;
 
 GLOBALS::GLOBALS(CoreServices& services)
-    : services_(services), web_(services.loop, services.http, services.logger) {
+    : wallet(myBalance, services.store, services.logger),
+      sessionToken(myAccessToken, services.store),
+      services_(services),
+      web_(services.loop, services.http, services.logger) {
     instance = this;
     serverURI = services.config.serverURI;
     localURI = services.config.localURI;
     splashScreenHiddenTime = services.config.splashScreenHiddenTime;
     web_.baseAddress = [this] { return mainURI; };
-    web_.authorization = [this] { return myAccessToken; };
+    web_.authorization = [this] { return sessionToken.header(); };
 }
 
 GLOBALS::~GLOBALS() {
@@ -173,7 +176,7 @@ void GLOBALS::ApplyLaunchScreenDefaults(const std::string& deviceToken) {
     if (Get(s, keys::isDefaultMyBalanceSet) == 0) {
         Set(s, keys::isDefaultMyBalanceSet, 1);
         Set(s, keys::myUserName, keys::kDefaultUserName);
-        Set(s, keys::myBalance, keys::kDefaultBalance);
+        wallet.StoreFirstRunBalance();
     }
     if (Get(s, keys::isDefaultServerSet) == 0) {
         Set(s, keys::isDefaultServerSet, 1);

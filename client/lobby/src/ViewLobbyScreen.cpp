@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/MultiLangualManager.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/core/ViewController.h"
@@ -194,7 +195,7 @@ void ViewLobbyScreen::Show() {
         for (const auto& child : languageBar->children())
             if (child->name == langCode) SetDefaultLanguageUI(langCode);
     }
-    g.myAccessToken = Get(store, keys::myAccessToken);
+    g.sessionToken.Restore();
     if (!g.isLocalDataSet) {
         g.GetMyProfileFromLocal();
         g.GetGeneralSettingsFromLocal();
@@ -233,7 +234,7 @@ void ViewLobbyScreen::Hide() {
 
 std::string ViewLobbyScreen::BalanceText() const {
     const GLOBALS& g = app_.globals();
-    const auto balance = std::llround(g.myBalance);
+    const Chips balance = g.myBalance;
     return g.myCurrency + (balance > 0 ? FormatAmount(balance) : std::to_string(balance));
 }
 
@@ -429,7 +430,7 @@ void ViewLobbyScreen::OnCreateOrJoinTableWithVariation() {
     SendSeatRequest(true);
 }
 
-bool ViewLobbyScreen::CheckForEnoughBalance(double amount) {
+bool ViewLobbyScreen::CheckForEnoughBalance(Chips amount) {
     if (app_.globals().myBalance >= amount) return true;
     ShowGetMoreChipsPopup();
     return false;
@@ -567,10 +568,10 @@ void ViewLobbyScreen::ShowDailyRewardPopup() {
 
 void ViewLobbyScreen::GetRedeemBonusResponseFromServer(const Json& res) {
     GLOBALS& g = app_.globals();
-    const Json* balance = json::Find(res, "balance");
+    const auto balance = ReadAmountIfValid(res, "balance", g.logger(), ChipsSign::Signed);
     if (!balance) return;
-    SetBalanceText(g.myCurrency + FormatAmount(json::AsInt(*balance)));
-    Set(g.store(), keys::myBalance, json::AsText(*balance));
+    g.wallet.Set(*balance);
+    SetBalanceText(g.wallet.Text(g.myCurrency));
     SetShown(g.redeemBonusBtn, false);
 }
 
@@ -605,9 +606,7 @@ void ViewLobbyScreen::OnLogoutOKBtn() {
 void ViewLobbyScreen::ResetLogedoutUserData() {
     GLOBALS& g = app_.globals();
     SettingsStore& store = g.store();
-    store.DeleteKey(keys::isDefaultAccessTokenSet.name);
-    store.DeleteKey(keys::myAccessToken.name);
-    g.myAccessToken.clear();
+    g.sessionToken.Clear();
     if (Get(store, keys::userLastClickedBtnType) == "fbBtn") {
         Set(store, keys::userLastClickedBtnType, "");
         Set(store, keys::currentGuestProfilePicValue, keys::kDefaultGuestProfilePic);
@@ -706,11 +705,7 @@ void ViewLobbyScreen::ConnectWithGlobalSocket() {
 
 void ViewLobbyScreen::SignOut() {
     // The stored token is no longer valid.
-    GLOBALS& g = app_.globals();
-    SettingsStore& store = g.store();
-    store.DeleteKey(keys::isDefaultAccessTokenSet.name);
-    store.DeleteKey(keys::myAccessToken.name);
-    g.myAccessToken.clear();
+    app_.globals().sessionToken.Clear();
     acceptsTouches = false;
     HideLoadingPopup();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -41,33 +40,11 @@ inline std::string ShapeOf(const Json& args) {
     return std::string("payload of type ") + args[0].type_name();
 }
 
-// A 32-bit value read leniently; out-of-range numbers are clamped.
-inline int ToInt32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<int>(v);
-}
-inline int Int32(const Json& object, std::string_view key) {
-    return ToInt32(json::Int(object, key));
-}
-
 // Entries of a `players` record (an object keyed by id, or an array); 0 for anything else.
 inline std::size_t CountEntries(const Json& object, std::string_view key) {
     const Json* v = json::Find(object, key);
     if (!v || !(v->is_object() || v->is_array())) return 0;
     return v->size();
-}
-
-// A number as the log writes it: whole values without a fraction ("5000"), others in their shortest form.
-inline std::string NumberText(double value) {
-    if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
-    if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        return std::to_string(static_cast<std::int64_t>(value));
-    }
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc()) return std::to_string(value);
-    return std::string(buffer, end);
 }
 
 // Decimal text of a 32-bit integer, allowing blanks around it and a sign; nullopt otherwise.
@@ -78,19 +55,6 @@ inline std::optional<std::int32_t> ParseInt32(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     std::int32_t out = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return out;
-}
-
-// Decimal text of a 64-bit integer (blanks and a sign allowed); nullopt otherwise.
-inline std::optional<std::int64_t> ParseInt64(std::string_view text) {
-    auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::int64_t out = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return out;

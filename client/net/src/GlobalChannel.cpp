@@ -1,9 +1,9 @@
 #include "mirvo/net/GlobalChannel.h"
 
-#include <cmath>
 #include <exception>
 
 #include "Decode.h"
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/Format.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/core/StoredKeys.h"
@@ -36,20 +36,6 @@ const std::vector<GlobalHandler>& GlobalHandlers() {
         {"autoLogout", PayloadKind::Object, "Receiving autologout"},
     };
     return kHandlers;
-}
-
-// A balance the server sent as a number or as decimal text of a whole number.
-std::optional<std::int64_t> WholeBalance(const Json& p) {
-    const Json* v = json::Find(p, "balance");
-    if (!v) return std::nullopt;
-    if (v->is_number_integer()) return json::AsInt(*v);
-    if (v->is_number_float()) {
-        double d = v->get<double>();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.0e18) return std::nullopt;
-        return static_cast<std::int64_t>(std::llround(d));
-    }
-    if (v->is_string()) return net_detail::ParseInt64(v->get_ref<const std::string&>());
-    return std::nullopt;
 }
 
 }  // namespace
@@ -133,12 +119,12 @@ void GlobalChannelMessages::VariationPurchasedInformToServerFromGlobal(const std
     Log("Emitting purchaseVariations--iVariationId:" + VariationId);
 }
 
-void GlobalChannelMessages::ProductPurchasedInformToServerFromGlobal(double purchasedChips) {
+void GlobalChannelMessages::ProductPurchasedInformToServerFromGlobal(Chips purchasedChips) {
     Json p = Json::object();
     p["userId"] = globals_.myUserId;
     p["chips"] = purchasedChips;
     EmitGlobal("purchaseChips", std::move(p));
-    Log("Emitting purchaseChips--purchasedChips:" + net_detail::NumberText(purchasedChips));
+    Log("Emitting purchaseChips--purchasedChips:" + std::to_string(purchasedChips));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -188,19 +174,15 @@ bool GlobalChannelMessages::DispatchGlobalEvent(std::string_view event, const Js
 }
 
 void GlobalChannelMessages::OnDailyRewards(const Json& p) {
-    const Json* v = json::Find(p, "balance");
-    if (!v || !(v->is_number() || v->is_string()) || !WholeBalance(p)) {
+    const auto balance = ReadAmountIfValid(p, "balance", globals_.logger(), ChipsSign::Signed);
+    if (!balance) {
         // Without a usable balance the current one is kept rather than replaced by 0.
         globals_.logger().Write("dailyRewards dropped: no usable balance");
         return;
     }
-    const double balance = json::AsFloat(*v);
-    globals_.myBalance = balance;
-    const std::string text =
-        v->is_number_integer() || v->is_string() ? json::AsText(*v) : net_detail::NumberText(balance);
-    Set(globals_.store(), keys::myBalance, text);
+    globals_.wallet.Set(*balance);
     if (auto* lobby = Lobby("dailyRewards")) {
-        lobby->SetBalanceText(globals_.myCurrency + FormatAmount(std::llround(balance)));
+        lobby->SetBalanceText(globals_.wallet.Text(globals_.myCurrency));
         lobby->ShowDailyRewardPopup();
     }
 }
@@ -211,7 +193,7 @@ void GlobalChannelMessages::OnPvtTableInvitations(const Json& p) {
 
 void GlobalChannelMessages::OnPvtTableInvitationsCount(const Json& p) {
     if (auto* lobby = Lobby("pvtTableInvitationsCount")) {
-        lobby->RefreshPvtTableInvitationCount(net_detail::Int32(p, "count"));
+        lobby->RefreshPvtTableInvitationCount(Int32(p, "count"));
     }
 }
 
@@ -228,13 +210,12 @@ void GlobalChannelMessages::OnRedeemBonus(const Json& p) {
 }
 
 void GlobalChannelMessages::OnEditChipsByAdmin(const Json& p) {
-    auto balance = WholeBalance(p);
+    const auto balance = ReadAmountIfValid(p, "balance", globals_.logger(), ChipsSign::Signed);
     if (!balance) {
         globals_.logger().Write("editChipsByAdmin dropped: balance is not a whole number");
         return;
     }
-    globals_.myBalance = static_cast<double>(*balance);
-    Set(globals_.store(), keys::myBalance, std::to_string(*balance));
+    globals_.wallet.Set(*balance);
     if (auto* lobby = Lobby("editChipsByAdmin")) {
         lobby->RefreshScreenUI();
         lobby->PunchBalanceText();

@@ -15,7 +15,6 @@ const char* ToString(Channel channel) {
 
 namespace {
 
-constexpr std::string_view kBearerPrefix = "Bearer ";
 constexpr const char* kCountdownRoutine = "ShowPoorInternetConnectivityAndRedirectToLobby";
 constexpr const char* kRedirectInvoke = "RedirectToLobby";
 constexpr const char* kRecoveryInvoke = "CheckForReConnecting";
@@ -80,8 +79,7 @@ void MySocketManager::Log(std::string_view line) const {
 
 std::string MySocketManager::Masked(std::string_view text) const {
     std::string out(text);
-    std::string_view token = g_.myAccessToken;
-    if (token.substr(0, kBearerPrefix.size()) == kBearerPrefix) token.remove_prefix(kBearerPrefix.size());
+    const std::string_view token = g_.sessionToken.bare();
     if (token.empty()) return out;
     for (std::size_t at = out.find(token); at != std::string::npos; at = out.find(token, at + 3)) {
         out.replace(at, token.size(), "***");
@@ -109,11 +107,9 @@ socketio::ManagerOptions MySocketManager::ConnectionOptions() const {
     options.path = "/socket.io/";
     // The server authenticates the connection with the user's token: the bare token as a query key, and
     // the full authorisation value as a header where the transport sends headers.
-    std::string_view token = g_.myAccessToken;
-    if (token.substr(0, kBearerPrefix.size()) == kBearerPrefix) token.remove_prefix(kBearerPrefix.size());
-    if (!token.empty()) {
+    if (const std::string_view token = g_.sessionToken.bare(); !token.empty()) {
         options.query.emplace_back("token", std::string(token));
-        options.headers.emplace_back("Authorization", g_.myAccessToken);
+        options.headers.emplace_back("Authorization", g_.sessionToken.header());
     }
     return options;
 }

@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "Decode.h"
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/core/StoredKeys.h"
 
 namespace mirvo {
 
-using net_detail::Int32;
 using net_detail::PayloadKind;
 
 namespace {
@@ -135,7 +135,7 @@ LobbyReceiver* TableChannelMessages::Lobby(std::string_view event) const {
 // Outgoing
 
 void TableChannelMessages::SendMyPlayerUserIdToServer(int userId, int playerIndex,
-                                                      const std::string& userName, double balance,
+                                                      const std::string& userName, Chips balance,
                                                       const std::string& avatar, bool isOnConnectTime) {
     Json p = Object();
     p["userId"] = userId;
@@ -274,7 +274,7 @@ void TableChannelMessages::SendPvtTableInviteUserDataToServer(const std::string&
     Log("Emitting pvtTableInvite");
 }
 
-void TableChannelMessages::ProductPurchasedInformToServer(double purchasedChips) {
+void TableChannelMessages::ProductPurchasedInformToServer(Chips purchasedChips) {
     Json p = Object();
     p["userId"] = globals_.myUserId;
     p["playerId"] = globals_.myPlayerIndex;
@@ -288,7 +288,7 @@ void TableChannelMessages::BraodcastMsgAfterSwitchedTable() {
                                   "", false);
 }
 
-Json TableChannelMessages::BetAmountBoxAnimData(double betAmount) {
+Json TableChannelMessages::BetAmountBoxAnimData(Chips betAmount) {
     Json d = Object();
     d["betAmount"] = betAmount;
     return d;
@@ -329,14 +329,15 @@ bool TableChannelMessages::DispatchTableEvent(std::string_view event, const Json
 
 void TableChannelMessages::ApplyLimits(const Json& p, bool withPot) {
     TableLimits limits;
-    limits.bet = static_cast<double>(json::Int(p, "bet"));
-    limits.pot = static_cast<double>(json::Int(p, "pot"));
-    limits.boot = json::Float(p, "boot");
-    limits.blind = static_cast<double>(json::Int(p, "blind"));
-    limits.chaal = static_cast<double>(json::Int(p, "chaal"));
+    Logger& log = globals_.logger();
+    limits.bet = ReadAmount(p, "bet", log);
+    limits.pot = ReadAmount(p, "pot", log);
+    limits.boot = ReadAmount(p, "boot", log);
+    limits.blind = ReadAmount(p, "blind", log);
+    limits.chaal = ReadAmount(p, "chaal", log);
     if (withPot) {
-        limits.potValue = json::Float(p, "potValue");
-        limits.betAmount = json::Float(p, "betAmount");
+        limits.potValue = ReadAmount(p, "potValue", log);
+        limits.betAmount = ReadAmount(p, "betAmount", log);
     }
     receivers_.table->SetTableLimits(limits);
     receivers_.table->RefreshGamePlayTableInitData();

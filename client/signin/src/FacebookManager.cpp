@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <optional>
 
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/signin/SignInReply.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 
 namespace mirvo {
@@ -22,12 +22,6 @@ constexpr std::size_t kMinGrantedPermissions = 2;
 constexpr const char* kFriendsQuery = "/me?fields=email,friends.fields(id,first_name,name)";
 constexpr const char* kMeQuery = "me?fields=id,name,email,first_name";
 constexpr const char* kRegistrationPath = "fbregistration";
-
-std::int32_t ToInt32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
 
 // Social user ids go into a picture address: digits, letters, '_' and '-' only.
 bool SafeId(const std::string& id) {
@@ -250,41 +244,34 @@ Routine FacebookManager::WaitForSendFBLoginDataToServerResponse(
 
 void FacebookManager::OnFBLoginReply(const WebReply& reply) {
     auto& g = app_.globals();
-    auto& store = g.store();
     if (json::Text(reply.body, "status") != "true") {
         ShowOnCurrentScreen(g.GetLangMessage(reply.message));
         return;
     }
-    const Json* user = json::Find(reply.data, "user");
-    if (!user || !user->is_object() || json::Text(*user, "token").empty()) {
+    const bool applied =
+        ApplySignInReply(g, reply, kRegistrationPath,
+                         {.signedIn =
+                              [this, &g](const Json& user) {
+                                  auto& store = g.store();
+                                  Set(store, keys::userLastClickedBtnType, "fbBtn");
+                                  const std::string avatar = json::Text(user, "avatar");
+                                  Set(store, keys::myAvatarUrl, avatar);
+                                  g.myAvatarUrl = avatar;
+                                  RefreshLobbyUserLabels();
+                              },
+                          .profileApplied = nullptr,
+                          .toLobby =
+                              [] {
+                                  if (ViewLaunchScreen* launch = ViewLaunchScreen::instance) {
+                                      launch->GoToLobbyScreen();
+                                  } else if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance) {
+                                      lobby->Show();
+                                  }
+                              }});
+    if (!applied) {
         // Accepted without a user record or token: nobody is signed in.
-        g.LogException("fbregistration reply without a user record");
         ShowOnCurrentScreen(g.GetLangMessage("request_failed"_msg));
         return;
-    }
-    g.myUserId = ToInt32(json::Int(*user, "id"));
-    g.myAccessToken = "Bearer " + json::Text(*user, "token");
-    Set(store, keys::isDefaultAccessTokenSet, 1);
-    Set(store, keys::myAccessToken, g.myAccessToken);
-    Set(store, keys::userLastClickedBtnType, "fbBtn");
-
-    const std::string avatar = json::Text(*user, "avatar");
-    Set(store, keys::myAvatarUrl, avatar);
-    g.myAvatarUrl = avatar;
-
-    Set(store, keys::isDefaultWatchVideoBtnUISet, 1);
-    RefreshLobbyUserLabels();
-
-    g.SetMyProfile(*user, true);
-    if (const Json* settings = json::Find(reply.data, "generalSettings")) g.SetGeneralSettings(*settings);
-    if (const Json* variations = json::Find(reply.data, "variations")) g.SetVariationsSettings(*variations);
-    g.SeedCountdownsFromProfile(*user);
-
-    g.currentScreenName = ScreenName::LobbyScreen;
-    if (ViewLaunchScreen* launch = ViewLaunchScreen::instance) {
-        launch->GoToLobbyScreen();
-    } else if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance) {
-        lobby->Show();
     }
     isFBLoginDone = true;
 }

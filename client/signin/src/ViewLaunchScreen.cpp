@@ -1,7 +1,6 @@
 #include "mirvo/signin/ViewLaunchScreen.h"
 
 #include <charconv>
-#include <limits>
 
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/core/ViewController.h"
@@ -10,6 +9,7 @@
 #include "mirvo/platform/Tween.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/SignInChecks.h"
+#include "mirvo/signin/SignInReply.h"
 
 namespace mirvo {
 namespace {
@@ -23,12 +23,6 @@ std::int64_t ParseWholeNumber(const std::string& text) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, v);
     return ec == std::errc() && ptr == end ? v : 0;
-}
-
-std::int32_t ToInt32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
 }
 
 // "status" as text is exactly "true".
@@ -172,12 +166,12 @@ void ViewLaunchScreen::Start() {
     auto& store = g.store();
     instance = this;
     if (Get(store, keys::isDefaultAccessTokenSet) != 0 || !Get(store, keys::myAccessToken).empty()) {
-        g.myAccessToken = Get(store, keys::myAccessToken);
+        g.sessionToken.Restore();
     }
     g.ApplyLaunchScreenDefaults(pushUserId);
     g.myDeviceToken = Get(store, keys::myDeviceToken);
     g.myUserName = Get(store, keys::myUserName);
-    g.myBalance = static_cast<double>(ParseWholeNumber(Get(store, keys::myBalance)));
+    if (!g.wallet.Restore()) g.wallet.Hold(0);
     g.ChooseServerFromStore();
     if (changeServerBtnText) changeServerBtnText->SetText(ServerLabel(g.isServerLive));
     if (supportEmailText) supportEmailText->SetText(g.config().supportEmail);
@@ -322,40 +316,25 @@ void ViewLaunchScreen::OnSignIn() {
 }
 
 bool ViewLaunchScreen::ApplySignInReply(const WebReply& reply, bool fromSignInPopup) {
-    auto& g = app_.globals();
-    auto& store = g.store();
-    const Json* user = json::Find(reply.data, "user");
-    if (!user || !user->is_object() || json::Text(*user, "token").empty()) {
-        // Accepted without a user record or token: nothing is stored, nobody is signed in.
-        g.LogException("sign-in reply without a user record");
-        return false;
-    }
-    g.myUserId = ToInt32(json::Int(*user, "id"));
-    g.myAccessToken = "Bearer " + json::Text(*user, "token");
-    Set(store, keys::isDefaultAccessTokenSet, 1);
-    Set(store, keys::myAccessToken, g.myAccessToken);
-
-    if (fromSignInPopup) {
-        SetInputText(userEmailInputFieldSignIn, "");
-        SetInputText(userPasswordInputFieldSignIn, "");
-        ShowPopup(signInPopup, false);
-    }
-
-    Set(store, keys::isDefaultWatchVideoBtnUISet, 1);
-    ShowPopup(guestAccountPopup, false);
-    if (ViewLobbyScreen::instance) ViewLobbyScreen::instance->RefreshScreenUI();
-
-    g.SetMyProfile(*user, true);
-    if (const Json* settings = json::Find(reply.data, "generalSettings")) g.SetGeneralSettings(*settings);
-    if (const Json* variations = json::Find(reply.data, "variations")) g.SetVariationsSettings(*variations);
-
-    if (fromSignInPopup && json::Int(*user, "temp_pass") == 1)
-        tempPasswordPopup_->ShowChangeTempPasswordPopup();
-
-    g.SeedCountdownsFromProfile(*user);
-    g.currentScreenName = ScreenName::LobbyScreen;
-    GoToLobbyScreen();
-    return true;
+    // Accepted without a user record or token: nothing is stored, nobody is signed in.
+    return mirvo::ApplySignInReply(app_.globals(), reply, "sign-in",
+                                   {.signedIn =
+                                        [this, fromSignInPopup](const Json&) {
+                                            if (fromSignInPopup) {
+                                                SetInputText(userEmailInputFieldSignIn, "");
+                                                SetInputText(userPasswordInputFieldSignIn, "");
+                                                ShowPopup(signInPopup, false);
+                                            }
+                                            ShowPopup(guestAccountPopup, false);
+                                            if (ViewLobbyScreen::instance)
+                                                ViewLobbyScreen::instance->RefreshScreenUI();
+                                        },
+                                    .profileApplied =
+                                        [this, fromSignInPopup](const Json& user) {
+                                            if (fromSignInPopup && json::Int(user, "temp_pass") == 1)
+                                                tempPasswordPopup_->ShowChangeTempPasswordPopup();
+                                        },
+                                    .toLobby = [this] { GoToLobbyScreen(); }});
 }
 
 void ViewLaunchScreen::GoToLobbyScreen() {

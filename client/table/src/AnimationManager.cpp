@@ -59,7 +59,7 @@ void AnimationManager::OnCompleteBetInfoBoxAnim(Element* box, Vec2 defaultPos) {
     if (onBetInfoBoxArrived) onBetInfoBoxArrived();
 }
 
-Element* AnimationManager::WinnerBoxAnimation(Element* target, double winningAmount) {
+Element* AnimationManager::WinnerBoxAnimation(Element* target, Chips winningAmount) {
     if (!target || !winningAmountBoxPrefab || !totalChipsObj) return nullptr;
     auto copy = winningAmountBoxPrefab->Clone();
     copy->name = "winningAmountBox";

@@ -23,7 +23,7 @@ void SetSlider(Element* slider, float value) {
 }
 }  // namespace
 
-bool ViewGamePlayScreen::CheckForEnoughBalance(double amount) {
+bool ViewGamePlayScreen::CheckForEnoughBalance(Chips amount) {
     GLOBALS& g = app_.globals();
     if (amount <= g.myBalance) return true;
     if (g.myBalance <= 0 && myPlayer) SetTextOf(myPlayer->userTotalChipsAmount, g.myCurrency + "0");
@@ -63,7 +63,7 @@ void ViewGamePlayScreen::OnPackAction() {
 void ViewGamePlayScreen::OnBlindAction() {
     if (!Online() || !myPlayer) return;
     GLOBALS& g = app_.globals();
-    const double stake = myPlayer->blindAmount * blindCurrXVal;
+    const Chips stake = myPlayer->blindAmount * blindCurrXVal;
     if (!CheckForEnoughBalance(stake)) return;
     Sound("betSound");
     const int x = blindCurrXVal;
@@ -77,7 +77,7 @@ void ViewGamePlayScreen::OnBlindAction() {
 void ViewGamePlayScreen::OnChaalAction() {
     if (!Online() || !myPlayer) return;
     GLOBALS& g = app_.globals();
-    const double stake = myPlayer->chaalAmount;
+    const Chips stake = myPlayer->chaalAmount;
     if (!CheckForEnoughBalance(stake)) return;
     Sound("betSound");
     if (TableChannelMessages* n = Net()) {
@@ -90,7 +90,7 @@ void ViewGamePlayScreen::OnChaalAction() {
 void ViewGamePlayScreen::OnRaiseAction() {
     if (!Online() || !myPlayer) return;
     GLOBALS& g = app_.globals();
-    const double stake = myPlayer->raiseAmount * raiseCurrXVal;
+    const Chips stake = myPlayer->raiseAmount * raiseCurrXVal;
     if (!CheckForEnoughBalance(stake)) return;
     Sound("betSound");
     const int x = raiseCurrXVal;
@@ -104,7 +104,7 @@ void ViewGamePlayScreen::OnRaiseAction() {
 void ViewGamePlayScreen::OnShowAction() {
     if (!Online() || !myPlayer) return;
     GLOBALS& g = app_.globals();
-    const double stake = myPlayer->showAmount;
+    const Chips stake = myPlayer->showAmount;
     if (!CheckForEnoughBalance(stake)) return;
     Sound("betSound");
     if (TableChannelMessages* n = Net()) {
@@ -121,7 +121,7 @@ void ViewGamePlayScreen::OnSideShowAction() {
     GLOBALS& g = app_.globals();
     if (!CheckForEnoughBalance(myPlayer->sideShowAmount)) return;
     Sound("betSound");
-    const double stake = currPlayer ? currPlayer->sideShowAmount : myPlayer->sideShowAmount;
+    const Chips stake = currPlayer ? currPlayer->sideShowAmount : myPlayer->sideShowAmount;
     if (TableChannelMessages* n = Net()) {
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kBetAmountBoxAnim,
                                               TableChannelMessages::BetAmountBoxAnimData(stake));
@@ -140,9 +140,9 @@ void ViewGamePlayScreen::SetPlayerCardsUI(const Json& data) {
     Player* me = myPlayer;
     if (!me) return;
     if (const Json* cv = json::Find(data, "computeVal"); cv && cv->is_object()) {
-        me->blindAmount = json::Float(*cv, "blind");
-        me->chaalAmount = json::Float(*cv, "chaal");
-        me->raiseAmount = json::Float(*cv, "raise");
+        me->blindAmount = Amount(*cv, "blind");
+        me->chaalAmount = Amount(*cv, "chaal");
+        me->raiseAmount = Amount(*cv, "raise");
     }
     me->isCardSeen = true;
     SetShown(blindActionBtn, false);
@@ -208,9 +208,9 @@ void ViewGamePlayScreen::OnIncreseRaiseBtn() {
 }
 
 void ViewGamePlayScreen::ShowIncreseBlindPanel() {
-    const double stake = myPlayer ? myPlayer->blindAmount : 0;
+    const Chips stake = myPlayer ? myPlayer->blindAmount : 0;
     for (std::size_t i = 0; i < blindXValTextList.size(); ++i)
-        SetTextOf(blindXValTextList[i], Money(stake * static_cast<double>(i + 1)));
+        SetTextOf(blindXValTextList[i], Money(stake * static_cast<Chips>(i + 1)));
     if (increseBlindSlider && increseBlindSlider->slider) {
         increseBlindSlider->slider->minValue = 1;
         increseBlindSlider->slider->maxValue =
@@ -223,9 +223,9 @@ void ViewGamePlayScreen::ShowIncreseBlindPanel() {
 }
 
 void ViewGamePlayScreen::ShowIncreseRaisePanel() {
-    const double stake = myPlayer ? myPlayer->raiseAmount : 0;
+    const Chips stake = myPlayer ? myPlayer->raiseAmount : 0;
     for (std::size_t i = 0; i < raiseXValTextList.size(); ++i)
-        SetTextOf(raiseXValTextList[i], Money(stake * static_cast<double>(i + 1)));
+        SetTextOf(raiseXValTextList[i], Money(stake * static_cast<Chips>(i + 1)));
     if (increseRaiseSlider && increseRaiseSlider->slider) {
         increseRaiseSlider->slider->minValue = 1;
         increseRaiseSlider->slider->maxValue =

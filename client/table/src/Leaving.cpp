@@ -288,7 +288,7 @@ void ViewGamePlayScreen::HandleSideShowRequest(const Json& data) {
     whoSideShowUser = FindSeat(who);
     whomSideShowUser = FindSeat(whom);
     if (!whoSideShowUser || !whomSideShowUser) return;
-    whoSideShowUser->balance = static_cast<double>(json::Int(data, "whoBalance"));
+    whoSideShowUser->balance = Amount(data, "whoBalance");
     UpdateUserTotalChipsAmount(*whoSideShowUser, false);
     SetShown(whoSideShowUser->sideShowRequestedImage, true);
     SetShown(whomSideShowUser->sideShowWaitingImage, true);
@@ -440,7 +440,7 @@ void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
     const int playerId = static_cast<int>(json::Int(res, "playerId"));
     for (Player& p : allPlayers) {
         if (!p.IsOccupied() || p.playerIndex != playerId) continue;
-        const double balance = static_cast<double>(json::Int(res, "balance"));
+        const Chips balance = Amount(res, "balance");
         p.round_chip_purchase_amount += balance - p.balance;
         p.balance = balance;
         UpdateUserTotalChipsAmount(p, false);

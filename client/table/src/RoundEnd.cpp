@@ -23,7 +23,7 @@ Routine ViewGamePlayScreen::CollectBootRoutine() {
     for (Player& p : allPlayers) {
         if (p.mode != "playing" || !p.IsOccupied() || !p.userBetAmountInfo) continue;
         SetShown(p.userBetAmountInfo, true);
-        SetTextOf(p.betAmount, std::to_string(std::llround(currGameBootAmount)));
+        SetTextOf(p.betAmount, std::to_string(currGameBootAmount));
         p.userBetAmountInfo->position = p.userBetAmountInfoBoxDefaultPos;
         if (potAmountBarTarget) {
             loop_.tweens().Kill(p.userBetAmountInfo);
@@ -54,12 +54,12 @@ void ViewGamePlayScreen::ResetAllBetInfoBox() {
     }
 }
 
-void ViewGamePlayScreen::BetBoxToPot(Player& p, double amount) {
+void ViewGamePlayScreen::BetBoxToPot(Player& p, Chips amount) {
     if (!p.userBetAmountInfo) return;
     loop_.tweens().Kill(p.userBetAmountInfo);
     p.userBetAmountInfo->position = p.userBetAmountInfoBoxDefaultPos;
     SetShown(p.userBetAmountInfo, true);
-    SetTextOf(p.betAmount, Money(static_cast<double>(static_cast<std::int64_t>(amount))));
+    SetTextOf(p.betAmount, Money(amount));
     animationManager.AnimateBetInfoBox(p.userBetAmountInfo, p.userBetAmountInfoBoxDefaultPos.x,
                                        p.userBetAmountInfoBoxDefaultPos.y, 0, potAmountBarTarget);
 }
@@ -83,7 +83,10 @@ void ViewGamePlayScreen::DeclareWinner(const std::vector<int>& winners, int winn
     if (winnerHandType > 0 && winnerHandType < static_cast<int>(g.wonHandsNameList.size()))
         handName =
             g.GetLangMessage(std::string_view(g.wonHandsNameList[static_cast<std::size_t>(winnerHandType)]));
-    const double share = winners.empty() ? 0 : currGamePotAmount / static_cast<double>(winners.size());
+    // Each winner gets pot / n; the remainder goes one chip each to the first winners, as the server pays.
+    const Chips n = static_cast<Chips>(winners.size());
+    const Chips share = n ? currGamePotAmount / n : 0;
+    Chips remainder = n ? currGamePotAmount % n : 0;
     for (int id : winners) {
         Player* seat = FindSeat(id);
         if (!seat) continue;
@@ -99,8 +102,10 @@ void ViewGamePlayScreen::DeclareWinner(const std::vector<int>& winners, int winn
         SetShown(seat->coverCardElement, false);
         SetShown(seat->cardSeeBtn, false);
         SetShown(seat->cardSeenImage, false);
-        animationManager.WinnerBoxAnimation(seat->userDataBlackBox, share);
-        seat->balance += share;
+        const Chips won = share + (remainder > 0 ? 1 : 0);
+        if (remainder > 0) --remainder;
+        animationManager.WinnerBoxAnimation(seat->userDataBlackBox, won);
+        seat->balance += won;
         if (seat->playerIndex == g.myPlayerIndex) {
             SetDealerLadyState("Claping");
             SetDefaultAnimOfDealerLady(kClapSeconds);
@@ -180,14 +185,12 @@ void ViewGamePlayScreen::StartRound() {
 void ViewGamePlayScreen::DoBroadcastAnimation(int playerIndex, const std::string& animationType,
                                               const Json& animData) {
     if (animationType == "BetAmountBoxAnim" && playerIndex > 0) {
-        if (Player* p = FindSeat(playerIndex))
-            BetBoxToPot(*p, static_cast<double>(json::Int(animData, "betAmount")));
+        if (Player* p = FindSeat(playerIndex)) BetBoxToPot(*p, Amount(animData, "betAmount"));
     }
     if (animationType == "WinnerAmountBoxAnim") {
         if (Player* p = FindSeat(static_cast<int>(json::Int(animData, "winnerPlayerIndex")))) {
             currSplitedWinner = p;
-            animationManager.WinnerBoxAnimation(p->userDataBlackBox,
-                                                static_cast<double>(json::Int(animData, "winningAmount")));
+            animationManager.WinnerBoxAnimation(p->userDataBlackBox, Amount(animData, "winningAmount"));
         }
     }
     if (animationType == "ShowActionAnim") {

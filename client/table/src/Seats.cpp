@@ -60,7 +60,7 @@ void ViewGamePlayScreen::SetAvatar(Player& player, const std::string& avatar) {
 }
 
 void ViewGamePlayScreen::SetPlayerChipsStackImage(Player& player) {
-    const double b = player.balance;
+    const Chips b = player.balance;
     int band = 0;
     if (b >= 100'000'000)
         band = 7;
@@ -88,7 +88,7 @@ void ViewGamePlayScreen::PlayerSeating(Player& seat, const Json& entry) {
     seat.userId = static_cast<std::int32_t>(json::Int(entry, "user_id"));
     seat.userName = json::Text(entry, "username");
     seat.profilePicUrl = json::Text(entry, "avatar");
-    seat.balance = static_cast<double>(json::Int(entry, "balance"));
+    seat.balance = Amount(entry, "balance");
     seat.round_starting_balance = seat.balance;
     seat.round_chip_purchase_amount = 0;
     seat.mode = json::Text(entry, "mode");
@@ -99,11 +99,11 @@ void ViewGamePlayScreen::PlayerSeating(Player& seat, const Json& entry) {
     seat.blindCount = static_cast<std::int32_t>(json::Int(entry, "blindCnt"));
     seat.autoPackedCount = static_cast<std::int32_t>(json::Int(entry, "autoPackedCnt"));
     if (const Json* cv = json::Find(entry, "computeVal"); cv && cv->is_object()) {
-        seat.blindAmount = json::Float(*cv, "blind");
-        seat.chaalAmount = json::Float(*cv, "chaal");
-        seat.raiseAmount = json::Float(*cv, "raise");
-        seat.showAmount = json::Float(*cv, "show");
-        seat.sideShowAmount = json::Float(*cv, "sideshow");
+        seat.blindAmount = Amount(*cv, "blind");
+        seat.chaalAmount = Amount(*cv, "chaal");
+        seat.raiseAmount = Amount(*cv, "raise");
+        seat.showAmount = Amount(*cv, "show");
+        seat.sideShowAmount = Amount(*cv, "sideshow");
     }
 
     SetSeatPicture(seat, false);

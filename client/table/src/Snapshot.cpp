@@ -1,9 +1,8 @@
 // The table state: the held snapshot, full records, action updates and recalculations.
 
-#include <cmath>
 #include <string>
 
-#include "mirvo/core/StoredKeys.h"
+#include "mirvo/core/Decode.h"
 #include "mirvo/net/TableChannel.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 
@@ -33,10 +32,6 @@ std::string IdText(const Json& entry) {
     return std::to_string(json::Int(entry, "id"));
 }
 
-int ToInt(std::int64_t v) {
-    return static_cast<int>(v);
-}
-
 }  // namespace
 
 void ViewGamePlayScreen::SetTableLimits(const TableLimits& limits) {
@@ -51,7 +46,7 @@ void ViewGamePlayScreen::SetTableLimits(const TableLimits& limits) {
 
 void ViewGamePlayScreen::RefreshGamePlayTableInitData() {
     SetTextOf(currGameBootAmountText, Money(currGameBootAmount));
-    SetTextOf(currGameMaxBlindText, std::to_string(std::llround(currGameMaxBlind)));
+    SetTextOf(currGameMaxBlindText, std::to_string(currGameMaxBlind));
     if (app_.globals().currGameIsLimitTable) {
         SetTextOf(currGameMaxBetText, Money(currGameMaxBet));
         SetTextOf(currGamePotLimitText, Money(currGamePotLimit));
@@ -111,9 +106,9 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
         DisplayDealerMessage(Msg("waiting_for_new_player"_msg), "", "");
     }
 
-    g.currPlayerIndex = ToInt(json::Int(data, "currentPlayerId"));
-    g.dealerPlayerIndex = ToInt(json::Int(data, "dealerId"));
-    if (json::Find(data, "potValue")) currGamePotAmount = json::Float(data, "potValue");
+    g.currPlayerIndex = ToInt32(json::Int(data, "currentPlayerId"));
+    g.dealerPlayerIndex = ToInt32(json::Int(data, "dealerId"));
+    if (json::Find(data, "potValue")) currGamePotAmount = Amount(data, "potValue");
     for (Player& p : allPlayers) {
         if (p.seat) p.seat->name = "User";
     }
@@ -192,7 +187,7 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
     if (!res.is_object()) res = Json::object();
     if (recalculateData && recalculateData->is_object()) {
         res["currentPlayerId"] = json::Int(*recalculateData, "currentPlayerId");
-        res["potValue"] = json::Float(*recalculateData, "potValue");
+        res["potValue"] = Amount(*recalculateData, "potValue");
     } else if (actionMergeData) {
         MergeData(res, *actionMergeData);
     }
@@ -200,10 +195,10 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
     const std::string currentKey = std::to_string(json::Int(res, "currentPlayerId"));
     const Json* currentEntry = EntryByKey(res, currentKey);
     const bool myTurn = currentEntry && g.myUserId != 0 && json::Int(*currentEntry, "user_id") == g.myUserId;
-    g.currPlayerIndex = ToInt(json::Int(res, "currentPlayerId"));
-    g.actionPlayerIndex = ToInt(json::Int(res, "actionPlayerId"));
+    g.currPlayerIndex = ToInt32(json::Int(res, "currentPlayerId"));
+    g.actionPlayerIndex = ToInt32(json::Int(res, "actionPlayerId"));
     SetCurrentPlayer(g.currPlayerIndex);
-    currGamePotAmount = json::Float(res, "potValue");
+    currGamePotAmount = Amount(res, "potValue");
 
     isMyTurnHeldBack = false;
     if (myTurn) {
@@ -235,23 +230,23 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
                     if (const Json* v = json::Find(*recalc[at], key)) entry[key] = *v;
                 }
             }
-            Player* seat = FindSeat(ToInt(json::Int(entry, "id")));
+            Player* seat = FindSeat(ToInt32(json::Int(entry, "id")));
             if (!seat) continue;
-            seat->balance = static_cast<double>(json::Int(entry, "balance"));
+            seat->balance = Amount(entry, "balance");
             UpdateUserTotalChipsAmount(*seat, false);
             if (IsMe(*seat)) RefreshUserBalance(seat->balance);
-            seat->blindCount = ToInt(json::Int(entry, "blindCnt"));
-            seat->autoPackedCount = ToInt(json::Int(entry, "autoPackedCnt"));
+            seat->blindCount = ToInt32(json::Int(entry, "blindCnt"));
+            seat->autoPackedCount = ToInt32(json::Int(entry, "autoPackedCnt"));
             seat->isSideShowPossible = json::Bool(entry, "isSideShowPossible");
             seat->isShowPossible = json::Bool(entry, "isShowPossible");
             const Json empty = Json::object();
             const Json* cv = json::Find(entry, "computeVal");
             const Json& c = cv && cv->is_object() ? *cv : empty;
-            seat->blindAmount = json::Float(c, "blind");
-            seat->chaalAmount = json::Float(c, "chaal");
-            seat->raiseAmount = json::Float(c, "raise");
-            seat->showAmount = json::Float(c, "show");
-            seat->sideShowAmount = json::Float(c, "sideshow");
+            seat->blindAmount = Amount(c, "blind");
+            seat->chaalAmount = Amount(c, "chaal");
+            seat->raiseAmount = Amount(c, "raise");
+            seat->showAmount = Amount(c, "show");
+            seat->sideShowAmount = Amount(c, "sideshow");
             seat->lastAction = json::Text(entry, "lastAction");
             SetLastActionLabel(*seat, seat->lastAction);
         }
@@ -282,7 +277,7 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
     PlayRandomDealerAnimations();
 }
 
-void ViewGamePlayScreen::SetRaiseButton(double raiseAmount) {
+void ViewGamePlayScreen::SetRaiseButton(Chips raiseAmount) {
     SetTextOf(raiseAmountText, Money(raiseAmount));
     const bool disabled = app_.globals().currGameIsLimitTable && raiseAmount >= currGameMaxBet;
     if (raiseActionBtn) {
@@ -343,10 +338,8 @@ void ViewGamePlayScreen::SetLastActionLabel(Player& p, const std::string& lastAc
     if (lastAction == "WaitingToJoin") p.userLastActionBarBG->Image().sprite = "LastAction_Show";
 }
 
-void ViewGamePlayScreen::RefreshUserBalance(double myNewBalance) {
-    GLOBALS& g = app_.globals();
-    g.myBalance = myNewBalance;
-    g.store().SetString(keys::myBalance.name, std::to_string(std::llround(myNewBalance)));
+void ViewGamePlayScreen::RefreshUserBalance(Chips myNewBalance) {
+    app_.globals().wallet.Set(myNewBalance);
 }
 
 Player* ViewGamePlayScreen::FindSeat(int playerIndex) {
@@ -379,9 +372,8 @@ Player* ViewGamePlayScreen::GetPlayer(int playerIndex) {
 }
 
 std::string ViewGamePlayScreen::getFormattedCumulativeRoundBalance(const Player& player) const {
-    const double put =
-        std::fabs(player.balance - (player.round_starting_balance + player.round_chip_purchase_amount));
-    return MoneyWithZero(put);
+    const Chips put = player.balance - (player.round_starting_balance + player.round_chip_purchase_amount);
+    return MoneyWithZero(put < 0 ? -put : put);
 }
 
 void ViewGamePlayScreen::UpdateUserTotalChipsAmount(Player& player, bool initializeToZero) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "mirvo/core/Decode.h"
 #include "mirvo/core/ViewController.h"
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/Tween.h"
@@ -151,8 +152,8 @@ void ViewGamePlayScreen::BindElements() {
     animationManager.onBetInfoBoxArrived = [this] { WaitingForPuchPotAnimation(); };
     animationManager.onPotToZero = [this] { SetTextOf(currGamePotAmountText, Money(0)); };
     animationManager.onWinnerBoxDone = [this] { UpdateUserBalaceAfterPuchAnimation(); };
-    animationManager.formatWinning = [this](double amount) {
-        return app_.globals().myCurrency + std::to_string(std::llround(amount));
+    animationManager.formatWinning = [this](Chips amount) {
+        return app_.globals().myCurrency + std::to_string(amount);
     };
 
     for (int i = 0; i < 5; ++i) BindSeat(i);
@@ -242,12 +243,16 @@ void ViewGamePlayScreen::Hide() {
 
 // ---- Helpers
 
-std::string ViewGamePlayScreen::Money(double amount) const {
-    return app_.globals().myCurrency + FormatAmount(std::llround(amount));
+std::string ViewGamePlayScreen::Money(Chips amount) const {
+    return app_.globals().myCurrency + FormatAmount(amount);
 }
 
-std::string ViewGamePlayScreen::MoneyWithZero(double amount) const {
-    return app_.globals().myCurrency + FormatAmountWithZero(std::llround(amount));
+std::string ViewGamePlayScreen::MoneyWithZero(Chips amount) const {
+    return app_.globals().myCurrency + FormatAmountWithZero(amount);
+}
+
+Chips ViewGamePlayScreen::Amount(const Json& record, std::string_view key) const {
+    return ReadAmount(record, key, app_.globals().logger());
 }
 
 std::string ViewGamePlayScreen::Msg(MessageCode code) const {

@@ -70,12 +70,12 @@ class TableConnection : public ::testing::TestWithParam<std::string> {
         g->RegisterTable(&table);
         g->isServerLive = false;
         g->localURI = peer.Url();
-        g->myAccessToken = "Bearer tok-conformance";
+        g->sessionToken.Renew("tok-conformance");
         g->myLangCode = "en";
         g->myUserId = 77;
         g->myUserName = "Meera";
         g->myPlayerIndex = 3;
-        g->myBalance = 12000;
+        g->wallet.Hold(12000);
         g->myAvatarUrl = "GuestProfilePic_4";
         g->runningGameTableId = 52;
         g->currentScreenName = ScreenName::GamePlayScreen;

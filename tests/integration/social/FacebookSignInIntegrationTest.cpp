@@ -119,9 +119,9 @@ TEST_F(FacebookSignInIntegrationTest, TheFacebookButtonRegistersTheChosenUserAnd
     EXPECT_FALSE(g.myAvatarUrl.empty());
 
     // The server accepts the token it handed over, for the user it registered.
-    ASSERT_TRUE(g.myAccessToken.starts_with("Bearer "));
+    ASSERT_TRUE(g.myAccessToken.get().starts_with("Bearer "));
     EXPECT_EQ(Get(store, keys::myAccessToken), g.myAccessToken);
-    auto profile = server->Get("/ws/me/profile", g.myAccessToken.substr(7));
+    auto profile = server->Get("/ws/me/profile", std::string(g.sessionToken.bare()));
     ASSERT_TRUE(profile.ok()) << profile.message();
     EXPECT_EQ(profile.data().value("fb_id", ""), "100001");
     EXPECT_EQ(profile.data().value("email", ""), "asha@social.example");

@@ -90,7 +90,7 @@ class TableScreenshotTest : public ::testing::Test {
         g.myUserId = 77;
         g.myUserName = "Meera";
         g.myPlayerIndex = kMe;
-        g.myBalance = 25000;
+        g.wallet.Hold(25000);
         g.runningGameTableId = 52;
         g.currGameIsLimitTable = false;
         g.isChatMessageOn = true;

@@ -72,7 +72,7 @@ struct AccountTest : CoreTest {
         g->RegisterLobby(&lobby);
         g->RegisterAppFlow(&flow);
         app->Start();
-        g->myAccessToken = "Bearer stored";
+        g->sessionToken.Renew("stored");
     }
     bool Called(const std::string& what) const {
         return std::find(lobby.calls.begin(), lobby.calls.end(), what) != lobby.calls.end();
@@ -101,7 +101,7 @@ TEST_F(AccountTest, CombinedReplyAppliesAllThreeRecordsAndStartsTheSession) {
     EXPECT_EQ(g->myUserId, 0) << "replies are handled 0.5 s after they arrive";
     Advance(0.2);
     EXPECT_EQ(g->myUserId, 77);
-    EXPECT_DOUBLE_EQ(g->myBalance, 123456);
+    EXPECT_EQ(g->myBalance, 123456);
     EXPECT_EQ(g->myBestHandName, "hand_pair");
     EXPECT_FLOAT_EQ(g->myAvgBetChips, 500);  // a count of 0 divides by 1
     EXPECT_EQ(g->myAccessToken, "Bearer tok-1");
@@ -114,7 +114,7 @@ TEST_F(AccountTest, CombinedReplyAppliesAllThreeRecordsAndStartsTheSession) {
     EXPECT_DOUBLE_EQ(g->defaultClientWaitInterval.count(), 20);
     ASSERT_EQ(g->allVariationsDataList.size(), 1u);
     EXPECT_EQ(g->allVariationsDataList[0].variationName, "Muflis");
-    EXPECT_EQ(g->allVariationsDataList[0].chipsForUnlock, "5000");
+    EXPECT_EQ(g->allVariationsDataList[0].chipsForUnlock, 5000);
     EXPECT_EQ(g->allVariationsDataList[0].isNeedToShowTimerOnSeenBtn, 1);
     EXPECT_EQ(g->currRedeemBonusTime, 10800 - 800);
     EXPECT_EQ(g->currWatchVideoTime, 1800 - 100);
@@ -155,7 +155,7 @@ TEST_F(AccountTest, AverageBetUsesIntegerDivisionAndRoundTripsThroughTheStore) {
     EXPECT_FLOAT_EQ(g->myAvgBetChips, 3);
     EXPECT_EQ(g->myUserId, 77);
     EXPECT_EQ(g->myUserName, "Ravi");
-    EXPECT_DOUBLE_EQ(g->myBalance, 123456);
+    EXPECT_EQ(g->myBalance, 123456);
     EXPECT_EQ(g->myCurrency, "₹");
     EXPECT_TRUE(g->isLocalDataSet);
 }
@@ -230,7 +230,7 @@ TEST_F(AccountTest, VideoAmountFromCacheAndFromReply) {
 }
 
 TEST_F(AccountTest, CachedLoadDefaultsCurrencyAndIgnoresABadBalance) {
-    g->myBalance = 5000;
+    g->wallet.Hold(5000);
     g->myCurrency = "₹";
     store.SetString("myBalance", "12.5x");
     store.SetString("myAvatarUrl", "");
@@ -238,7 +238,7 @@ TEST_F(AccountTest, CachedLoadDefaultsCurrencyAndIgnoresABadBalance) {
     g->GetMyProfileFromLocal();
     EXPECT_TRUE(Called("balance:₹5,000"));
     EXPECT_EQ(g->myCurrency, "$");
-    EXPECT_DOUBLE_EQ(g->myBalance, 5000);
+    EXPECT_EQ(g->myBalance, 5000);
     EXPECT_TRUE(Called("guest:GuestProfilePic_2"));
     EXPECT_TRUE(http.sent.empty());
 }

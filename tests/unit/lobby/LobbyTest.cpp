@@ -58,7 +58,7 @@ struct LobbyTest : ::testing::Test, mirvo::testing::FakePlatform {
         g->myLangCode = "en";
         g->myEmail = "asha@example.test";
         g->myCurrency = "₹";
-        g->myBalance = 100000;
+        g->wallet.Hold(100000);
         g->currGameMaxBlind = 4;
         g->currGameBootAmount = 1000;
         g->currGameMaxBet = 128000;
@@ -98,11 +98,11 @@ struct LobbyTest : ::testing::Test, mirvo::testing::FakePlatform {
 
 TEST_F(LobbyTest, ShowDrawsTheHeaderTheLogoutButtonAndTheLimitChoice) {
     struct Case {
-        double balance;
+        Chips balance;
         std::string shown;
     };
-    for (const Case& c : {Case{0, "₹0"}, Case{100000, "₹100,000"}, Case{-5, "₹-5"}, Case{999.6, "₹1,000"}}) {
-        g->myBalance = c.balance;
+    for (const Case& c : {Case{0, "₹0"}, Case{100000, "₹100,000"}, Case{-5, "₹-5"}, Case{1000, "₹1,000"}}) {
+        g->wallet.Hold(c.balance);
         lobby->RefreshScreenUI();
         EXPECT_EQ(TextOf("userBalanceTextLobbyScreen"), c.shown);
         EXPECT_EQ(TextOf("balanceAndActivityBalanceText"), c.shown);
@@ -272,7 +272,7 @@ TEST_F(LobbyTest, TheSeatRequestCarriesTheModeAndTheStakes) {
 
 TEST_F(LobbyTest, TooFewChipsForTheBootShowTheGetMoreChipsPopupAndSendNothing) {
     Set(store, keys::isSelect, 1);
-    g->myBalance = 999;
+    g->wallet.Hold(999);
     Click("pureTeenPattiBtn");
     EXPECT_EQ(SeatRequests(), 0);
     EXPECT_TRUE(Shown("getMoreChipsPopup"));
@@ -283,7 +283,7 @@ TEST_F(LobbyTest, TooFewChipsForTheBootShowTheGetMoreChipsPopupAndSendNothing) {
     EXPECT_FALSE(Shown("getMoreChipsPopup"));
 
     // Exactly the boot passes.
-    g->myBalance = 1000;
+    g->wallet.Hold(1000);
     Click("pureTeenPattiBtn");
     EXPECT_EQ(SeatRequests(), 1);
     EXPECT_FALSE(Shown("getMoreChipsPopup"));

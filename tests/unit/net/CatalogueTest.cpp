@@ -56,7 +56,7 @@ const std::vector<DecodeRow>& TableRows() {
               "players":{"3":{"id":3}}}])",
          nullptr,
          {"table.DisplayDealerMessage({waiting_for_new_player}||)",
-          "table.SetTableLimits(800|6400|50.5|4|8|150|25)", "table.RefreshGamePlayTableInitData",
+          "table.SetTableLimits(800|6400|50|4|8|150|25)", "table.RefreshGamePlayTableInitData",
           R"(table.PlayerInitialization({"isLimit":1,"bet":800,"pot":6400,"boot":50.5,"blind":4,"chaal":8,"potValue":150,"betAmount":25,"players":{"3":{"id":3}}}))"}},
         {"tableInit for a Facebook user without players: no waiting message, nobody seated",
          "tableInit",
@@ -311,7 +311,7 @@ const std::vector<DecodeRow>& TableRows() {
          nullptr,
          {"table.ClearSeatsOfSwitchedUser(80)", "net.DisconnectMySocket",
           "net.SetNamespaceForSocket(/table-61)",
-          R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000.0,"avatar":"GuestProfilePic_4","isOnConnectTime":false}:ack)"}},
+          R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,"avatar":"GuestProfilePic_4","isOnConnectTime":false}:ack)"}},
         {"leaveSwitchedPlayer naming the user himself changes nothing",
          "leaveSwitchedPlayer",
          R"([{"userId":77,"table_id":61}])",
@@ -634,7 +634,7 @@ TEST_F(MessageCatalogueTest, SendOperationsEmitTheirPayloads) {
          [](MessageCatalogueTest& t) {
              t.tableChannel->SendMyPlayerUserIdToServer(77, 3, "Meera", 12000, "pic/7.png", true);
          },
-         {R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000.0,"avatar":"pic/7.png","isOnConnectTime":true}:ack)"},
+         {R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,"avatar":"pic/7.png","isOnConnectTime":true}:ack)"},
          "Emitting assignsocket"},
         {"leave",
          [](MessageCatalogueTest& t) { t.tableChannel->LeaveTableFromServer(); },
@@ -697,7 +697,7 @@ TEST_F(MessageCatalogueTest, SendOperationsEmitTheirPayloads) {
              t.tableChannel->SendBroadcastAnimationDataToServer(
                  3, animation_types::kBetAmountBoxAnim, TableChannelMessages::BetAmountBoxAnimData(400));
          },
-         {R"(emit:table:animationBroadcast:{"playerIndex":3,"animationType":"BetAmountBoxAnim","animData":{"betAmount":400.0}}:ack)"},
+         {R"(emit:table:animationBroadcast:{"playerIndex":3,"animationType":"BetAmountBoxAnim","animData":{"betAmount":400}}:ack)"},
          "Emitting animationBroadcast"},
         {"animationBroadcast of a show",
          [](MessageCatalogueTest& t) {
@@ -718,7 +718,7 @@ TEST_F(MessageCatalogueTest, SendOperationsEmitTheirPayloads) {
          "Emitting pvtTableInvite"},
         {"purchaseChips at the table",
          [](MessageCatalogueTest& t) { t.tableChannel->ProductPurchasedInformToServer(5000); },
-         {R"(emit:table:purchaseChips:{"userId":77,"playerId":3,"chips":5000.0}:ack)"},
+         {R"(emit:table:purchaseChips:{"userId":77,"playerId":3,"chips":5000}:ack)"},
          "Emitting purchaseChips"},
         {"userConnected",
          [](MessageCatalogueTest& t) { t.globalChannel->UserConnetToGlobal(77); },
@@ -755,7 +755,7 @@ TEST_F(MessageCatalogueTest, SendOperationsEmitTheirPayloads) {
          nullptr},
         {"purchaseChips in the lobby",
          [](MessageCatalogueTest& t) { t.globalChannel->ProductPurchasedInformToServerFromGlobal(5000); },
-         {R"(emit:global:purchaseChips:{"userId":77,"chips":5000.0}:ack)"},
+         {R"(emit:global:purchaseChips:{"userId":77,"chips":5000}:ack)"},
          "Emitting purchaseChips--purchasedChips:5000"},
     };
     for (const auto& row : rows) {

@@ -21,7 +21,7 @@ struct MySocketManagerTest : NetTest {
 
     void SetUp() override {
         NetTest::SetUp();
-        g->myAccessToken = "Bearer tok-1234567890";
+        g->sessionToken.Renew("tok-1234567890");
         net = std::make_unique<MySocketManager>(*g, transports.Factory());
         net->receivers = receivers;
     }
@@ -91,7 +91,7 @@ TEST_F(MySocketManagerTest, TheHandshakeCarriesTheTokenAndNoLogShowsIt) {
     EXPECT_TRUE(logger.Contains("token=***"));
 
     // Without a token the handshake carries neither.
-    g->myAccessToken.clear();
+    g->sessionToken.Clear();
     auto options = net->ConnectionOptions();
     EXPECT_TRUE(options.query.empty());
     EXPECT_TRUE(options.headers.empty());
@@ -191,11 +191,10 @@ TEST_F(MySocketManagerTest, EveryConnectOfTheTableNamespaceAnnouncesThePlayer) {
     Run(0.15);
     EXPECT_EQ(CountContaining(conn, "assignSocket"), 0u);
     Run(0.1);
-    EXPECT_EQ(
-        CountContaining(
-            conn, R"(["assignSocket",{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000.0,)"
-                  R"("avatar":"GuestProfilePic_4","isOnConnectTime":true}])"),
-        1u);
+    EXPECT_EQ(CountContaining(
+                  conn, R"(["assignSocket",{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,)"
+                        R"("avatar":"GuestProfilePic_4","isOnConnectTime":true}])"),
+              1u);
     EXPECT_EQ(CountCalls("lobby.GoToGamePlayScreen"), 1u);
 
     // The transport drops; the manager reconnects and rejoins, and the player is announced again.

@@ -262,7 +262,7 @@ struct NetTest : ::testing::Test, mirvo::testing::FakePlatform {
         g->myUserId = 77;
         g->myUserName = "Meera";
         g->myPlayerIndex = 3;
-        g->myBalance = 12000;
+        g->wallet.Hold(12000);
         g->myAvatarUrl = "GuestProfilePic_4";
         g->runningGameTableId = 52;
         g->isChatMessageOn = true;

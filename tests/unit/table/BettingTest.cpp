@@ -31,7 +31,7 @@ TEST_F(BettingTest, BlindWithTheThirdMultipleStakesThreeTimesTheBlind) {
     screen->OnBlindAction();
     EXPECT_EQ(Sent("animationBroadcast"),
               (std::vector<std::string>{
-                  R"({"playerIndex":3,"animationType":"BetAmountBoxAnim","animData":{"betAmount":300.0}})"}));
+                  R"({"playerIndex":3,"animationType":"BetAmountBoxAnim","animData":{"betAmount":300}})"}));
     EXPECT_EQ(Sent("action"), (std::vector<std::string>{R"({"playerId":3,"action":"blind","xFactor":3})"}));
     EXPECT_EQ(sounds.back(), "betSound");
     // Sending closes the panel; reopening starts from the first multiple again.
@@ -41,14 +41,14 @@ TEST_F(BettingTest, BlindWithTheThirdMultipleStakesThreeTimesTheBlind) {
 }
 
 TEST_F(BettingTest, TheBalanceIsCheckedAgainstTheMultipliedStake) {
-    g->myBalance = 250;
+    g->wallet.Hold(250);
     screen->OnIncreseBlindBtn();
     screen->increseBlindSlider->slider->value = 3;
     screen->OnIncreseBlindSliderChanged();
     screen->OnBlindAction();
     EXPECT_TRUE(Sent("action").empty());
     EXPECT_TRUE(Shown(screen->getMoreChipsPopup));
-    g->myBalance = 0;
+    g->wallet.Hold(0);
     screen->OnChaalAction();
     EXPECT_TRUE(Sent("action").empty());
     EXPECT_EQ(Text(Seat(0).userTotalChipsAmount), "$0");

@@ -102,7 +102,7 @@ struct TableTest : ::testing::Test, mirvo::testing::FakePlatform {
         g->myUserId = 77;
         g->myUserName = "Meera";
         g->myPlayerIndex = 3;
-        g->myBalance = 25000;
+        g->wallet.Hold(25000);
         g->runningGameTableId = 52;
         g->currGameIsLimitTable = false;
         g->currentScreenName = ScreenName::GamePlayScreen;

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "mirvo/chips/Chips.h"
 #include "mirvo/cipher/AesCryptor.h"
 #include "mirvo/core/CoreServices.h"
 #include "mirvo/core/Format.h"
 #include "mirvo/core/ScreenHooks.h"
+#include "mirvo/core/SessionToken.h"
+#include "mirvo/core/Wallet.h"
 #include "mirvo/core/WebService.h"
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/platform/Element.h"
@@ -45,11 +48,12 @@ struct VariationsData {
     std::string variationDescriptionGujarati;
     std::int32_t dealType = 0;
     std::int32_t dealCardCount = 0;
-    std::string lockStatus;      // "Locked" = must be bought
-    std::string chipsForUnlock;  // price in chips, as text
+    std::string lockStatus;    // "Locked" = must be bought
+    Chips chipsForUnlock = 0;  // price in chips
     std::int32_t isNeedToShowTimerOnSeenBtn = 1;
 
-    static VariationsData FromJson(const Json& v);
+    // A chip price that does not decode is written to `log` and reads as the fallback.
+    static VariationsData FromJson(const Json& v, Logger& log);
 };
 
 struct CurrencyRecord {
@@ -68,7 +72,8 @@ struct SwitchStates {
 
 // The session record: the signed-in user, the server's general settings, the variations catalogue, the table
 // being played, device switches, countdowns, the message table and the debug log. One object for the life of
-// the application, reached through GLOBALS::instance; fields are read and written directly.
+// the application, reached through GLOBALS::instance; fields are read and written directly, except the
+// balance and the access token, which only their owners (wallet, sessionToken) write.
 class GLOBALS {
   public:
     static GLOBALS* instance;
@@ -106,14 +111,14 @@ class GLOBALS {
     std::string myCurrency;
     std::string myLangCode;
     std::int32_t myReputation = 0;
-    double myBalance = 0;
+    Wallet::Balance myBalance;  // written through `wallet` only
     std::int32_t myMaxChipLevel = 0;
     std::int32_t myGameWonCount = 0;
     std::int32_t myGamesPlayed = 0;
     std::string myBestHandName;
-    float myTotalChipsBet = 0;
-    float myAvgBetChips = 0;
-    std::string myAccessToken;
+    Chips myTotalChipsBet = 0;
+    Chips myAvgBetChips = 0;
+    SessionToken::Header myAccessToken;  // "Bearer <token>"; written through `sessionToken` only
     std::string myReferralCode;
     std::int32_t isReferralCodeAlreadyUsed = 0;
     std::string currentUnlockVariation;
@@ -125,22 +130,26 @@ class GLOBALS {
     Picture myAvatar;
     Picture defaultAvatarSprite;
 
+    // The owners of myBalance and myAccessToken.
+    Wallet wallet;
+    SessionToken sessionToken;
+
     // ---- General settings of the server (amounts in chips, intervals in seconds)
-    std::int32_t initUserBalance = 0;
+    Chips initUserBalance = 0;
     bool currGameIsLimitTable = true;
-    std::int32_t currGameMaxBlind = 0;
-    std::int32_t currGameMaxChaal = 0;
-    std::int32_t currGameMaxBet = 0;
-    std::int32_t currGameBootAmount = 0;
-    std::int32_t currGamePotLimit = 0;
-    std::int32_t currGameBootAmountForPvtTable = 0;
+    Chips currGameMaxBlind = 0;
+    Chips currGameMaxChaal = 0;
+    Chips currGameMaxBet = 0;
+    Chips currGameBootAmount = 0;
+    Chips currGamePotLimit = 0;
+    Chips currGameBootAmountForPvtTable = 0;
     std::int32_t watchVideoTimeInterval = 0;
-    std::int32_t watchVideoAmount = 0;
-    std::int32_t fbBonusAmount = 0;
+    Chips watchVideoAmount = 0;
+    Chips fbBonusAmount = 0;
     std::int32_t redeemBonusTimeInterval = 0;
-    std::int32_t redeemBonusAmount = 0;
-    std::int32_t dailyRewardChipsAmount = 0;
-    std::int32_t referralBonusChipAmount = 0;
+    Chips redeemBonusAmount = 0;
+    Chips dailyRewardChipsAmount = 0;
+    Chips referralBonusChipAmount = 0;
     TimeSpan defaultClientWaitInterval{15.0};
     TimeSpan defaultClientPingTimeout{3.0};
 

@@ -67,7 +67,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void OnCreateOrJoinTable();
     void OnCreateOrJoinTableWithVariation();
     // False (and the get-more-chips popup) when the balance is below `amount`.
-    bool CheckForEnoughBalance(double amount);
+    bool CheckForEnoughBalance(Chips amount);
     void OnGetMoreChips();
     void ShowGetMoreChipsPopup();
     void HideGetMoreChipsPopup();

@@ -30,7 +30,7 @@ class GlobalChannelMessages {
     void GetRedeemBonusFromGlobal(int userId);
     // `VariationId` is the variation code, decimal text of a 32-bit integer; any other text is not sent.
     void VariationPurchasedInformToServerFromGlobal(const std::string& VariationId);
-    void ProductPurchasedInformToServerFromGlobal(double purchasedChips);
+    void ProductPurchasedInformToServerFromGlobal(Chips purchasedChips);
 
     // ---- Incoming
     // Decodes one server event (`args` is the array of its arguments) and hands it on. False when the event

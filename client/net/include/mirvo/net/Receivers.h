@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mirvo/chips/Chips.h"
 #include "mirvo/platform/Json.h"
 
 namespace mirvo {
@@ -11,13 +12,13 @@ namespace mirvo {
 // The table's limits as a table message carries them. `potValue` and `betAmount` come only with the
 // table-entry message.
 struct TableLimits {
-    double bet = 0;                   // currGameMaxBet
-    double pot = 0;                   // currGamePotLimit
-    double boot = 0;                  // currGameBootAmount
-    double blind = 0;                 // currGameMaxBlind
-    double chaal = 0;                 // currGameMaxChaal
-    std::optional<double> potValue;   // currGamePotAmount
-    std::optional<double> betAmount;  // currGameBetAmount
+    Chips bet = 0;                   // currGameMaxBet
+    Chips pot = 0;                   // currGamePotLimit
+    Chips boot = 0;                  // currGameBootAmount
+    Chips blind = 0;                 // currGameMaxBlind
+    Chips chaal = 0;                 // currGameMaxChaal
+    std::optional<Chips> potValue;   // currGamePotAmount
+    std::optional<Chips> betAmount;  // currGameBetAmount
 
     bool operator==(const TableLimits&) const = default;
 };

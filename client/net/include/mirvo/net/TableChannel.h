@@ -38,7 +38,7 @@ class TableChannelMessages {
     TableChannelMessages& operator=(const TableChannelMessages&) = delete;
 
     // ---- Outgoing
-    void SendMyPlayerUserIdToServer(int userId, int playerIndex, const std::string& userName, double balance,
+    void SendMyPlayerUserIdToServer(int userId, int playerIndex, const std::string& userName, Chips balance,
                                     const std::string& avatar, bool isOnConnectTime);
     void LeaveTableFromServer();
     void RoundStartToServer();
@@ -58,12 +58,12 @@ class TableChannelMessages {
     void SendStandUpUserDataToServer(int playerIndex);
     void SendPvtTableInviteUserDataToServer(const std::string& userFBId, int userId,
                                             const std::string& senderUserName, int tableId);
-    void ProductPurchasedInformToServer(double purchasedChips);
+    void ProductPurchasedInformToServer(Chips purchasedChips);
     // Tells the new table that the user joins from the next deal (after following a switched player).
     void BraodcastMsgAfterSwitchedTable();
 
     // animData of the two animation types.
-    static Json BetAmountBoxAnimData(double betAmount);
+    static Json BetAmountBoxAnimData(Chips betAmount);
     static Json ShowActionAnimData(const std::string& showActionUserName);
 
     // ---- Incoming

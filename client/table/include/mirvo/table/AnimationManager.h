@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "mirvo/chips/Chips.h"
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/MainLoop.h"
 
@@ -40,16 +41,16 @@ class AnimationManager {
     Element* stageRoot = nullptr;
 
     // What the table screen does when a box arrives.
-    std::function<void()> onBetInfoBoxArrived;         // WaitingForPuchPotAnimation
-    std::function<void()> onPotToZero;                 // PatchForMakePotAmountAsZero
-    std::function<void()> onWinnerBoxDone;             // UpdateUserBalaceAfterPuchAnimation
-    std::function<std::string(double)> formatWinning;  // the winner box's text
+    std::function<void()> onBetInfoBoxArrived;        // WaitingForPuchPotAnimation
+    std::function<void()> onPotToZero;                // PatchForMakePotAmountAsZero
+    std::function<void()> onWinnerBoxDone;            // UpdateUserBalaceAfterPuchAnimation
+    std::function<std::string(Chips)> formatWinning;  // the winner box's text
 
     void AnimateBetInfoBox(Element* box, float defaultPos_x, float defaultPos_y, float defaultPos_z,
                            Element* target);
     // A stake's box has landed: it goes back to its place, hidden, and the pot is refreshed.
     void OnCompleteBetInfoBoxAnim(Element* box, Vec2 defaultPos);
-    Element* WinnerBoxAnimation(Element* target, double winningAmount);
+    Element* WinnerBoxAnimation(Element* target, Chips winningAmount);
     void OncompleteWinnerBoxAnimation();
     void PatchForMakePotAmountAsZero();
     // The copy of a card back flies to the target and is removed.

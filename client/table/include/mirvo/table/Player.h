@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mirvo/chips/Chips.h"
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/Json.h"
 
@@ -73,7 +74,7 @@ struct PlayerData {
     std::string userName;
     std::string profilePicUrl;
     Element* profilePic = nullptr;
-    double balance = 0;
+    Chips balance = 0;
     std::string mode;
     std::string lastAction;
     bool isCardSeen = false;
@@ -81,12 +82,12 @@ struct PlayerData {
     std::int32_t autoPackedCount = 0;
     bool isSideShowPossible = false;
     bool isShowPossible = false;
-    double blindAmount = 0;
-    double chaalAmount = 0;
-    double raiseAmount = 0;
-    double showAmount = 0;
-    double sideShowAmount = 0;
-    double currHandValue = 0;
+    Chips blindAmount = 0;
+    Chips chaalAmount = 0;
+    Chips raiseAmount = 0;
+    Chips showAmount = 0;
+    Chips sideShowAmount = 0;
+    double currHandValue = 0;  // the hand's points as a variation counts them, not chips
 };
 
 // One of the five seats: its data and the parts of its element. The seat element's name is its state:
@@ -133,8 +134,8 @@ struct Player : PlayerData {
     Element* BetDeductedValueText = nullptr;
     Vec2 userTurnTimeTextDefaultPos;
 
-    double round_starting_balance = 0;
-    double round_chip_purchase_amount = 0;
+    Chips round_starting_balance = 0;
+    Chips round_chip_purchase_amount = 0;
 
     // The seat's name read as a number (a seat showing a player); 0 otherwise.
     bool IsOccupied() const;

@@ -77,13 +77,13 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     // The snapshot (reached through playerInitializationData()).
     Json heldPlayerInitializationData = Json::object();
 
-    double currGameMaxBlind = 0;
-    double currGameMaxChaal = 0;
-    double currGameMaxBet = 0;
-    double currGameBootAmount = 0;
-    double currGamePotLimit = 0;
-    double currGamePotAmount = 0;
-    double currGameBetAmount = 0;
+    Chips currGameMaxBlind = 0;
+    Chips currGameMaxChaal = 0;
+    Chips currGameMaxBet = 0;
+    Chips currGameBootAmount = 0;
+    Chips currGamePotLimit = 0;
+    Chips currGamePotAmount = 0;
+    Chips currGameBetAmount = 0;
     int numOfPlayersForCurrRound = 0;
     int numOfPlayingPlayers = 0;
     bool isMyPlayerFound = false;
@@ -260,7 +260,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void CommonBackToLobby() override;
 
     // ---- Snapshot
-    void RefreshUserBalance(double myNewBalance);
+    void RefreshUserBalance(Chips myNewBalance);
     void SetCurrentPlayer(int currPlayerId);
     void SetMyPlayer(int myPlayerId);
     Player* GetPlayer(int playerIndex);
@@ -311,7 +311,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ShowIncreseRaisePanel();
     void HideIncreseRaisePanel();
     void ResetIncreseRaiseValue();
-    bool CheckForEnoughBalance(double amount);
+    bool CheckForEnoughBalance(Chips amount);
     void ShowGetMoreChipsPopup();
     void HideGetMoreChipsPopup();
     void ShowShowActionPopup();
@@ -323,7 +323,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static Color TurnTimerColor(int remaining);
     // Whole seconds left, halves rounded to even.
     static int RemainingSeconds(double durationSeconds, double progressSeconds);
-    void SetRaiseButton(double raiseAmount);
+    void SetRaiseButton(Chips raiseAmount);
     void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
 
     // ---- Cards
@@ -350,7 +350,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void HideWinnerPopup();
     void UpdateUserBalaceAfterPuchAnimation();
     void StartRound();
-    void BetBoxToPot(Player& player, double amount);
+    void BetBoxToPot(Player& player, Chips amount);
     void HideAllCommonPopupsDuringGame();
 
     // ---- Dealer
@@ -431,8 +431,10 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     bool isSoundOn = true;  // the table's sounds play only while on
 
     // Helpers
-    std::string Money(double amount) const;          // symbol + "###,###"
-    std::string MoneyWithZero(double amount) const;  // symbol + "#,##0"
+    std::string Money(Chips amount) const;          // symbol + "###,###"
+    std::string MoneyWithZero(Chips amount) const;  // symbol + "#,##0"
+    // A chip amount of a table record (a value that does not decode is logged and reads as the fallback).
+    Chips Amount(const Json& record, std::string_view key) const;
     std::string Msg(MessageCode code) const;
     bool IsMe(const Player& p) const;
     bool Online();

@@ -273,10 +273,10 @@ void PlayDriver::AnswerSideShow() {
 void PlayDriver::SendChat() {
     // Through the chat popup, as the user types and sends.
     chatSent_ = true;
-    if (!Tap(table_.chatBtn)) table_.ShowChatPopup();
-    if (!table_.chatInputField) return;
-    auto& input =
-        table_.chatInputField->input ? *table_.chatInputField->input : table_.chatInputField->input.emplace();
+    if (!Tap(table_.Find("chatBtn"))) table_.ShowChatPopup();
+    Element* field = table_.Find("chatInputField");
+    if (!field) return;
+    auto& input = field->input ? *field->input : field->input.emplace();
     input.text = options_.chat;
     if (Tap(table_.Find("chatSendBtn"))) print_("chat", "you say: " + options_.chat);
 }

@@ -34,7 +34,7 @@ bool ViewGamePlayScreen::CheckForEnoughBalance(double amount) {
 void ViewGamePlayScreen::ShowGetMoreChipsPopup() {
     GLOBALS& g = app_.globals();
     SetShown(myFBFriendPopup, false);
-    HideChatPopup();
+    chat_->HidePopup();
     SetShown(variationDescriptionBox, false);
     SetShown(getMoreChipsPopup, true);
     HideWinnerPopup();

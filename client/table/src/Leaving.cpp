@@ -11,12 +11,11 @@ namespace mirvo {
 
 namespace {
 constexpr double kRedirectSeconds = 2.0;  // the no-internet notice before the way back to the lobby
-constexpr double kChatClearDelay = 0.1;
 constexpr double kLeaveDealerDefault = 0.3;
 }  // namespace
 
 void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
-    HideChatPopup();
+    chat_->HidePopup();
     if (app_.globals().gameMode == GameMode::PrivateYaarDost)
         HideMyFBFriendsPopup();
     else
@@ -55,7 +54,7 @@ void ViewGamePlayScreen::OnBack() {
         return;
     }
     SetShown(myFBFriendPopup, false);
-    HideChatPopup();
+    chat_->HidePopup();
     SetShown(variationDescriptionBox, false);
     ShowBackBtnPopup();
     SetShown(closeBtn, true);
@@ -106,8 +105,8 @@ void ViewGamePlayScreen::CommonBackToLobby() {
         p.playerIndex = 0;
         p.mode.clear();
     }
-    ClearChatDataContent();
-    HideChatPopup();
+    chat_->ClearContent();
+    chat_->HidePopup();
     HideNewRoundBeginPopup();
     ShowCurrentGameDataPanel();
     SetShown(potAmountBarCoinsStack, false);
@@ -246,10 +245,10 @@ void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(const Json& data) {
     if (mine) {
         SetShown(backBtn, false);
         SetShown(backBtnDirectGoToLobby, true);
-        SetShown(chatBtn, false);
+        chat_->SetButtonShown(false);
         ShowCurrentGameDataPanel();
     } else {
-        SetShown(chatBtn, true);
+        chat_->SetButtonShown(true);
     }
     if (currPlayer == seat) currPlayer = nullptr;
     LoseSeat(playerId);
@@ -321,7 +320,7 @@ void ViewGamePlayScreen::HandleSideShowRequest(const Json& data) {
     HideAllCommonPopupsDuringGame();
     if (whom != g.myPlayerIndex) HideCurrentGameDataPanel();
     SetShown(backBtn, false);
-    SetShown(chatBtn, false);
+    chat_->SetButtonShown(false);
     for (Player* p : {whoSideShowUser, whomSideShowUser}) {
         SetShown(p->sideShowCrossImage, false);
         SetShown(p->userBorderRayImg, false);
@@ -394,7 +393,7 @@ void ViewGamePlayScreen::OnSideShowServerResponse(const Json& res) {
 
 void ViewGamePlayScreen::HideSideShowPopup() {
     SetShown(backBtn, app_.globals().myCurrGameState == "playing");
-    SetShown(chatBtn, isMyPlayerFound);
+    chat_->SetButtonShown(isMyPlayerFound);
     for (Player* p : {whoSideShowUser, whomSideShowUser}) {
         if (!p) continue;
         SetShown(p->sideShowRequestedImage, false);
@@ -402,23 +401,6 @@ void ViewGamePlayScreen::HideSideShowPopup() {
     }
     SetShown(sideShowPopup, false);
     if (sideShowPopup) sideShowPopup->SetAsLastSibling();
-}
-
-// ---- Chat
-
-void ViewGamePlayScreen::HideChatPopup() {
-    SetShown(chatPopup, false);
-}
-
-void ViewGamePlayScreen::ClearChatDataContent() {
-    loop_.Invoke(this, "ClearChatDataContent", kChatClearDelay, [this] {
-        if (!chattingContentHolder) return;
-        std::vector<Element*> rows;
-        for (const auto& c : chattingContentHolder->children()) {
-            if (c.get() != chatMsgContentPrefab) rows.push_back(c.get());
-        }
-        for (Element* r : rows) r->Detach();
-    });
 }
 
 // ---- Chips during play

@@ -43,7 +43,7 @@ void ViewGamePlayScreen::HidePrivateTableInfoPopup() {
 }
 
 void ViewGamePlayScreen::ShowMyFBFriendsPopup() {
-    HideChatPopup();
+    chat_->HidePopup();
     if (!Online()) return;
     SetShown(myFBFriendPopup, true);
     SetShown(showMyFBFriendsBtn, false);
@@ -74,7 +74,7 @@ void ViewGamePlayScreen::SetMyFBFriendList(const Json& fbFriendsList) {
         row->scale = {1, 1};
         row->name = Lower(name);
         Element* added = myFBFriendsDataParent->AddChild(row);
-        if (Element* label = added->Child(1)) label->SetText(PlainChatText(name));
+        if (Element* label = added->Child(1)) label->SetText(ChatPart::PlainChatText(name));
         if (Element* frame = added->Child(0); frame && frame->Child(0) && SafeId(id))
             g.ConvertUrlToSprite(g.config().GraphPictureUrl(g.isServerLive ? g.serverURI : g.localURI, id),
                                  frame->Child(0));

@@ -226,7 +226,7 @@ void ViewGamePlayScreen::OnPlayerSeatBtn(int seatIndx) {
     if (seatIndx < 0 || seatIndx >= 5) return;
     if (!CheckForEnoughBalance(g.currGameBootAmount) || !Online()) return;
     g.myPlayerSeatIndex = seatIndx;
-    SetShown(chatBtn, true);
+    chat_->SetButtonShown(true);
     TableChannelMessages* n = Net();
     if (g.myCurrGameState == "playing" || g.myCurrGameState.empty()) {
         if (Get(g.store(), keys::userLastClickedBtnType) != "fbBtn") {
@@ -301,7 +301,7 @@ void ViewGamePlayScreen::OnStandUp() {
         OnClose();
         SetShown(backBtn, false);
         SetShown(backBtnDirectGoToLobby, true);
-        SetShown(chatBtn, false);
+        chat_->SetButtonShown(false);
         g.GetMyProfile(false);
         g.myCurrGameState = "watching";
         for (Player& p : allPlayers) {

@@ -162,13 +162,13 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
         SetShown(backBtn, true);
         SetShown(backBtnDirectGoToLobby, false);
         g.myCurrGameState = "playing";
-        SetShown(chatBtn, true);
+        chat_->SetButtonShown(true);
         DisableAllPlayerSeatBtns();
     } else {
         SetShown(backBtn, false);
         SetShown(backBtnDirectGoToLobby, true);
         g.myCurrGameState = "watching";
-        SetShown(chatBtn, false);
+        chat_->SetButtonShown(false);
     }
     SetPlayerSeatingImage();
     SetCurrentPlayer(g.currPlayerIndex);

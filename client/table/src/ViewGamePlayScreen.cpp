@@ -15,11 +15,35 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     : UIViewWithPopups(app, "table.json", "ViewGamePlayScreen", ScreenName::GamePlayScreen),
       animationManager(app.services().loop) {
     instance = this;
+    parts_ = std::make_unique<PartsContext>(*this);
+    chat_ = std::make_unique<ChatPart>(*parts_, *parts_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
 
+// The screen as its parts see it.
+class ViewGamePlayScreen::PartsContext final : public TableContext, public SeatDirectory {
+  public:
+    explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
+
+    GLOBALS& Globals() const override { return screen_.app_.globals(); }
+    MainLoop& Loop() const override { return screen_.loop_; }
+    Element* Find(std::string_view name) const override { return screen_.Find(name); }
+    void Bind(std::string_view name, std::function<void()> onClick) override {
+        screen_.Bind(name, std::move(onClick));
+    }
+    TableChannelMessages* Net() const override { return screen_.Net(); }
+    std::string Msg(MessageCode code) const override { return screen_.Msg(code); }
+    bool Online() const override { return screen_.Online(); }
+    void Sound(const std::string& name) override { screen_.Sound(name); }
+    Player* FindSeat(int playerIndex) override { return screen_.FindSeat(playerIndex); }
+
+  private:
+    ViewGamePlayScreen& screen_;
+};
+
 ViewGamePlayScreen::~ViewGamePlayScreen() {
+    chat_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
     if (auto* m = MySocketManager::instance; m && m->receivers.table == this) m->receivers.table = nullptr;
@@ -33,7 +57,9 @@ ViewGamePlayScreen::~ViewGamePlayScreen() {
 void ViewGamePlayScreen::Awake() {
     UIViewWithPopups::Awake();
     BindElements();
-    BindChatAndInterruptions();
+    chat_->Bind();
+    Bind("chatBtn", [this] { ShowChatPopup(); });
+    BindInterruptionsAndPrivateTable();
     app_.globals().RegisterTable(this);
     SetAllPlayersDefaultUI();
 }
@@ -111,11 +137,6 @@ void ViewGamePlayScreen::BindElements() {
     quickIAPPopup = f("quickIAPPopup");
     quickIAPPopupMsg = f("quickIAPPopupMsg");
     quickIAPBox = f("quickIAPBox");
-    chatPopup = f("chatPopup");
-    chatBtn = f("chatBtn");
-    chattingContentHolder = f("chattingContentHolder");
-    chatMsgContentPrefab = f("chatMsgContentPrefab");
-    chatInputField = f("chatInputField");
     myFBFriendPopup = f("myFBFriendPopup");
     showMyFBFriendsBtn = f("showMyFriendsBtn");
     changePvtTableVariationTypeBtn = f("changePvtTableVariationTypeBtn");
@@ -184,8 +205,6 @@ void ViewGamePlayScreen::BindElements() {
     Bind("backBtnDirectGoToLobby", [this] { OnBackToLobbyOKBtn(); });
     Bind("sideShowAcceptBtn", [this] { OnSideShowClientResponse("true"); });
     Bind("sideShowDeclineBtn", [this] { OnSideShowClientResponse("false"); });
-    Bind("chatBtn", [this] { ShowChatPopup(); });
-    Bind("chatBoxCloseBtn", [this] { HideChatPopup(); });
     Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
     Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
 
@@ -225,7 +244,7 @@ void ViewGamePlayScreen::Show() {
     if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
         tableBackground->Image().sprite = g.selectedTableForGameplay.sprite;
     RefreshGamePlayTableInitData();
-    SetShown(chatBtn, g.isChatMessageOn);
+    chat_->SetButtonShown(g.isChatMessageOn);
     HideAllCommonPopupsDuringGame();
     HidePickVariationsPopup();
     HidePickVariationsWaitingPopup();

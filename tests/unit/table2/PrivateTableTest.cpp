@@ -124,12 +124,12 @@ TEST_F(TableTest, FocusLostClosesThePanelsOnlyAtTheTable) {
     screen->ShowChatPopup();
     g->currentScreenName = ScreenName::LobbyScreen;
     screen->OnApplicationFocus(false);
-    EXPECT_TRUE(Shown(screen->chatPopup));
+    EXPECT_TRUE(Shown(screen->Find("chatPopup")));
     g->currentScreenName = ScreenName::GamePlayScreen;
     screen->OnApplicationFocus(true);
-    EXPECT_TRUE(Shown(screen->chatPopup));
+    EXPECT_TRUE(Shown(screen->Find("chatPopup")));
     screen->OnApplicationFocus(false);
-    EXPECT_FALSE(Shown(screen->chatPopup));
+    EXPECT_FALSE(Shown(screen->Find("chatPopup")));
     EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
 }
 

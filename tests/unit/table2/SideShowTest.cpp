@@ -69,7 +69,7 @@ TEST_F(SideShowTest, EachViewpointGetsItsMessageAndOnlyThePairSeesTheCards) {
         EXPECT_TRUE(Shown(SeatOf(c.who_).sideShowRequestedImage));
         EXPECT_TRUE(Shown(SeatOf(c.whom_).sideShowWaitingImage));
         EXPECT_EQ(SeatOf(c.who_).balance, 9300);
-        EXPECT_FALSE(Shown(screen->chatBtn));
+        EXPECT_FALSE(Shown(screen->Find("chatBtn")));
         EXPECT_FALSE(Shown(screen->backBtn));
 
         Event("side-show-server-response", Result(c.who_, c.who_, c.whom_));
@@ -94,7 +94,7 @@ TEST_F(SideShowTest, EachViewpointGetsItsMessageAndOnlyThePairSeesTheCards) {
 
         Event("side-show-close", Json::object());
         EXPECT_FALSE(Shown(screen->sideShowPopup));
-        EXPECT_TRUE(Shown(screen->chatBtn));
+        EXPECT_TRUE(Shown(screen->Find("chatBtn")));
     }
 }
 

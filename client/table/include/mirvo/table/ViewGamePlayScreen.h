@@ -11,6 +11,7 @@
 #include "mirvo/net/Receivers.h"
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
+#include "mirvo/table/parts/ChatPart.h"
 
 namespace mirvo {
 
@@ -39,7 +40,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static constexpr float kSeenBtnBarTravel = 110;         // the see-cards bar's travel
     static constexpr double kDealerMsgSeconds = 5.0;        // a dealer bar stays up this long
     static constexpr double kHideDealerMsgBarVal = 3.0;     // a top message hides the lower bar after this
-    static constexpr double kBubbleSeconds = 2.0;           // a chat bubble stays up
     static constexpr double kPotRefreshDelay = 0.5;         // pot text after the boot starts flying
     static constexpr double kResetBetBoxExtra = 0.6;        // bet boxes reset after their flight plus this
     static constexpr double kWinnerPopupSeconds = 4.0;      // the winner popup stays up
@@ -175,11 +175,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* quickIAPPopup = nullptr;
     Element* quickIAPPopupMsg = nullptr;
     Element* quickIAPBox = nullptr;
-    Element* chatPopup = nullptr;
-    Element* chatBtn = nullptr;
-    Element* chattingContentHolder = nullptr;
-    Element* chatMsgContentPrefab = nullptr;
-    Element* chatInputField = nullptr;
     Element* myFBFriendPopup = nullptr;
     Element* showMyFBFriendsBtn = nullptr;
     Element* changePvtTableVariationTypeBtn = nullptr;
@@ -372,26 +367,15 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ShowPoorInternetConnectivityAndRedirectToLobby();
     void ShowServerIssuePopup() override;
     void HideQuickIAPPopup();
+    // Closes the friends popup and opens the chat.
     void ShowChatPopup();
-    void HideChatPopup();
-    void ClearChatDataContent();
 
-    // ---- Chat, quick messages, interruptions and the screenshot (Chat.cpp, Interruptions.cpp)
-    Element* chatVerticleScrollbar = nullptr;
-    Element* chatScrollView = nullptr;
-    Element* predefineMessagesPopup = nullptr;
-    Element* showPredefineMessagesBtn = nullptr;
+    // ---- The parts
+    ChatPart& chat() { return *chat_; }
+
+    // ---- Interruptions and the screenshot (Interruptions.cpp)
     Element* screenshotBtn = nullptr;
     Element* screenshotBorder = nullptr;
-    void OnChatSendMessage();
-    void OnSelectPredefineMessage(const std::string& msg);
-    void ShowPredefineMessagesBox();
-    void HidePredefineMessagesBox();
-    void RefreshingChatContent();
-    void BubbleGenerationForChatMessage(int playerIndex, const std::string& chatMsgForBubble);
-    void HideBubble(Player& seat, double bubbleHidenTime);
-    // Chat text from other players drawn as plain text: the bold markers of the line are the screen's own.
-    static std::string PlainChatText(const std::string& text);
     // Focus lost (a phone call, another application in front): the panels close as after a call.
     void OnApplicationFocus(bool hasFocus);
     // Saves the screen into the album ("MyScreenshot" in "MirvoTeenPatti"), then runs the effect; ignored
@@ -405,7 +389,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static constexpr float kScreenshotBorderSlide = 20;  // added to the border's x position
     // Where the picture of the screen goes; nothing is saved while unset.
     ScreenSaver* screenSaver = nullptr;
-    void BindChatAndInterruptions();
+    void BindInterruptionsAndPrivateTable();
 
     // ---- Private tables: the information popup and inviting friends; the table's sound and vibration
     Element* privateTableInfoPopup = nullptr;
@@ -458,6 +442,10 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     bool IsVariationMode() const;
     void ResetTurnTimerState();
     void OnSideShowClientResponse(const std::string& clientResponse);
+
+    class PartsContext;
+    std::unique_ptr<PartsContext> parts_;
+    std::unique_ptr<ChatPart> chat_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

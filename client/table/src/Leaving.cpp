@@ -114,8 +114,8 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     currPlayerNumForDealing = 1;
     SetAllPlayersDefaultUI();
     HideWinnerPopup();
-    HideDealerMessage();
-    HideDealerMessageFromTop();
+    dealer_->HideMessage();
+    dealer_->HideMessageFromTop();
     heldPlayerInitializationData = Json::object();
     currPlayer = nullptr;
     myPlayer = nullptr;
@@ -136,7 +136,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     ResetTurnTimerState();
     GoToLobbyScreen();
     g.currentScreenName = ScreenName::LobbyScreen;
-    SetDefaultAnimOfDealerLady(kLeaveDealerDefault);
+    dealer_->SetDefaultAnim(kLeaveDealerDefault);
 }
 
 void ViewGamePlayScreen::GoToLobbyScreen() {
@@ -316,7 +316,7 @@ void ViewGamePlayScreen::HandleSideShowRequest(const Json& data) {
         SetShown(sideShowButtons, false);
     }
     if (sideShowPopup) sideShowPopup->SetAsLastSibling();
-    HideDealerMessage();
+    dealer_->HideMessage();
     HideAllCommonPopupsDuringGame();
     if (whom != g.myPlayerIndex) HideCurrentGameDataPanel();
     SetShown(backBtn, false);

@@ -102,14 +102,14 @@ void ViewGamePlayScreen::DeclareWinner(const std::vector<int>& winners, int winn
         animationManager.WinnerBoxAnimation(seat->userDataBlackBox, share);
         seat->balance += share;
         if (seat->playerIndex == g.myPlayerIndex) {
-            SetDealerLadyState("Claping");
-            SetDefaultAnimOfDealerLady(kClapSeconds);
+            dealer_->SetLadyState("Claping");
+            dealer_->SetDefaultAnim(kClapSeconds);
             Sound("winnerSound");
             ShowWinnerPopup();
             SetTextOf(winnerHandTypeText, handName);
         } else {
-            SetDealerLadyState("BothEyeBlinking");
-            SetDefaultAnimOfDealerLady(kBlinkSeconds);
+            dealer_->SetLadyState("BothEyeBlinking");
+            dealer_->SetDefaultAnim(kBlinkSeconds);
             Sound("applauseSound");
             if (winnerHandType > 0 && !handName.empty()) DisplayDealerMessage(handName, "", "");
         }
@@ -134,7 +134,7 @@ void ViewGamePlayScreen::UpdateUserBalaceAfterPuchAnimation() {
 
 void ViewGamePlayScreen::ShowWinnerPopup() {
     HideShowActionPopup();
-    loop_.Invoke(this, "HideDealerMessage", 0.5, [this] { HideDealerMessage(); });
+    dealer_->HideMessageAfter(0.5);
     SetShown(winnerPopup, true);
     SetShown(WinningCoinsRain, true);
     if (WinningCoinsRain) {

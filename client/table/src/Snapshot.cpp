@@ -279,7 +279,7 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
         SetShowButtons(p.isShowPossible, p.isSideShowPossible);
     }
     if (isTurnTimerStart) ResetTurnTimeVars();
-    PlayRandomDealerAnimations();
+    dealer_->PlayRandomAnimations();
 }
 
 void ViewGamePlayScreen::SetRaiseButton(double raiseAmount) {
@@ -363,9 +363,7 @@ void ViewGamePlayScreen::SetCurrentPlayer(int currPlayerId) {
     for (Player& p : allPlayers) SetShown(p.userBorderShadow, false);
     if (currPlayer) {
         SetShown(currPlayer->userBorderShadow, true);
-        loop_.CancelInvoke(this, "DealerFocusToCurrentPlayer");
-        loop_.CancelInvoke(this, "SetDefaultAnimOfDealerLady");
-        DealerFocusToCurrentPlayer();
+        dealer_->FocusNowToCurrentPlayer();
     }
 }
 

@@ -17,6 +17,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     instance = this;
     parts_ = std::make_unique<PartsContext>(*this);
     chat_ = std::make_unique<ChatPart>(*parts_, *parts_);
+    dealer_ = std::make_unique<DealerPart>(*parts_, *parts_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
@@ -36,7 +37,9 @@ class ViewGamePlayScreen::PartsContext final : public TableContext, public SeatD
     std::string Msg(MessageCode code) const override { return screen_.Msg(code); }
     bool Online() const override { return screen_.Online(); }
     void Sound(const std::string& name) override { screen_.Sound(name); }
+    int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
     Player* FindSeat(int playerIndex) override { return screen_.FindSeat(playerIndex); }
+    Player* CurrentPlayer() override { return screen_.currPlayer; }
 
   private:
     ViewGamePlayScreen& screen_;
@@ -44,6 +47,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext, public SeatD
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
     chat_.reset();
+    dealer_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
     if (auto* m = MySocketManager::instance; m && m->receivers.table == this) m->receivers.table = nullptr;
@@ -58,6 +62,7 @@ void ViewGamePlayScreen::Awake() {
     UIViewWithPopups::Awake();
     BindElements();
     chat_->Bind();
+    dealer_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
     BindInterruptionsAndPrivateTable();
     app_.globals().RegisterTable(this);
@@ -116,11 +121,6 @@ void ViewGamePlayScreen::BindElements() {
     seatsParent = f("seats");
     dummyCardPrefab = f("dummyCardPrefab");
     dealerCardThrowPoint = f("dealerCardThrowPoint");
-    dealerLadyAnimator = f("dealerLadyAnimator");
-    dealerMsgBar = f("dealerMsgBar");
-    dealerMsgText = f("dealerMsgText");
-    dealerMsgBarTop = f("dealerMsgBarTop");
-    dealerMsgTextTop = f("dealerMsgTextTop");
     winnerPopup = f("winnerPopup");
     winnerImg = f("winnerImg");
     winnerHandTypeText = f("winnerHandTypeText");
@@ -208,10 +208,10 @@ void ViewGamePlayScreen::BindElements() {
     Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
     Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
 
-    for (Element* e : {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup,
-                       WinningCoinsRain, newRoundBeginPopup, showActionPopup, sideShowPopup,
-                       getMoreChipsPopup, quickIAPPopup, backBtnPopup, backBtnPermissionPopup, closeBtn,
-                       dealerMsgBar, dealerMsgBarTop, backBtnDirectGoToLobby, potAmountBarCoinsStack}) {
+    for (Element* e :
+         {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup, WinningCoinsRain,
+          newRoundBeginPopup, showActionPopup, sideShowPopup, getMoreChipsPopup, quickIAPPopup, backBtnPopup,
+          backBtnPermissionPopup, closeBtn, backBtnDirectGoToLobby, potAmountBarCoinsStack}) {
         SetShown(e, false);
     }
     SetShown(currentGameDataPanel, true);
@@ -235,7 +235,7 @@ void ViewGamePlayScreen::Show() {
     UIView::Show();
     GLOBALS& g = app_.globals();
     g.currentScreenName = ScreenName::GamePlayScreen;
-    SetDefaultAnimOfDealerLady(0.2);
+    dealer_->SetDefaultAnim(0.2);
     const bool pvt = g.gameMode == GameMode::PrivateYaarDost;
     SetShown(showMyFBFriendsBtn, pvt);
     SetShown(changePvtTableVariationTypeBtn, pvt && Shown(changePvtTableVariationTypeBtn));

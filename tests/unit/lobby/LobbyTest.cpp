@@ -324,8 +324,9 @@ TEST_F(LobbyTest, AnAcceptedSeatOpensTheTableNamespaceAndSeatsTheUser) {
     ASSERT_NE(transports.last(), nullptr);
     EXPECT_NE(transports.last()->url.find("/socket.io/"), std::string::npos);
     EXPECT_EQ(table->allPlayers[0].userId, 42);
-    EXPECT_TRUE(table->dealerMsgText && table->dealerMsgText->text);
-    EXPECT_EQ(table->dealerMsgText->text->text, "Welcome Asha! Please wait until the next round starts.");
+    EXPECT_TRUE(table->Find("dealerMsgText") && table->Find("dealerMsgText")->text);
+    EXPECT_EQ(table->Find("dealerMsgText")->text->text,
+              "Welcome Asha! Please wait until the next round starts.");
     EXPECT_FALSE(table->backBtn->active);
     EXPECT_TRUE(table->backBtnDirectGoToLobby->active);
     // The lobby stays in front until the table channel connects.
@@ -430,7 +431,8 @@ TEST_F(LobbyTest, AChangeOfTableMovesTheTableConnectionAndAnnouncesThePlayer) {
                      f.find("\"isOnConnectTime\":false") != std::string::npos &&
                      f.find("\"playerIndex\":4") != std::string::npos;
     EXPECT_EQ(announced, 1);
-    EXPECT_EQ(table->dealerMsgText->text->text, "Welcome Asha! Please wait until the next round starts.");
+    EXPECT_EQ(table->Find("dealerMsgText")->text->text,
+              "Welcome Asha! Please wait until the next round starts.");
 
     // A record without a usable table leaves the connection where it is.
     lobby->HandleChangeTableResponse(Json::parse(R"({"playerIndex": 1})"));

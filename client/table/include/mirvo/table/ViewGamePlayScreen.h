@@ -12,6 +12,7 @@
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/ChatPart.h"
+#include "mirvo/table/parts/DealerPart.h"
 
 namespace mirvo {
 
@@ -38,15 +39,12 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static constexpr double kTurnStep = 0.2;                // the timer's step
     static constexpr float kTurnBarTravel = 190;            // the turn bar's travel in layout units
     static constexpr float kSeenBtnBarTravel = 110;         // the see-cards bar's travel
-    static constexpr double kDealerMsgSeconds = 5.0;        // a dealer bar stays up this long
-    static constexpr double kHideDealerMsgBarVal = 3.0;     // a top message hides the lower bar after this
     static constexpr double kPotRefreshDelay = 0.5;         // pot text after the boot starts flying
     static constexpr double kResetBetBoxExtra = 0.6;        // bet boxes reset after their flight plus this
     static constexpr double kWinnerPopupSeconds = 4.0;      // the winner popup stays up
     static constexpr double kShowActionPopupSeconds = 2.0;  // the show-action popup stays up
     static constexpr double kClapSeconds = 8.0;             // the dealer claps for the user's win
     static constexpr double kBlinkSeconds = 5.0;            // and blinks for somebody else's
-    static constexpr double kDealerFocusDelay = 1.5;        // idle animation before she faces the player
 
     explicit ViewGamePlayScreen(CoreApplication& app);
     ~ViewGamePlayScreen() override;
@@ -154,11 +152,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     TableCards tableCards;
     Element* dummyCardPrefab = nullptr;
     Element* dealerCardThrowPoint = nullptr;
-    Element* dealerLadyAnimator = nullptr;
-    Element* dealerMsgBar = nullptr;
-    Element* dealerMsgText = nullptr;
-    Element* dealerMsgBarTop = nullptr;
-    Element* dealerMsgTextTop = nullptr;
     Element* winnerPopup = nullptr;
     Element* winnerImg = nullptr;
     Element* winnerHandTypeText = nullptr;
@@ -348,14 +341,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void BetBoxToPot(Player& player, double amount);
     void HideAllCommonPopupsDuringGame();
 
-    // ---- Dealer
-    void HideDealerMessage();
-    void HideDealerMessageFromTop();
-    void SetDealerLadyState(const std::string& state);
-    void SetDefaultAnimOfDealerLady(double timeInterval);
-    void PlayRandomDealerAnimations();
-    void DealerFocusToCurrentPlayer();
-
     // ---- Leaving
     void OnBack();
     void OnClose();
@@ -372,6 +357,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
 
     // ---- The parts
     ChatPart& chat() { return *chat_; }
+    DealerPart& dealer() { return *dealer_; }
 
     // ---- Interruptions and the screenshot (Interruptions.cpp)
     Element* screenshotBtn = nullptr;
@@ -446,6 +432,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;
     std::unique_ptr<ChatPart> chat_;
+    std::unique_ptr<DealerPart> dealer_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

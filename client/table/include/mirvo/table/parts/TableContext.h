@@ -34,6 +34,8 @@ class TableContext {
     virtual bool Online() const = 0;
     // Plays a sound by name while the table's sound is on.
     virtual void Sound(const std::string& name) = 0;
+    // A random number from the screen's source (for `n` choices; the caller takes it modulo `n`).
+    virtual int Random(int n) = 0;
 };
 
 // The seats as the other parts see them.
@@ -42,6 +44,8 @@ class SeatDirectory {
     virtual ~SeatDirectory() = default;
     // The seat showing this player; null when none.
     virtual Player* FindSeat(int playerIndex) = 0;
+    // The seat whose turn it is; null when none.
+    virtual Player* CurrentPlayer() = 0;
 };
 
 // Small element helpers shared by the parts.

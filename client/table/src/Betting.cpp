@@ -167,7 +167,7 @@ void ViewGamePlayScreen::ShowUserActionsBtnsPanel() {
     Sound("currPlayerTurnSound");
     SetShown(userActionsBtnsPanel, true);
     SetShown(currentGameDataPanel, false);
-    if (Shown(sideShowPopup)) SetShown(sideShowButtons, false);
+    if (sideShow_->IsPopupShown()) sideShow_->HideButtons();
     if (g.isVibrationOn) app_.services().device.Vibrate();
 }
 

@@ -18,12 +18,16 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     parts_ = std::make_unique<PartsContext>(*this);
     chat_ = std::make_unique<ChatPart>(*parts_, *parts_);
     dealer_ = std::make_unique<DealerPart>(*parts_, *parts_);
+    sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
 
 // The screen as its parts see it.
-class ViewGamePlayScreen::PartsContext final : public TableContext, public SeatDirectory {
+class ViewGamePlayScreen::PartsContext final : public TableContext,
+                                               public SeatDirectory,
+                                               public SeatDrawing,
+                                               public TablePanels {
   public:
     explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
 
@@ -40,6 +44,24 @@ class ViewGamePlayScreen::PartsContext final : public TableContext, public SeatD
     int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
     Player* FindSeat(int playerIndex) override { return screen_.FindSeat(playerIndex); }
     Player* CurrentPlayer() override { return screen_.currPlayer; }
+    bool MyPlayerFound() const override { return screen_.isMyPlayerFound; }
+
+    void SetSeatBalance(Player& seat, std::int64_t balance) override {
+        seat.balance = static_cast<double>(balance);
+        screen_.UpdateUserTotalChipsAmount(seat, false);
+    }
+    void DrawHandOnSeat(Player& seat, const Json& playerHands) override {
+        screen_.DrawHandOnSeat(seat, playerHands);
+    }
+    void DrawFinalHandOnSeat(Player& seat, const Json& finalCards) override {
+        screen_.DrawFinalHandOnSeat(seat, finalCards);
+    }
+    void HideFaceUpCardsForAllPlayers() override { screen_.HideFaceUpCardsForAllPlayers(); }
+
+    void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
+    void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
+    void HideAllCommonPopupsDuringGame() override { screen_.HideAllCommonPopupsDuringGame(); }
+    void SetBackBtnShown(bool on) override { SetShown(screen_.backBtn, on); }
 
   private:
     ViewGamePlayScreen& screen_;
@@ -47,6 +69,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext, public SeatD
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
     chat_.reset();
+    sideShow_.reset();
     dealer_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
@@ -63,6 +86,7 @@ void ViewGamePlayScreen::Awake() {
     BindElements();
     chat_->Bind();
     dealer_->Bind();
+    sideShow_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
     BindInterruptionsAndPrivateTable();
     app_.globals().RegisterTable(this);
@@ -128,11 +152,6 @@ void ViewGamePlayScreen::BindElements() {
     newRoundBeginPopup = f("newRoundBeginPopup");
     showActionPopup = f("showActionPopup");
     showActionPopupMsgText = f("showActionPopupMsgText");
-    sideShowPopup = f("sideShowPopup");
-    sideShowPopupMsgText = f("sideShowPopupMsgText");
-    sideShowButtons = f("SideShowButtons");
-    sideShowWhoPic = f("sideShowWhoPic");
-    sideShowWhomPic = f("sideShowWhomPic");
     getMoreChipsPopup = f("getMoreChipsPopup");
     quickIAPPopup = f("quickIAPPopup");
     quickIAPPopupMsg = f("quickIAPPopupMsg");
@@ -203,14 +222,12 @@ void ViewGamePlayScreen::BindElements() {
     Bind("backBtnPermissionOkBtn", [this] { OnBackToLobbyOKBtn(); });
     Bind("backBtnPermissionCancelBtn", [this] { HideBackBtnPermissionPopup(); });
     Bind("backBtnDirectGoToLobby", [this] { OnBackToLobbyOKBtn(); });
-    Bind("sideShowAcceptBtn", [this] { OnSideShowClientResponse("true"); });
-    Bind("sideShowDeclineBtn", [this] { OnSideShowClientResponse("false"); });
     Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
     Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
 
     for (Element* e :
          {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup, WinningCoinsRain,
-          newRoundBeginPopup, showActionPopup, sideShowPopup, getMoreChipsPopup, quickIAPPopup, backBtnPopup,
+          newRoundBeginPopup, showActionPopup, getMoreChipsPopup, quickIAPPopup, backBtnPopup,
           backBtnPermissionPopup, closeBtn, backBtnDirectGoToLobby, potAmountBarCoinsStack}) {
         SetShown(e, false);
     }
@@ -248,8 +265,7 @@ void ViewGamePlayScreen::Show() {
     HideAllCommonPopupsDuringGame();
     HidePickVariationsPopup();
     HidePickVariationsWaitingPopup();
-    SetShown(sideShowPopup, false);
-    if (sideShowPopup) sideShowPopup->SetAsLastSibling();
+    sideShow_->ResetPopup();
     HideQuickIAPPopup();
     RefreshSoundAndVibrationButtons();
     if (pvt) ShowPrivateTableInfoPopup();

@@ -27,7 +27,7 @@ struct ForcedStandUpTest : TableTest {
         Event("side-show-request", Json{{"who", 1}, {"whom", 2}, {"whoBalance", 9300}});
         screen->ShowChatPopup();
         ASSERT_TRUE(Shown(screen->Find("chatPopup")));
-        ASSERT_TRUE(Shown(screen->sideShowPopup));
+        ASSERT_TRUE(Shown(screen->Find("sideShowPopup")));
     }
 };
 
@@ -58,7 +58,7 @@ TEST_F(ForcedStandUpTest, TheUserStoodUpWatchesWithEveryFreeSeatOfferedAndHisPan
     EXPECT_FALSE(Shown(screen->Find("chatBtn")));
     EXPECT_TRUE(Shown(screen->currentGameDataPanel));
     EXPECT_FALSE(Shown(screen->Find("chatPopup")));
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
 
     // A free seat tapped now asks to sit in again.
     g->currGameBootAmount = 100;

@@ -13,6 +13,7 @@
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
+#include "mirvo/table/parts/SideShowPart.h"
 
 namespace mirvo {
 
@@ -115,9 +116,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     // Winners declared since the last full record: a show's result and the round end that follows it name
     // the same winners, who are credited once.
     std::vector<int> declaredWinners;
-    int sideShowWinnerId = 0;
-    Player* whoSideShowUser = nullptr;
-    Player* whomSideShowUser = nullptr;
 
     // ---- Elements (bound from the layout by name)
     Element* userActionsBtnsPanel = nullptr;
@@ -159,11 +157,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* newRoundBeginPopup = nullptr;
     Element* showActionPopup = nullptr;
     Element* showActionPopupMsgText = nullptr;
-    Element* sideShowPopup = nullptr;
-    Element* sideShowPopupMsgText = nullptr;
-    Element* sideShowButtons = nullptr;
-    Element* sideShowWhoPic = nullptr;
-    Element* sideShowWhomPic = nullptr;
     Element* getMoreChipsPopup = nullptr;
     Element* quickIAPPopup = nullptr;
     Element* quickIAPPopupMsg = nullptr;
@@ -358,6 +351,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     // ---- The parts
     ChatPart& chat() { return *chat_; }
     DealerPart& dealer() { return *dealer_; }
+    SideShowPart& sideShow() { return *sideShow_; }
 
     // ---- Interruptions and the screenshot (Interruptions.cpp)
     Element* screenshotBtn = nullptr;
@@ -427,12 +421,12 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void LoseSeat(int playerId);
     bool IsVariationMode() const;
     void ResetTurnTimerState();
-    void OnSideShowClientResponse(const std::string& clientResponse);
 
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;
     std::unique_ptr<ChatPart> chat_;
     std::unique_ptr<DealerPart> dealer_;
+    std::unique_ptr<SideShowPart> sideShow_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/platform/Element.h"
+#include "mirvo/platform/Json.h"
 
 namespace mirvo {
 
@@ -46,6 +48,34 @@ class SeatDirectory {
     virtual Player* FindSeat(int playerIndex) = 0;
     // The seat whose turn it is; null when none.
     virtual Player* CurrentPlayer() = 0;
+    // Whether the user has a seat at this table.
+    virtual bool MyPlayerFound() const = 0;
+};
+
+// The seats' own drawing, as a part that marks two seats (the side show) uses it.
+class SeatDrawing {
+  public:
+    virtual ~SeatDrawing() = default;
+    // Takes the seat's balance as the table reports it and shows it on the seat.
+    virtual void SetSeatBalance(Player& seat, std::int64_t balance) = 0;
+    // Draws the seat's hand from the table's "playerHands" record.
+    virtual void DrawHandOnSeat(Player& seat, const Json& playerHands) = 0;
+    // Draws a modified final hand from its "cards".
+    virtual void DrawFinalHandOnSeat(Player& seat, const Json& finalCards) = 0;
+    virtual void HideFaceUpCardsForAllPlayers() = 0;
+};
+
+// The table's panels and buttons that a part's popup puts away and brings back.
+class TablePanels {
+  public:
+    virtual ~TablePanels() = default;
+    // The user's action buttons.
+    virtual void HideUserActionsBtnsPanel() = 0;
+    // The boot, limits and pot panel.
+    virtual void HideCurrentGameDataPanel() = 0;
+    // The popups any turn or table popup closes (chat, friends, variation boxes, chips, the back popup).
+    virtual void HideAllCommonPopupsDuringGame() = 0;
+    virtual void SetBackBtnShown(bool on) = 0;
 };
 
 // Small element helpers shared by the parts.

@@ -1,18 +1,34 @@
-// The dealer's two message bars as the net layer and the other screens reach them (DealerPart).
+// The verbs of the net layer and the other screens that belong to a part, forwarded to it.
 
 #include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
 
+// ---- Dealer
+
 void ViewGamePlayScreen::DisplayDealerMessage(const std::string& msg, const std::string& name1,
                                               const std::string& name2) {
-    if (Shown(sideShowPopup)) HideSideShowPopup();
+    if (sideShow_->IsPopupShown()) sideShow_->Hide();
     dealer_->DisplayMessage(msg, name1, name2);
 }
 
 void ViewGamePlayScreen::DisplayDealerMessageOnTop(const std::string& msg, const std::string& name1,
                                                    const std::string& name2) {
     dealer_->DisplayMessageOnTop(msg, name1, name2);
+}
+
+// ---- Side show
+
+void ViewGamePlayScreen::HandleSideShowRequest(const Json& sideShowData) {
+    sideShow_->HandleRequest(sideShowData);
+}
+
+void ViewGamePlayScreen::OnSideShowServerResponse(const Json& serverResponse) {
+    sideShow_->OnServerResponse(serverResponse);
+}
+
+void ViewGamePlayScreen::HideSideShowPopup() {
+    sideShow_->Hide();
 }
 
 }  // namespace mirvo

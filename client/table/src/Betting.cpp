@@ -35,7 +35,7 @@ void ViewGamePlayScreen::ShowGetMoreChipsPopup() {
     GLOBALS& g = app_.globals();
     SetShown(myFBFriendPopup, false);
     chat_->HidePopup();
-    SetShown(variationDescriptionBox, false);
+    variations_->HideDescriptionBox();
     SetShown(getMoreChipsPopup, true);
     HideWinnerPopup();
     if (g.currTableWinnerPlayerId != 0) {
@@ -300,7 +300,7 @@ void ViewGamePlayScreen::ShowShowActionPopup() {
     SetShown(showActionPopup, true);
     isShowActionPopupOpen = true;
     ShowCurrentGameDataPanel();
-    SetShown(learnAllVariationsPopup, false);
+    variations_->HideLearnAllVariationsPopup();
     loop_.CancelInvoke(this, "HideShowActionPopup");
     loop_.Invoke(this, "HideShowActionPopup", kShowActionPopupSeconds, [this] {
         HideShowActionPopup();

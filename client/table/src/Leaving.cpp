@@ -20,8 +20,8 @@ void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
         HideMyFBFriendsPopup();
     else
         SetShown(myFBFriendPopup, false);
-    SetShown(variationDescriptionBox, false);
-    SetShown(learnAllVariationsPopup, false);
+    variations_->HideDescriptionBox();
+    variations_->HideLearnAllVariationsPopup();
     HideGetMoreChipsPopup();
     OnClose();
 }
@@ -55,7 +55,7 @@ void ViewGamePlayScreen::OnBack() {
     }
     SetShown(myFBFriendPopup, false);
     chat_->HidePopup();
-    SetShown(variationDescriptionBox, false);
+    variations_->HideDescriptionBox();
     ShowBackBtnPopup();
     SetShown(closeBtn, true);
     SetShown(backBtn, false);
@@ -303,54 +303,6 @@ void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
         UpdateUserTotalChipsAmount(p, false);
         if (IsMe(p)) RefreshUserBalance(balance);
     }
-}
-
-// ---- Variations at the table (the pick popups; their contents belong to the variation picker)
-
-void ViewGamePlayScreen::ShowPickVariationsPopup() {
-    HidePrivateTableInfoPopup();
-    SetShown(picVariationBox, true);
-}
-
-void ViewGamePlayScreen::SetPickedVariationUser(const std::string& playerName, const std::string& avatar) {
-    (void)avatar;
-    MessageArgs a;
-    a.firstUser = playerName;
-    if (Element* t = Find("pickedVariationUserName")) t->SetText(playerName);
-    (void)a;
-}
-
-void ViewGamePlayScreen::ShowPickVariationsWaitingPopup() {
-    SetShown(pickVariationWaitingPopup, true);
-}
-
-void ViewGamePlayScreen::RefreshVariationPopupTimer(const Json& varTimeData) {
-    (void)varTimeData;
-}
-
-void ViewGamePlayScreen::StopVariationPopupTimer() {
-    loop_.StopRoutine(this, "VariationPopupTimer");
-}
-
-void ViewGamePlayScreen::HidePickVariationsPopup() {
-    SetShown(picVariationBox, false);
-}
-
-void ViewGamePlayScreen::HidePickVariationsWaitingPopup() {
-    SetShown(pickVariationWaitingPopup, false);
-}
-
-void ViewGamePlayScreen::RefreshChangedVariationData(const Json& newVariationData) {
-    GLOBALS& g = app_.globals();
-    g.currSelectedVariationCode = json::Text(newVariationData, "selectedVariationCode");
-    g.currSelectedVairationDealType =
-        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationDealType"));
-    g.currSelectedVariationDealCardCount =
-        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationCardCount"));
-}
-
-void ViewGamePlayScreen::ShowCurrVariationInfoPopup() {
-    SetShown(variationDescriptionBox, true);
 }
 
 }  // namespace mirvo

@@ -31,4 +31,43 @@ void ViewGamePlayScreen::HideSideShowPopup() {
     sideShow_->Hide();
 }
 
+// ---- Variations
+
+void ViewGamePlayScreen::ShowPickVariationsPopup() {
+    HidePrivateTableInfoPopup();
+    variations_->ShowPickVariationsPopup();
+}
+
+void ViewGamePlayScreen::SetPickedVariationUser(const std::string& playerName, const std::string& avatar) {
+    variations_->SetPickedVariationUser(playerName, avatar);
+}
+
+void ViewGamePlayScreen::ShowPickVariationsWaitingPopup() {
+    variations_->ShowPickVariationsWaitingPopup();
+}
+
+void ViewGamePlayScreen::RefreshVariationPopupTimer(const Json& varTimeData) {
+    variations_->RefreshVariationPopupTimer(varTimeData);
+}
+
+void ViewGamePlayScreen::StopVariationPopupTimer() {
+    variations_->StopVariationPopupTimer();
+}
+
+void ViewGamePlayScreen::HidePickVariationsPopup() {
+    variations_->HidePickVariationsPopup();
+}
+
+void ViewGamePlayScreen::HidePickVariationsWaitingPopup() {
+    variations_->HidePickVariationsWaitingPopup();
+}
+
+void ViewGamePlayScreen::RefreshChangedVariationData(const Json& newVariationData) {
+    variations_->RefreshChangedVariationData(newVariationData);
+}
+
+void ViewGamePlayScreen::ShowCurrVariationInfoPopup() {
+    variations_->ShowCurrVariationInfoPopup();
+}
+
 }  // namespace mirvo

@@ -19,6 +19,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     chat_ = std::make_unique<ChatPart>(*parts_, *parts_);
     dealer_ = std::make_unique<DealerPart>(*parts_, *parts_);
     sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
+    variations_ = std::make_unique<VariationsPart>(*parts_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
@@ -69,6 +70,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
     chat_.reset();
+    variations_.reset();
     sideShow_.reset();
     dealer_.reset();
     loop_.StopRoutines(this);
@@ -87,6 +89,7 @@ void ViewGamePlayScreen::Awake() {
     chat_->Bind();
     dealer_->Bind();
     sideShow_->Bind();
+    variations_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
     BindInterruptionsAndPrivateTable();
     app_.globals().RegisterTable(this);
@@ -159,10 +162,6 @@ void ViewGamePlayScreen::BindElements() {
     myFBFriendPopup = f("myFBFriendPopup");
     showMyFBFriendsBtn = f("showMyFriendsBtn");
     changePvtTableVariationTypeBtn = f("changePvtTableVariationTypeBtn");
-    picVariationBox = f("picVariationBox");
-    pickVariationWaitingPopup = f("pickVariationWaitingPopup");
-    variationDescriptionBox = f("variationDescriptionBox");
-    learnAllVariationsPopup = f("learnAllVariationsPopup");
     backBtn = f("backBtn");
     backBtnDirectGoToLobby = f("backBtnDirectGoToLobby");
     closeBtn = f("closeBtn");

@@ -14,6 +14,7 @@
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
 #include "mirvo/table/parts/SideShowPart.h"
+#include "mirvo/table/parts/VariationsPart.h"
 
 namespace mirvo {
 
@@ -164,10 +165,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* myFBFriendPopup = nullptr;
     Element* showMyFBFriendsBtn = nullptr;
     Element* changePvtTableVariationTypeBtn = nullptr;
-    Element* picVariationBox = nullptr;
-    Element* pickVariationWaitingPopup = nullptr;
-    Element* variationDescriptionBox = nullptr;
-    Element* learnAllVariationsPopup = nullptr;
     Element* backBtn = nullptr;
     Element* backBtnDirectGoToLobby = nullptr;
     Element* closeBtn = nullptr;
@@ -352,6 +349,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     ChatPart& chat() { return *chat_; }
     DealerPart& dealer() { return *dealer_; }
     SideShowPart& sideShow() { return *sideShow_; }
+    VariationsPart& variations() { return *variations_; }
 
     // ---- Interruptions and the screenshot (Interruptions.cpp)
     Element* screenshotBtn = nullptr;
@@ -427,6 +425,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::unique_ptr<ChatPart> chat_;
     std::unique_ptr<DealerPart> dealer_;
     std::unique_ptr<SideShowPart> sideShow_;
+    std::unique_ptr<VariationsPart> variations_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

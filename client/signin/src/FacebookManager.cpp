@@ -333,9 +333,10 @@ Routine FacebookManager::GetFriends(FinishedCallback isFinished, ErrorCallback e
 void FacebookManager::BindFriendRows(const Json& friends) {
     myFBFriendsList.clear();
     std::vector<Element*> rows;
-    if (ViewGamePlayScreen* table = ViewGamePlayScreen::instance; table && table->myFBFriendsDataParent)
-        for (const auto& c : table->myFBFriendsDataParent->children())
-            if (c.get() != table->myFBFriendDataPrefab) rows.push_back(c.get());
+    if (ViewGamePlayScreen* table = ViewGamePlayScreen::instance;
+        table && table->Find("myFBFriendsDataParent"))
+        for (const auto& c : table->Find("myFBFriendsDataParent")->children())
+            if (c.get() != table->Find("myFBFriendDataPrefab")) rows.push_back(c.get());
     const Json* data = json::Find(friends, "data");
     if (!data || !data->is_array()) return;
     // The table makes one row for each entry with an id, in order.

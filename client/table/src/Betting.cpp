@@ -33,7 +33,7 @@ bool ViewGamePlayScreen::CheckForEnoughBalance(double amount) {
 
 void ViewGamePlayScreen::ShowGetMoreChipsPopup() {
     GLOBALS& g = app_.globals();
-    SetShown(myFBFriendPopup, false);
+    privateTable_->SetMyFBFriendPopupShown(false);
     chat_->HidePopup();
     variations_->HideDescriptionBox();
     SetShown(getMoreChipsPopup, true);

@@ -8,22 +8,10 @@ void ViewGamePlayScreen::BindInterruptionsAndPrivateTable() {
     screenshotBtn = Find("screenshotBtn");
     screenshotBorder = Find("screenshotBorder");
     Bind("screenshotBtn", [this] { OnTakeScreenShot(); });
-    privateTableInfoPopup = Find("privateTableInfoPopup");
-    myFBFriendsDataParent = Find("myFBFriendsDataParent");
-    myFBFriendDataPrefab = Find("myFBFriendDataPrefab");
-    searchMyFBFriendsInputField = Find("searchMyFBFriendsInputField");
     vibrationOnOffBtn = Find("vibrationOnOffBtn");
     soundOnOffBtn = Find("soundOnOffBtn");
-    Bind("myFBFriendPopupCloseBtn", [this] { HideMyFBFriendsPopup(); });
-    Bind("showMyFriendsBtn", [this] { ShowMyFBFriendsPopup(); });
     Bind("vibrationOnOffBtn", [this] { OnVibrationOnOff(); });
     Bind("soundOnOffBtn", [this] { OnSoundOnOff(); });
-    if (searchMyFBFriendsInputField) {
-        auto& in = searchMyFBFriendsInputField->input ? *searchMyFBFriendsInputField->input
-                                                      : searchMyFBFriendsInputField->input.emplace();
-        in.onValueChanged = [this](const std::string& text) { OnEditSearchFBFriends(text); };
-        in.onEndEdit = [this](const std::string& text) { OnSearchFBFriends(text); };
-    }
 }
 
 void ViewGamePlayScreen::CreateChatMessage(int playerIndex, const std::string& userName,
@@ -32,7 +20,7 @@ void ViewGamePlayScreen::CreateChatMessage(int playerIndex, const std::string& u
 }
 
 void ViewGamePlayScreen::ShowChatPopup() {
-    SetShown(myFBFriendPopup, false);
+    privateTable_->SetMyFBFriendPopupShown(false);
     chat_->ShowPopup();
 }
 

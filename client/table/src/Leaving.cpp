@@ -17,9 +17,9 @@ constexpr double kLeaveDealerDefault = 0.3;
 void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
     chat_->HidePopup();
     if (app_.globals().gameMode == GameMode::PrivateYaarDost)
-        HideMyFBFriendsPopup();
+        privateTable_->HideMyFBFriendsPopup();
     else
-        SetShown(myFBFriendPopup, false);
+        privateTable_->SetMyFBFriendPopupShown(false);
     variations_->HideDescriptionBox();
     variations_->HideLearnAllVariationsPopup();
     HideGetMoreChipsPopup();
@@ -53,7 +53,7 @@ void ViewGamePlayScreen::OnBack() {
         OnBackToLobbyOKBtn();
         return;
     }
-    SetShown(myFBFriendPopup, false);
+    privateTable_->SetMyFBFriendPopupShown(false);
     chat_->HidePopup();
     variations_->HideDescriptionBox();
     ShowBackBtnPopup();
@@ -74,7 +74,7 @@ void ViewGamePlayScreen::OnClose() {
 
 void ViewGamePlayScreen::OnBackToLobby() {
     if (Online()) ShowBackBtnPermissionPopup();
-    SetShown(myFBFriendPopup, false);
+    privateTable_->SetMyFBFriendPopupShown(false);
 }
 
 void ViewGamePlayScreen::ShowBackBtnPermissionPopup() {

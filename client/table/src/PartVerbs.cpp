@@ -34,7 +34,7 @@ void ViewGamePlayScreen::HideSideShowPopup() {
 // ---- Variations
 
 void ViewGamePlayScreen::ShowPickVariationsPopup() {
-    HidePrivateTableInfoPopup();
+    privateTable_->HidePrivateTableInfoPopup();
     variations_->ShowPickVariationsPopup();
 }
 
@@ -68,6 +68,12 @@ void ViewGamePlayScreen::RefreshChangedVariationData(const Json& newVariationDat
 
 void ViewGamePlayScreen::ShowCurrVariationInfoPopup() {
     variations_->ShowCurrVariationInfoPopup();
+}
+
+// ---- Private table
+
+void ViewGamePlayScreen::SetMyFBFriendList(const Json& fbFriendsList) {
+    privateTable_->SetMyFBFriendList(fbFriendsList);
 }
 
 }  // namespace mirvo

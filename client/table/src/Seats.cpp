@@ -237,7 +237,7 @@ void ViewGamePlayScreen::OnPlayerSeatBtn(int seatIndx) {
             if (n) n->SendSeatInUserDataToServer(g.myUserId, g.runningGameTableId);
             ShowLoadingPopup();
         } else {
-            SetShown(myFBFriendPopup, true);
+            privateTable_->SetMyFBFriendPopupShown(true);
         }
         return;
     }
@@ -247,7 +247,7 @@ void ViewGamePlayScreen::OnPlayerSeatBtn(int seatIndx) {
     if (!seated) {
         if (n) n->SendSeatInUserDataToServer(g.myUserId, g.runningGameTableId);
     } else if (g.gameMode == GameMode::PrivateYaarDost) {
-        SetShown(myFBFriendPopup, true);
+        privateTable_->SetMyFBFriendPopupShown(true);
     }
 }
 

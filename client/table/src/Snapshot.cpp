@@ -100,8 +100,7 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
     SetAllPlayersDefaultUI();
 
     const bool owner = json::Int(data, "ownerId") == g.myUserId && g.gameMode == GameMode::PrivateYaarDost;
-    SetShown(changePvtTableVariationTypeBtn, owner);
-    if (owner && changePvtTableVariationTypeBtn) changePvtTableVariationTypeBtn->Button().interactable = true;
+    privateTable_->SetChangeVariationTypeBtn(owner);
 
     ShowLoadingPopup();
     const std::vector<const Json*> entries = Entries(data);

@@ -20,6 +20,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     dealer_ = std::make_unique<DealerPart>(*parts_, *parts_);
     sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
     variations_ = std::make_unique<VariationsPart>(*parts_);
+    privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
@@ -40,6 +41,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     }
     TableChannelMessages* Net() const override { return screen_.Net(); }
     std::string Msg(MessageCode code) const override { return screen_.Msg(code); }
+    std::string Money(double amount) const override { return screen_.Money(amount); }
     bool Online() const override { return screen_.Online(); }
     void Sound(const std::string& name) override { screen_.Sound(name); }
     int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
@@ -70,6 +72,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
     chat_.reset();
+    privateTable_.reset();
     variations_.reset();
     sideShow_.reset();
     dealer_.reset();
@@ -90,6 +93,7 @@ void ViewGamePlayScreen::Awake() {
     dealer_->Bind();
     sideShow_->Bind();
     variations_->Bind();
+    privateTable_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
     BindInterruptionsAndPrivateTable();
     app_.globals().RegisterTable(this);
@@ -159,9 +163,6 @@ void ViewGamePlayScreen::BindElements() {
     quickIAPPopup = f("quickIAPPopup");
     quickIAPPopupMsg = f("quickIAPPopupMsg");
     quickIAPBox = f("quickIAPBox");
-    myFBFriendPopup = f("myFBFriendPopup");
-    showMyFBFriendsBtn = f("showMyFriendsBtn");
-    changePvtTableVariationTypeBtn = f("changePvtTableVariationTypeBtn");
     backBtn = f("backBtn");
     backBtnDirectGoToLobby = f("backBtnDirectGoToLobby");
     closeBtn = f("closeBtn");
@@ -253,8 +254,7 @@ void ViewGamePlayScreen::Show() {
     g.currentScreenName = ScreenName::GamePlayScreen;
     dealer_->SetDefaultAnim(0.2);
     const bool pvt = g.gameMode == GameMode::PrivateYaarDost;
-    SetShown(showMyFBFriendsBtn, pvt);
-    SetShown(changePvtTableVariationTypeBtn, pvt && Shown(changePvtTableVariationTypeBtn));
+    privateTable_->OnTableShown(pvt);
     if (pvt) g.isAllVariationsTypeForPvtTable = true;
     SetTextOf(currGamePotAmountText, Money(0));
     if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
@@ -267,7 +267,7 @@ void ViewGamePlayScreen::Show() {
     sideShow_->ResetPopup();
     HideQuickIAPPopup();
     RefreshSoundAndVibrationButtons();
-    if (pvt) ShowPrivateTableInfoPopup();
+    if (pvt) privateTable_->ShowPrivateTableInfoPopup();
 }
 
 void ViewGamePlayScreen::Hide() {

@@ -129,8 +129,8 @@ struct SocialIntegrationTest : ::testing::Test {
     }
     std::vector<Element*> Rows() {
         std::vector<Element*> out;
-        for (const auto& c : table->myFBFriendsDataParent->children())
-            if (c.get() != table->myFBFriendDataPrefab) out.push_back(c.get());
+        for (const auto& c : table->Find("myFBFriendsDataParent")->children())
+            if (c.get() != table->Find("myFBFriendDataPrefab")) out.push_back(c.get());
         return out;
     }
     std::vector<std::string> RowNames() {

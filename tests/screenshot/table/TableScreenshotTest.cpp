@@ -244,7 +244,7 @@ TEST_F(TableScreenshotTest, TheChatAndFriendsListsShowOneRowUnderAnother) {
                                     {{{"id", "1001"}, {"name", "Asha Patel"}, {"first_name", "Asha"}},
                                      {{"id", "1002"}, {"name", "Ravi Shah"}, {"first_name", "Ravi"}},
                                      {{"id", "1003"}, {"name", "Kiran Rao"}, {"first_name", "Kiran"}}}}});
-    screen->ShowMyFBFriendsPopup();
+    screen->privateTable().ShowMyFBFriendsPopup();
     Run(0.5);
     Save("table_friends_en");
     const auto friends = rowsOf(screen->Find("myFBFriendsDataParent"));

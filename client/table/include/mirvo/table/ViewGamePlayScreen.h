@@ -13,6 +13,7 @@
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
+#include "mirvo/table/parts/PrivateTablePart.h"
 #include "mirvo/table/parts/SideShowPart.h"
 #include "mirvo/table/parts/VariationsPart.h"
 
@@ -162,9 +163,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* quickIAPPopup = nullptr;
     Element* quickIAPPopupMsg = nullptr;
     Element* quickIAPBox = nullptr;
-    Element* myFBFriendPopup = nullptr;
-    Element* showMyFBFriendsBtn = nullptr;
-    Element* changePvtTableVariationTypeBtn = nullptr;
     Element* backBtn = nullptr;
     Element* backBtnDirectGoToLobby = nullptr;
     Element* closeBtn = nullptr;
@@ -350,6 +348,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     DealerPart& dealer() { return *dealer_; }
     SideShowPart& sideShow() { return *sideShow_; }
     VariationsPart& variations() { return *variations_; }
+    PrivateTablePart& privateTable() { return *privateTable_; }
 
     // ---- Interruptions and the screenshot (Interruptions.cpp)
     Element* screenshotBtn = nullptr;
@@ -369,24 +368,11 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     ScreenSaver* screenSaver = nullptr;
     void BindInterruptionsAndPrivateTable();
 
-    // ---- Private tables: the information popup and inviting friends; the table's sound and vibration
-    Element* privateTableInfoPopup = nullptr;
-    Element* myFBFriendsDataParent = nullptr;
-    Element* myFBFriendDataPrefab = nullptr;
-    Element* searchMyFBFriendsInputField = nullptr;
-    Element* vibrationOnOffBtn = nullptr;
-    Element* soundOnOffBtn = nullptr;
-    static constexpr double kPrivateTableInfoSeconds = 5.0;
-    void ShowPrivateTableInfoPopup();
-    void HidePrivateTableInfoPopup();
-    void ShowMyFBFriendsPopup();
-    void HideMyFBFriendsPopup();
+    // ---- The private table's friends list (PrivateTablePart); the table's sound and vibration
     // `fbFriendsList`: {"data": [{"id", "name", "first_name"}, ...]}.
     void SetMyFBFriendList(const Json& fbFriendsList);
-    void OnSendRequestForPvtTable(Element* row, const std::string& friendFBId);
-    void ResetAllFriendsSendRequestBtns();
-    void OnEditSearchFBFriends(const std::string& editedInputData);
-    void OnSearchFBFriends(const std::string& searchedInputData);
+    Element* vibrationOnOffBtn = nullptr;
+    Element* soundOnOffBtn = nullptr;
     void OnVibrationOnOff();
     void OnSoundOnOff();
     void RefreshSoundAndVibrationButtons();
@@ -426,6 +412,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::unique_ptr<DealerPart> dealer_;
     std::unique_ptr<SideShowPart> sideShow_;
     std::unique_ptr<VariationsPart> variations_;
+    std::unique_ptr<PrivateTablePart> privateTable_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

@@ -32,6 +32,8 @@ class TableContext {
     // Where table messages go; null while there is no connection manager.
     virtual TableChannelMessages* Net() const = 0;
     virtual std::string Msg(MessageCode code) const = 0;
+    // A chip amount with the currency symbol ("###,###").
+    virtual std::string Money(double amount) const = 0;
     // The device's connectivity check (shows the no-internet popup when offline).
     virtual bool Online() const = 0;
     // Plays a sound by name while the table's sound is on.

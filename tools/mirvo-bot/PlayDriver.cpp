@@ -307,7 +307,7 @@ void PlayDriver::Leave() {
     phase_ = Phase::Leaving;
     phaseAt_ = g_.loop().Now();
     print_("play", "leaving the table");
-    if (!Tap(table_.backBtnDirectGoToLobby)) table_.OnBackToLobbyOKBtn();
+    if (!Tap(table_.Find("backBtnDirectGoToLobby"))) table_.OnBackToLobbyOKBtn();
 }
 
 // ---- Table events

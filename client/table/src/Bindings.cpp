@@ -1,13 +1,10 @@
-// The table's own bindings for interruptions (the screenshot) and the private table; the chat popup opening.
+// The table's own bindings for the sound and vibration buttons; the chat popup opening.
 
 #include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
 
-void ViewGamePlayScreen::BindInterruptionsAndPrivateTable() {
-    screenshotBtn = Find("screenshotBtn");
-    screenshotBorder = Find("screenshotBorder");
-    Bind("screenshotBtn", [this] { OnTakeScreenShot(); });
+void ViewGamePlayScreen::BindSoundAndVibration() {
     vibrationOnOffBtn = Find("vibrationOnOffBtn");
     soundOnOffBtn = Find("soundOnOffBtn");
     Bind("vibrationOnOffBtn", [this] { OnVibrationOnOff(); });

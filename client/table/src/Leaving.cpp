@@ -1,4 +1,4 @@
-// Arriving, leaving, other players leaving, side shows, chat, chips during play and the variation popups.
+// Back to the lobby (every part reset), other players leaving, the panels after a call, chips during play.
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 namespace mirvo {
 
 namespace {
-constexpr double kRedirectSeconds = 2.0;  // the no-internet notice before the way back to the lobby
 constexpr double kLeaveDealerDefault = 0.3;
 }  // namespace
 
@@ -23,71 +22,11 @@ void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
     variations_->HideDescriptionBox();
     variations_->HideLearnAllVariationsPopup();
     HideGetMoreChipsPopup();
-    OnClose();
-}
-
-void ViewGamePlayScreen::HideBackBtnPopup() {
-    SetShown(backBtnPopup, false);
-}
-
-void ViewGamePlayScreen::HideCloseBtn() {
-    SetShown(closeBtn, false);
-}
-
-void ViewGamePlayScreen::ShowBackBtn() {
-    SetShown(backBtn, true);
-}
-
-void ViewGamePlayScreen::SetBackBtnInteractable(bool interactable) {
-    if (backBtn) backBtn->Button().interactable = interactable;
+    leaving_->OnClose();
 }
 
 void ViewGamePlayScreen::ClearTableMessageText() {
     SetTextOf(tableMessageText, "");
-}
-
-void ViewGamePlayScreen::OnBack() {
-    if (!Online()) return;
-    auto* m = MySocketManager::instance;
-    if (m && !m->isRoomConnectDone) {
-        OnBackToLobbyOKBtn();
-        return;
-    }
-    privateTable_->SetMyFBFriendPopupShown(false);
-    chat_->HidePopup();
-    variations_->HideDescriptionBox();
-    ShowBackBtnPopup();
-    SetShown(closeBtn, true);
-    SetShown(backBtn, false);
-}
-
-void ViewGamePlayScreen::ShowBackBtnPopup() {
-    HideBackBtnPermissionPopup();
-    SetShown(backBtnPopup, true);
-}
-
-void ViewGamePlayScreen::OnClose() {
-    SetShown(backBtnPopup, false);
-    SetShown(closeBtn, false);
-    if (app_.globals().myCurrGameState == "playing") SetShown(backBtn, true);
-}
-
-void ViewGamePlayScreen::OnBackToLobby() {
-    if (Online()) ShowBackBtnPermissionPopup();
-    privateTable_->SetMyFBFriendPopupShown(false);
-}
-
-void ViewGamePlayScreen::ShowBackBtnPermissionPopup() {
-    SetShown(backBtnPopup, false);
-    SetShown(backBtnPermissionPopup, true);
-}
-
-void ViewGamePlayScreen::HideBackBtnPermissionPopup() {
-    SetShown(backBtnPermissionPopup, false);
-}
-
-void ViewGamePlayScreen::OnBackToLobbyOKBtn() {
-    if (Online()) CommonBackToLobby();
 }
 
 void ViewGamePlayScreen::CommonBackToLobby() {
@@ -96,7 +35,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     if (m) m->namespaceForCurrentPlayer.clear();
     isMyTurnHeldBack = false;
     HideAllCommonPopupsDuringGame();
-    HideBackBtnPermissionPopup();
+    leaving_->HideBackBtnPermissionPopup();
     if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();
 
     for (Player& p : allPlayers) {
@@ -131,8 +70,10 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     } else if (IsOnline(app_.services().device.GetReachability())) {
         g.GetMyProfile(false);
     }
-    OnClose();
+    leaving_->OnClose();
     loop_.StopRoutines(this);
+    leaving_->StopScreenshotEffect();
+    variations_->StopVariationPopupTimer();
     ResetTurnTimerState();
     GoToLobbyScreen();
     g.currentScreenName = ScreenName::LobbyScreen;
@@ -149,18 +90,9 @@ void ViewGamePlayScreen::GoToLobbyScreen() {
     }
 }
 
-void ViewGamePlayScreen::ShowPoorInternetConnectivityAndRedirectToLobby() {
-    ShowNoInternetConnectionPopup();
-    loop_.Invoke(this, "RedirectToLobby", kRedirectSeconds, [this] {
-        HideNoInternetConnectionPopup();
-        CommonBackToLobby();
-    });
-}
-
 void ViewGamePlayScreen::ShowServerIssuePopup() {
     ScreenHooks::ShowServerIssuePopup();
-    SetShown(backBtn, false);
-    SetShown(backBtnDirectGoToLobby, true);
+    leaving_->OnServerIssue();
 }
 
 void ViewGamePlayScreen::LoseSeat(int playerId) {
@@ -243,8 +175,7 @@ void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(const Json& data) {
     }
     HideChildren(seat->seat);
     if (mine) {
-        SetShown(backBtn, false);
-        SetShown(backBtnDirectGoToLobby, true);
+        leaving_->OfferDirectToLobby();
         chat_->SetButtonShown(false);
         ShowCurrentGameDataPanel();
     } else {
@@ -274,8 +205,7 @@ void ViewGamePlayScreen::HidePanelsAfterPhoneCall() {
     HidePickVariationsWaitingPopup();
     HideAllCommonPopupsDuringGame();
     if (sideShow_->Who() && sideShow_->Whom()) sideShow_->Hide();
-    SetShown(backBtn, false);
-    SetShown(backBtnDirectGoToLobby, true);
+    leaving_->OfferDirectToLobby();
 }
 
 // ---- Chips during play

@@ -70,6 +70,36 @@ void ViewGamePlayScreen::ShowCurrVariationInfoPopup() {
     variations_->ShowCurrVariationInfoPopup();
 }
 
+// ---- Leaving and interruptions
+
+void ViewGamePlayScreen::HideBackBtnPopup() {
+    leaving_->HideBackBtnPopup();
+}
+
+void ViewGamePlayScreen::HideCloseBtn() {
+    leaving_->HideCloseBtn();
+}
+
+void ViewGamePlayScreen::ShowBackBtn() {
+    leaving_->ShowBackBtn();
+}
+
+void ViewGamePlayScreen::SetBackBtnInteractable(bool interactable) {
+    leaving_->SetBackBtnInteractable(interactable);
+}
+
+void ViewGamePlayScreen::OnBackToLobbyOKBtn() {
+    leaving_->OnBackToLobbyOKBtn();
+}
+
+void ViewGamePlayScreen::OnApplicationFocus(bool hasFocus) {
+    leaving_->OnApplicationFocus(hasFocus);
+}
+
+void ViewGamePlayScreen::SetScreenSaver(ScreenSaver* saver) {
+    leaving_->SetScreenSaver(saver);
+}
+
 // ---- Private table
 
 void ViewGamePlayScreen::SetMyFBFriendList(const Json& fbFriendsList) {

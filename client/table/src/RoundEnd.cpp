@@ -162,15 +162,13 @@ void ViewGamePlayScreen::ShowNewRoundBeginPopup() {
     SetTextOf(tableMessageText, "");
     HideAllCommonPopupsDuringGame();
     SetShown(newRoundBeginPopup, true);
-    if (backBtn) backBtn->Button().interactable = false;
-    if (backBtnDirectGoToLobby) backBtnDirectGoToLobby->Button().interactable = false;
+    leaving_->SetLeaveBtnsInteractable(false);
     ScreenHooks::HideServerIssuePopup();
 }
 
 void ViewGamePlayScreen::HideNewRoundBeginPopup() {
     SetShown(newRoundBeginPopup, false);
-    if (backBtn) backBtn->Button().interactable = true;
-    if (backBtnDirectGoToLobby) backBtnDirectGoToLobby->Button().interactable = true;
+    leaving_->SetLeaveBtnsInteractable(true);
 }
 
 void ViewGamePlayScreen::StartRound() {

@@ -261,8 +261,7 @@ void ViewGamePlayScreen::HandleSeatInServerResponse(const Json& reply) {
         } else {
             DirectSeatMyPlayerForOtherUserScreen(reply);
         }
-        SetShown(backBtn, true);
-        SetShown(backBtnDirectGoToLobby, false);
+        leaving_->OfferBack();
     } else {
         DisplayDealerMessage(Msg("cant_play_table_seat_full"_msg), "", "");
     }
@@ -298,9 +297,8 @@ void ViewGamePlayScreen::DirectSeatMyPlayerForOtherUserScreen(const Json& data) 
 void ViewGamePlayScreen::OnStandUp() {
     GLOBALS& g = app_.globals();
     if (Online()) {
-        OnClose();
-        SetShown(backBtn, false);
-        SetShown(backBtnDirectGoToLobby, true);
+        leaving_->OnClose();
+        leaving_->OfferDirectToLobby();
         chat_->SetButtonShown(false);
         g.GetMyProfile(false);
         g.myCurrGameState = "watching";

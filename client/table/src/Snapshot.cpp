@@ -158,14 +158,12 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
     ReArrangePlayerIndxForCardDealing();
 
     if (isMyPlayerFound) {
-        SetShown(backBtn, true);
-        SetShown(backBtnDirectGoToLobby, false);
+        leaving_->OfferBack();
         g.myCurrGameState = "playing";
         chat_->SetButtonShown(true);
         DisableAllPlayerSeatBtns();
     } else {
-        SetShown(backBtn, false);
-        SetShown(backBtnDirectGoToLobby, true);
+        leaving_->OfferDirectToLobby();
         g.myCurrGameState = "watching";
         chat_->SetButtonShown(false);
     }

@@ -21,6 +21,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
     variations_ = std::make_unique<VariationsPart>(*parts_);
     privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
+    leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
@@ -29,7 +30,8 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
 class ViewGamePlayScreen::PartsContext final : public TableContext,
                                                public SeatDirectory,
                                                public SeatDrawing,
-                                               public TablePanels {
+                                               public TablePanels,
+                                               public TableExits {
   public:
     explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
 
@@ -64,7 +66,12 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
     void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
     void HideAllCommonPopupsDuringGame() override { screen_.HideAllCommonPopupsDuringGame(); }
-    void SetBackBtnShown(bool on) override { SetShown(screen_.backBtn, on); }
+    void SetBackBtnShown(bool on) override { screen_.leaving_->SetBackBtnShown(on); }
+
+    void CommonBackToLobby() override { screen_.CommonBackToLobby(); }
+    void HidePanelsAfterPhoneCall() override { screen_.HidePanelsAfterPhoneCall(); }
+    void ShowNoInternetConnectionPopup() override { screen_.ShowNoInternetConnectionPopup(); }
+    void HideNoInternetConnectionPopup() override { screen_.HideNoInternetConnectionPopup(); }
 
   private:
     ViewGamePlayScreen& screen_;
@@ -72,6 +79,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
     chat_.reset();
+    leaving_.reset();
     privateTable_.reset();
     variations_.reset();
     sideShow_.reset();
@@ -94,8 +102,9 @@ void ViewGamePlayScreen::Awake() {
     sideShow_->Bind();
     variations_->Bind();
     privateTable_->Bind();
+    leaving_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
-    BindInterruptionsAndPrivateTable();
+    BindSoundAndVibration();
     app_.globals().RegisterTable(this);
     SetAllPlayersDefaultUI();
 }
@@ -163,11 +172,6 @@ void ViewGamePlayScreen::BindElements() {
     quickIAPPopup = f("quickIAPPopup");
     quickIAPPopupMsg = f("quickIAPPopupMsg");
     quickIAPBox = f("quickIAPBox");
-    backBtn = f("backBtn");
-    backBtnDirectGoToLobby = f("backBtnDirectGoToLobby");
-    closeBtn = f("closeBtn");
-    backBtnPopup = f("backBtnPopup");
-    backBtnPermissionPopup = f("backBtnPermissionPopup");
     standUpBtn = f("standUpBtn");
 
     if (Element* tc = f("tableCardsParent")) {
@@ -215,20 +219,13 @@ void ViewGamePlayScreen::BindElements() {
         Bind("noLimitPotXValueBtnForRaise" + std::to_string(k),
              [this, k] { OnNoLimitPotXValueBtnForRaise(k); });
     }
-    Bind("backBtn", [this] { OnBack(); });
-    Bind("closeBtn", [this] { OnClose(); });
     Bind("standUpBtn", [this] { OnStandUp(); });
-    Bind("backToLobbyBtn", [this] { OnBackToLobby(); });
-    Bind("backBtnPermissionOkBtn", [this] { OnBackToLobbyOKBtn(); });
-    Bind("backBtnPermissionCancelBtn", [this] { HideBackBtnPermissionPopup(); });
-    Bind("backBtnDirectGoToLobby", [this] { OnBackToLobbyOKBtn(); });
     Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
     Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
 
     for (Element* e :
          {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup, WinningCoinsRain,
-          newRoundBeginPopup, showActionPopup, getMoreChipsPopup, quickIAPPopup, backBtnPopup,
-          backBtnPermissionPopup, closeBtn, backBtnDirectGoToLobby, potAmountBarCoinsStack}) {
+          newRoundBeginPopup, showActionPopup, getMoreChipsPopup, quickIAPPopup, potAmountBarCoinsStack}) {
         SetShown(e, false);
     }
     SetShown(currentGameDataPanel, true);

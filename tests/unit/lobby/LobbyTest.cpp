@@ -327,8 +327,8 @@ TEST_F(LobbyTest, AnAcceptedSeatOpensTheTableNamespaceAndSeatsTheUser) {
     EXPECT_TRUE(table->Find("dealerMsgText") && table->Find("dealerMsgText")->text);
     EXPECT_EQ(table->Find("dealerMsgText")->text->text,
               "Welcome Asha! Please wait until the next round starts.");
-    EXPECT_FALSE(table->backBtn->active);
-    EXPECT_TRUE(table->backBtnDirectGoToLobby->active);
+    EXPECT_FALSE(table->Find("backBtn")->active);
+    EXPECT_TRUE(table->Find("backBtnDirectGoToLobby")->active);
     // The lobby stays in front until the table channel connects.
     EXPECT_TRUE(lobby->IsShown());
     EXPECT_TRUE(Shown("loadingPopup"));
@@ -381,7 +381,7 @@ TEST_F(LobbyTest, AVariationsSeatKeepsTheBackButtonAndLoadsAMissingCatalogue) {
     g->allVariationsDataList.clear();
     g->currSelectedVariationCode = "1";
     Set(store, keys::isSelect, 1);
-    table->backBtn->SetActive(true);
+    table->Find("backBtn")->SetActive(true);
     const auto variationsAsked = [&] {
         int n = 0;
         for (const auto& r : http.sent) n += r.url.ends_with("me/variations");
@@ -392,7 +392,7 @@ TEST_F(LobbyTest, AVariationsSeatKeepsTheBackButtonAndLoadsAMissingCatalogue) {
     ReplySeat(R"({"status": true, "message": "", "data": {"table_id": "8", "playerIndex": 1}})");
     EXPECT_EQ(variationsAsked(), before + 1);
     EXPECT_EQ(net->namespaceForCurrentPlayer, "/table-8");
-    EXPECT_TRUE(table->backBtn->active);
+    EXPECT_TRUE(table->Find("backBtn")->active);
 }
 
 TEST_F(LobbyTest, AChangeOfTableMovesTheTableConnectionAndAnnouncesThePlayer) {

@@ -161,27 +161,27 @@ TEST_F(RoundEndTest, TheDealerBarsHideThemselves) {
 TEST_F(RoundEndTest, NewRoundPopupAndBackButtonFollowThePlayerCount) {
     Event("roundInit", Record({{{"id", 3}, {"user_id", 77}}, {{"id", 1}, {"user_id", 101}}}, 1, 3));
     EXPECT_TRUE(Shown(screen->newRoundBeginPopup));
-    EXPECT_FALSE(screen->backBtn->button->interactable);
+    EXPECT_FALSE(screen->Find("backBtn")->button->interactable);
     Advance(0.01);
     EXPECT_FALSE(Shown(screen->newRoundBeginPopup)) << "the boot collection hides it";
     Event("roundInit", Record({{{"id", 3}, {"user_id", 77}}}, 3, 3));
-    EXPECT_TRUE(Shown(screen->backBtn));
-    EXPECT_TRUE(screen->backBtn->button->interactable);
+    EXPECT_TRUE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(screen->Find("backBtn")->button->interactable);
     Event("recalculate", Json{{"currentPlayerId", 3}, {"potValue", 0}, {"players", Json::object()}});
-    EXPECT_TRUE(screen->backBtn->button->interactable);
+    EXPECT_TRUE(screen->Find("backBtn")->button->interactable);
 }
 
 TEST_F(RoundEndTest, GoingBackToTheLobbyLeavesTheTableAndClearsIt) {
-    screen->OnBack();
-    EXPECT_TRUE(Shown(screen->backBtnPopup));
-    EXPECT_TRUE(Shown(screen->closeBtn));
-    EXPECT_FALSE(Shown(screen->backBtn));
-    screen->OnBackToLobby();
-    EXPECT_TRUE(Shown(screen->backBtnPermissionPopup));
+    screen->leaving().OnBack();
+    EXPECT_TRUE(Shown(screen->Find("backBtnPopup")));
+    EXPECT_TRUE(Shown(screen->Find("closeBtn")));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    screen->leaving().OnBackToLobby();
+    EXPECT_TRUE(Shown(screen->Find("backBtnPermissionPopup")));
     screen->OnBackToLobbyOKBtn();
     EXPECT_EQ(Sent("leave"), (std::vector<std::string>{"-"}));
     EXPECT_EQ(SeatNames(), (std::vector<std::string>(5, "User")));
-    EXPECT_FALSE(Shown(screen->backBtnPermissionPopup));
+    EXPECT_FALSE(Shown(screen->Find("backBtnPermissionPopup")));
     EXPECT_FALSE(screen->IsShown());
     EXPECT_EQ(g->currentScreenName, ScreenName::LobbyScreen);
     EXPECT_EQ(loop.RunningRoutineCount(), 0u);

@@ -72,8 +72,8 @@ TEST_F(TableTest, AWatcherTapsAFreeSeatAndTheGrantSeatsHim) {
     Event("seatInServerResponse", Json{{"status", "true"}, {"userId", 77}, {"playerIndex", 5}});
     EXPECT_EQ(g->myPlayerIndex, 5);
     EXPECT_EQ(Seat(4).Name(), "5");
-    EXPECT_TRUE(Shown(screen->backBtn));
-    EXPECT_FALSE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_TRUE(Shown(screen->Find("backBtn")));
+    EXPECT_FALSE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 TEST_F(TableTest, ASeatTapWithTooFewChipsOpensTheChipsPopupAndSendsNothing) {
@@ -118,7 +118,7 @@ TEST_F(TableTest, StandingUpAndBeingAutoPackedMakeTheUserAWatcher) {
     screen->OnStandUp();
     EXPECT_EQ(Sent("stand-up"), (std::vector<std::string>{R"({"playerId":3})"}));
     EXPECT_EQ(g->myCurrGameState, "watching");
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 
     screen->PlayerInitialization(ThreePlayers());
     Event("autoPackedExitUser", Json{{"playerId", 3}});

@@ -58,8 +58,8 @@ TEST_F(TableTest, AWatcherSeesTheRecordFromEntryZeroAndGetsTheWayBackToTheLobby)
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"1", "2", "4", "3", "5"}));
     EXPECT_FALSE(screen->isMyPlayerFound);
     EXPECT_EQ(g->myCurrGameState, "watching");
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 TEST_F(TableTest, AnUpdateCarryingOnlyTheRaiseKeepsEverythingElse) {

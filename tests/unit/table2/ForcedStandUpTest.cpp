@@ -53,8 +53,8 @@ TEST_F(ForcedStandUpTest, TheUserStoodUpWatchesWithEveryFreeSeatOfferedAndHisPan
         EXPECT_FALSE(Seat(i).seat->button->interactable);
         EXPECT_TRUE(Shown(Seat(i).userNameUI));
     }
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
     EXPECT_FALSE(Shown(screen->Find("chatBtn")));
     EXPECT_TRUE(Shown(screen->currentGameDataPanel));
     EXPECT_FALSE(Shown(screen->Find("chatPopup")));

@@ -130,14 +130,14 @@ TEST_F(TableTest, FocusLostClosesThePanelsOnlyAtTheTable) {
     EXPECT_TRUE(Shown(screen->Find("chatPopup")));
     screen->OnApplicationFocus(false);
     EXPECT_FALSE(Shown(screen->Find("chatPopup")));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 TEST_F(TableTest, AServerIssueShowsItsPopupAndItsOkNeedsTheNetwork) {
     Event("serverIssue", Json::object());
     EXPECT_TRUE(Shown(screen->serverIssuePopup));
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
     device.SetOnline(false);
     screen->HideServerIssuePopup();
     EXPECT_TRUE(Shown(screen->serverIssuePopup));
@@ -149,7 +149,7 @@ TEST_F(TableTest, AServerIssueShowsItsPopupAndItsOkNeedsTheNetwork) {
 }
 
 TEST_F(TableTest, PoorConnectivityShowsTheNoticeAndReturnsToTheLobbyTwoSecondsLater) {
-    screen->ShowPoorInternetConnectivityAndRedirectToLobby();
+    screen->leaving().ShowPoorInternetConnectivityAndRedirectToLobby();
     EXPECT_TRUE(Shown(screen->internetConnectivityPopup));
     Advance(1.9);
     EXPECT_EQ(g->currentScreenName, ScreenName::GamePlayScreen);

@@ -70,7 +70,7 @@ TEST_F(SideShowTest, EachViewpointGetsItsMessageAndOnlyThePairSeesTheCards) {
         EXPECT_TRUE(Shown(SeatOf(c.whom_).sideShowWaitingImage));
         EXPECT_EQ(SeatOf(c.who_).balance, 9300);
         EXPECT_FALSE(Shown(screen->Find("chatBtn")));
-        EXPECT_FALSE(Shown(screen->backBtn));
+        EXPECT_FALSE(Shown(screen->Find("backBtn")));
 
         Event("side-show-server-response", Result(c.who_, c.who_, c.whom_));
         EXPECT_EQ(CardsShown(c.who_), c.cardsSeen);
@@ -170,8 +170,8 @@ TEST_F(SideShowTest, ALowerDealerMessageOrAPhoneCallClosesThePopup) {
 
     screen->OnApplicationFocus(false);
     EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 }  // namespace

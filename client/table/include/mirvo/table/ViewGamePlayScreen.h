@@ -13,6 +13,7 @@
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
+#include "mirvo/table/parts/LeavingPart.h"
 #include "mirvo/table/parts/PrivateTablePart.h"
 #include "mirvo/table/parts/SideShowPart.h"
 #include "mirvo/table/parts/VariationsPart.h"
@@ -20,16 +21,6 @@
 namespace mirvo {
 
 class TableChannelMessages;
-
-// Saves what the window shows into the device's photo album; the window side implements it.
-class ScreenSaver {
-  public:
-    virtual ~ScreenSaver() = default;
-    // Saves the screen as it is drawn now as the JPEG picture `name` of the album `album`. Returns where it
-    // went, or an empty text with the reason in `error` when it could not be saved.
-    virtual std::string SaveScreenshot(const std::string& album, const std::string& name,
-                                       std::string* error) = 0;
-};
 
 // The table screen: keeps the last table state from the server, draws seats, stakes, cards, the pot and the
 // winners, and turns the user's taps into table messages.
@@ -163,11 +154,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* quickIAPPopup = nullptr;
     Element* quickIAPPopupMsg = nullptr;
     Element* quickIAPBox = nullptr;
-    Element* backBtn = nullptr;
-    Element* backBtnDirectGoToLobby = nullptr;
-    Element* closeBtn = nullptr;
-    Element* backBtnPopup = nullptr;
-    Element* backBtnPermissionPopup = nullptr;
     Element* standUpBtn = nullptr;
     std::string playerSeatInSprite = "SeatIn";
     std::string lastActionWinnerSprite = "LastAction_Winner";
@@ -330,14 +316,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void HideAllCommonPopupsDuringGame();
 
     // ---- Leaving
-    void OnBack();
-    void OnClose();
-    void ShowBackBtnPopup();
-    void OnBackToLobby();
-    void ShowBackBtnPermissionPopup();
-    void HideBackBtnPermissionPopup();
     void GoToLobbyScreen();
-    void ShowPoorInternetConnectivityAndRedirectToLobby();
     void ShowServerIssuePopup() override;
     void HideQuickIAPPopup();
     // Closes the friends popup and opens the chat.
@@ -349,24 +328,13 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     SideShowPart& sideShow() { return *sideShow_; }
     VariationsPart& variations() { return *variations_; }
     PrivateTablePart& privateTable() { return *privateTable_; }
+    LeavingPart& leaving() { return *leaving_; }
 
-    // ---- Interruptions and the screenshot (Interruptions.cpp)
-    Element* screenshotBtn = nullptr;
-    Element* screenshotBorder = nullptr;
+    // ---- Interruptions and the screenshot (LeavingPart)
     // Focus lost (a phone call, another application in front): the panels close as after a call.
     void OnApplicationFocus(bool hasFocus);
-    // Saves the screen into the album ("MyScreenshot" in "MirvoTeenPatti"), then runs the effect; ignored
-    // while the effect runs.
-    void OnTakeScreenShot();
-    // The border shrinks and slides away; the button is disabled until the border is back in place and
-    // hidden, also when the routine is stopped part way.
-    Routine ScreenshotEffect();
-    static constexpr double kScreenshotStepSeconds = 1.0;  // each of the effect's three stages
-    static constexpr Vec2 kScreenshotBorderScale{0.85f, 0.8f};
-    static constexpr float kScreenshotBorderSlide = 20;  // added to the border's x position
     // Where the picture of the screen goes; nothing is saved while unset.
-    ScreenSaver* screenSaver = nullptr;
-    void BindInterruptionsAndPrivateTable();
+    void SetScreenSaver(ScreenSaver* saver);
 
     // ---- The private table's friends list (PrivateTablePart); the table's sound and vibration
     // `fbFriendsList`: {"data": [{"id", "name", "first_name"}, ...]}.
@@ -398,6 +366,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
 
   private:
     void BindElements();
+    void BindSoundAndVibration();
     void BindSeat(int i);
     void DrawHandSlot(Player& player, std::vector<CardSlot>& slots, std::size_t slot, const Json& card,
                       bool glowAllowed);
@@ -413,6 +382,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::unique_ptr<SideShowPart> sideShow_;
     std::unique_ptr<VariationsPart> variations_;
     std::unique_ptr<PrivateTablePart> privateTable_;
+    std::unique_ptr<LeavingPart> leaving_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

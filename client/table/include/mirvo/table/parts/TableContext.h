@@ -80,6 +80,18 @@ class TablePanels {
     virtual void SetBackBtnShown(bool on) = 0;
 };
 
+// The screen's own ways out, as the leaving part asks for them.
+class TableExits {
+  public:
+    virtual ~TableExits() = default;
+    // Leaves the table for the lobby with every part reset.
+    virtual void CommonBackToLobby() = 0;
+    // Closes the panels and popups as after a phone call.
+    virtual void HidePanelsAfterPhoneCall() = 0;
+    virtual void ShowNoInternetConnectionPopup() = 0;
+    virtual void HideNoInternetConnectionPopup() = 0;
+};
+
 // Small element helpers shared by the parts.
 namespace ui {
 inline void SetShown(Element* e, bool on) {

@@ -78,12 +78,13 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
 };
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
-    chat_.reset();
+    // The parts go first, those that reach others before those they reach.
     leaving_.reset();
     privateTable_.reset();
     variations_.reset();
     sideShow_.reset();
     dealer_.reset();
+    chat_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
     if (auto* m = MySocketManager::instance; m && m->receivers.table == this) m->receivers.table = nullptr;

@@ -31,7 +31,6 @@ ClientApplication::ClientApplication(CoreServices services)
       gameManager(core.Add<GameManager>(core)),
       viewController(core.Add<ViewController>(core)),
       facebookManager(core.Add<FacebookManager>(core, socialService.get())),
-      friendsView(table),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -54,7 +53,7 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLaunchScreen = &launch;
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
-    facebookManager.friendsView = &friendsView;
+    facebookManager.friendsView = &table.privateTable();
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 

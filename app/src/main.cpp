@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         if (screenWidth > 0) session.app->AdaptToScreenWidth(screenWidth);
         window.SetStage(session.app->stage);
         screenSaver = std::make_unique<WindowScreenSaver>(window);
-        session.app->table.screenSaver = screenSaver.get();
+        session.app->table.SetScreenSaver(screenSaver.get());
         session.app->Start();
     };
 

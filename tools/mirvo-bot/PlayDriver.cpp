@@ -183,8 +183,9 @@ void PlayDriver::Step() {
                 tappedAt_ = now;
                 if (Tap(table_.packActionBtn)) print_("deal " + std::to_string(dealNo_), "you pack");
             }
-            const bool asked = table_.sideShowPopup && table_.sideShowPopup->ActiveInHierarchy() &&
-                               table_.sideShowButtons && table_.sideShowButtons->ActiveInHierarchy();
+            Element* popup = table_.Find("sideShowPopup");
+            Element* buttons = table_.Find("SideShowButtons");
+            const bool asked = popup && popup->ActiveInHierarchy() && buttons && buttons->ActiveInHierarchy();
             if (!asked) {
                 sideShowAt_ = -1;
             } else if (sideShowAt_ < 0) {
@@ -277,10 +278,10 @@ void PlayDriver::AnswerSideShow() {
 void PlayDriver::SendChat() {
     // Through the chat popup, as the user types and sends.
     chatSent_ = true;
-    if (!Tap(table_.chatBtn)) table_.ShowChatPopup();
-    if (!table_.chatInputField) return;
-    auto& input =
-        table_.chatInputField->input ? *table_.chatInputField->input : table_.chatInputField->input.emplace();
+    if (!Tap(table_.Find("chatBtn"))) table_.ShowChatPopup();
+    Element* field = table_.Find("chatInputField");
+    if (!field) return;
+    auto& input = field->input ? *field->input : field->input.emplace();
     input.text = options_.chat;
     if (Tap(table_.Find("chatSendBtn"))) print_("chat", "you say: " + options_.chat);
 }
@@ -288,11 +289,10 @@ void PlayDriver::SendChat() {
 // What the side-show popup and the two seats show once the result is drawn.
 void PlayDriver::ReportSideShowResult(const Json& result) {
     const std::string deal = "deal " + std::to_string(dealNo_);
-    const std::string popup = table_.sideShowPopupMsgText && table_.sideShowPopupMsgText->text
-                                  ? table_.sideShowPopupMsgText->text->text
-                                  : std::string();
+    const Element* msg = table_.Find("sideShowPopupMsgText");
+    const std::string popup = msg && msg->text ? msg->text->text : std::string();
     std::string seen;
-    for (Player* p : {table_.whoSideShowUser, table_.whomSideShowUser}) {
+    for (Player* p : {table_.sideShow().Who(), table_.sideShow().Whom()}) {
         if (!p) continue;
         std::string cards;
         for (const CardSlot& c : p->allCards.allCardsList)
@@ -311,7 +311,7 @@ void PlayDriver::Leave() {
     phase_ = Phase::Leaving;
     phaseAt_ = g_.loop().Now();
     print_("play", "leaving the table");
-    if (!Tap(table_.backBtnDirectGoToLobby)) table_.OnBackToLobbyOKBtn();
+    if (!Tap(table_.Find("backBtnDirectGoToLobby"))) table_.OnBackToLobbyOKBtn();
 }
 
 // ---- Table events

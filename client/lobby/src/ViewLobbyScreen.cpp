@@ -480,10 +480,7 @@ void ViewLobbyScreen::OnSeatReply(const WebReply& reply, bool withVariation) {
     if (ViewGamePlayScreen* table = Table()) table->FindEmptySeatAndSeatInPlayer();
     WelcomeAtTable();
     if (!withVariation) {
-        if (ViewGamePlayScreen* table = Table()) {
-            SetShown(table->backBtn, false);
-            SetShown(table->backBtnDirectGoToLobby, true);
-        }
+        if (ViewGamePlayScreen* table = Table()) table->leaving().OfferDirectToLobby();
     }
 }
 

@@ -33,9 +33,9 @@ bool ViewGamePlayScreen::CheckForEnoughBalance(Chips amount) {
 
 void ViewGamePlayScreen::ShowGetMoreChipsPopup() {
     GLOBALS& g = app_.globals();
-    SetShown(myFBFriendPopup, false);
-    HideChatPopup();
-    SetShown(variationDescriptionBox, false);
+    privateTable_->SetMyFBFriendPopupShown(false);
+    chat_->HidePopup();
+    variations_->HideDescriptionBox();
     SetShown(getMoreChipsPopup, true);
     HideWinnerPopup();
     if (g.currTableWinnerPlayerId != 0) {
@@ -167,7 +167,7 @@ void ViewGamePlayScreen::ShowUserActionsBtnsPanel() {
     Sound("currPlayerTurnSound");
     SetShown(userActionsBtnsPanel, true);
     SetShown(currentGameDataPanel, false);
-    if (Shown(sideShowPopup)) SetShown(sideShowButtons, false);
+    if (sideShow_->IsPopupShown()) sideShow_->HideButtons();
     if (g.isVibrationOn) app_.services().device.Vibrate();
 }
 
@@ -300,7 +300,7 @@ void ViewGamePlayScreen::ShowShowActionPopup() {
     SetShown(showActionPopup, true);
     isShowActionPopupOpen = true;
     ShowCurrentGameDataPanel();
-    SetShown(learnAllVariationsPopup, false);
+    variations_->HideLearnAllVariationsPopup();
     loop_.CancelInvoke(this, "HideShowActionPopup");
     loop_.Invoke(this, "HideShowActionPopup", kShowActionPopupSeconds, [this] {
         HideShowActionPopup();

@@ -274,7 +274,7 @@ Routine ViewGamePlayScreen::CardDealingRoutine() {
             const int n = currPlayerNumForDealing;
             if (n > static_cast<int>(sortedPlayersList.size())) break;
             Player* p = sortedPlayersList[static_cast<std::size_t>(n - 1)];
-            SetDealerLadyState("DealingCardToP" + std::to_string(p->playerSeatIndex));
+            dealer_->SetLadyState("DealingCardToP" + std::to_string(p->playerSeatIndex));
             DoCardDistributionAnim(n);
             co_await WaitForSeconds{animationManager.cardThrowAnimTime};
         }
@@ -283,7 +283,7 @@ Routine ViewGamePlayScreen::CardDealingRoutine() {
     }
     currCardNumForDealing = 1;
     currPlayerNumForDealing = 1;
-    SetDefaultAnimOfDealerLady(0.1);
+    dealer_->SetDefaultAnim(0.1);
 }
 
 void ViewGamePlayScreen::DoCardDistributionAnim(int playerNum) {

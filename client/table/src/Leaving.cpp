@@ -1,4 +1,4 @@
-// Arriving, leaving, other players leaving, side shows, chat, chips during play and the variation popups.
+// Back to the lobby (every part reset), other players leaving, the panels after a call, chips during play.
 
 #include <algorithm>
 #include <cmath>
@@ -10,85 +10,23 @@
 namespace mirvo {
 
 namespace {
-constexpr double kRedirectSeconds = 2.0;  // the no-internet notice before the way back to the lobby
-constexpr double kChatClearDelay = 0.1;
 constexpr double kLeaveDealerDefault = 0.3;
 }  // namespace
 
 void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
-    HideChatPopup();
+    chat_->HidePopup();
     if (app_.globals().gameMode == GameMode::PrivateYaarDost)
-        HideMyFBFriendsPopup();
+        privateTable_->HideMyFBFriendsPopup();
     else
-        SetShown(myFBFriendPopup, false);
-    SetShown(variationDescriptionBox, false);
-    SetShown(learnAllVariationsPopup, false);
+        privateTable_->SetMyFBFriendPopupShown(false);
+    variations_->HideDescriptionBox();
+    variations_->HideLearnAllVariationsPopup();
     HideGetMoreChipsPopup();
-    OnClose();
-}
-
-void ViewGamePlayScreen::HideBackBtnPopup() {
-    SetShown(backBtnPopup, false);
-}
-
-void ViewGamePlayScreen::HideCloseBtn() {
-    SetShown(closeBtn, false);
-}
-
-void ViewGamePlayScreen::ShowBackBtn() {
-    SetShown(backBtn, true);
-}
-
-void ViewGamePlayScreen::SetBackBtnInteractable(bool interactable) {
-    if (backBtn) backBtn->Button().interactable = interactable;
+    leaving_->OnClose();
 }
 
 void ViewGamePlayScreen::ClearTableMessageText() {
     SetTextOf(tableMessageText, "");
-}
-
-void ViewGamePlayScreen::OnBack() {
-    if (!Online()) return;
-    auto* m = MySocketManager::instance;
-    if (m && !m->isRoomConnectDone) {
-        OnBackToLobbyOKBtn();
-        return;
-    }
-    SetShown(myFBFriendPopup, false);
-    HideChatPopup();
-    SetShown(variationDescriptionBox, false);
-    ShowBackBtnPopup();
-    SetShown(closeBtn, true);
-    SetShown(backBtn, false);
-}
-
-void ViewGamePlayScreen::ShowBackBtnPopup() {
-    HideBackBtnPermissionPopup();
-    SetShown(backBtnPopup, true);
-}
-
-void ViewGamePlayScreen::OnClose() {
-    SetShown(backBtnPopup, false);
-    SetShown(closeBtn, false);
-    if (app_.globals().myCurrGameState == "playing") SetShown(backBtn, true);
-}
-
-void ViewGamePlayScreen::OnBackToLobby() {
-    if (Online()) ShowBackBtnPermissionPopup();
-    SetShown(myFBFriendPopup, false);
-}
-
-void ViewGamePlayScreen::ShowBackBtnPermissionPopup() {
-    SetShown(backBtnPopup, false);
-    SetShown(backBtnPermissionPopup, true);
-}
-
-void ViewGamePlayScreen::HideBackBtnPermissionPopup() {
-    SetShown(backBtnPermissionPopup, false);
-}
-
-void ViewGamePlayScreen::OnBackToLobbyOKBtn() {
-    if (Online()) CommonBackToLobby();
 }
 
 void ViewGamePlayScreen::CommonBackToLobby() {
@@ -97,7 +35,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     if (m) m->namespaceForCurrentPlayer.clear();
     isMyTurnHeldBack = false;
     HideAllCommonPopupsDuringGame();
-    HideBackBtnPermissionPopup();
+    leaving_->HideBackBtnPermissionPopup();
     if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();
 
     for (Player& p : allPlayers) {
@@ -106,8 +44,8 @@ void ViewGamePlayScreen::CommonBackToLobby() {
         p.playerIndex = 0;
         p.mode.clear();
     }
-    ClearChatDataContent();
-    HideChatPopup();
+    chat_->ClearContent();
+    chat_->HidePopup();
     HideNewRoundBeginPopup();
     ShowCurrentGameDataPanel();
     SetShown(potAmountBarCoinsStack, false);
@@ -115,8 +53,8 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     currPlayerNumForDealing = 1;
     SetAllPlayersDefaultUI();
     HideWinnerPopup();
-    HideDealerMessage();
-    HideDealerMessageFromTop();
+    dealer_->HideMessage();
+    dealer_->HideMessageFromTop();
     heldPlayerInitializationData = Json::object();
     currPlayer = nullptr;
     myPlayer = nullptr;
@@ -132,12 +70,14 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     } else if (IsOnline(app_.services().device.GetReachability())) {
         g.GetMyProfile(false);
     }
-    OnClose();
+    leaving_->OnClose();
     loop_.StopRoutines(this);
+    leaving_->StopScreenshotEffect();
+    variations_->StopVariationPopupTimer();
     ResetTurnTimerState();
     GoToLobbyScreen();
     g.currentScreenName = ScreenName::LobbyScreen;
-    SetDefaultAnimOfDealerLady(kLeaveDealerDefault);
+    dealer_->SetDefaultAnim(kLeaveDealerDefault);
 }
 
 void ViewGamePlayScreen::GoToLobbyScreen() {
@@ -150,18 +90,9 @@ void ViewGamePlayScreen::GoToLobbyScreen() {
     }
 }
 
-void ViewGamePlayScreen::ShowPoorInternetConnectivityAndRedirectToLobby() {
-    ShowNoInternetConnectionPopup();
-    loop_.Invoke(this, "RedirectToLobby", kRedirectSeconds, [this] {
-        HideNoInternetConnectionPopup();
-        CommonBackToLobby();
-    });
-}
-
 void ViewGamePlayScreen::ShowServerIssuePopup() {
     ScreenHooks::ShowServerIssuePopup();
-    SetShown(backBtn, false);
-    SetShown(backBtnDirectGoToLobby, true);
+    leaving_->OnServerIssue();
 }
 
 void ViewGamePlayScreen::LoseSeat(int playerId) {
@@ -244,12 +175,11 @@ void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(const Json& data) {
     }
     HideChildren(seat->seat);
     if (mine) {
-        SetShown(backBtn, false);
-        SetShown(backBtnDirectGoToLobby, true);
-        SetShown(chatBtn, false);
+        leaving_->OfferDirectToLobby();
+        chat_->SetButtonShown(false);
         ShowCurrentGameDataPanel();
     } else {
-        SetShown(chatBtn, true);
+        chat_->SetButtonShown(true);
     }
     if (currPlayer == seat) currPlayer = nullptr;
     LoseSeat(playerId);
@@ -274,151 +204,8 @@ void ViewGamePlayScreen::HidePanelsAfterPhoneCall() {
     HidePickVariationsPopup();
     HidePickVariationsWaitingPopup();
     HideAllCommonPopupsDuringGame();
-    if (whoSideShowUser && whomSideShowUser) HideSideShowPopup();
-    SetShown(backBtn, false);
-    SetShown(backBtnDirectGoToLobby, true);
-}
-
-// ---- Side show
-
-void ViewGamePlayScreen::HandleSideShowRequest(const Json& data) {
-    GLOBALS& g = app_.globals();
-    const int who = static_cast<int>(json::Int(data, "who"));
-    const int whom = static_cast<int>(json::Int(data, "whom"));
-    whoSideShowUser = FindSeat(who);
-    whomSideShowUser = FindSeat(whom);
-    if (!whoSideShowUser || !whomSideShowUser) return;
-    whoSideShowUser->balance = Amount(data, "whoBalance");
-    UpdateUserTotalChipsAmount(*whoSideShowUser, false);
-    SetShown(whoSideShowUser->sideShowRequestedImage, true);
-    SetShown(whomSideShowUser->sideShowWaitingImage, true);
-    SetShown(whoSideShowUser->cardSeenImage, false);
-    SetShown(whomSideShowUser->cardSeenImage, false);
-    if (sideShowWhoPic && whoSideShowUser->profilePic && whoSideShowUser->profilePic->image)
-        sideShowWhoPic->Image().sprite = whoSideShowUser->profilePic->image->sprite;
-    if (sideShowWhomPic && whomSideShowUser->profilePic && whomSideShowUser->profilePic->image)
-        sideShowWhomPic->Image().sprite = whomSideShowUser->profilePic->image->sprite;
-    MessageArgs names;
-    names.firstUser = whoSideShowUser->userName;
-    names.secondUser = whomSideShowUser->userName;
-    if (who == g.myPlayerIndex) {
-        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("sideshow_msg_for_who"_msg), names));
-        SetShown(sideShowButtons, false);
-    } else if (whom == g.myPlayerIndex) {
-        MessageArgs asker;
-        asker.firstUser = whoSideShowUser->userName;
-        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("sideshow_msg_for_whom"_msg), asker));
-        SetShown(sideShowButtons, true);
-        Sound("notifySound");
-        HideUserActionsBtnsPanel();
-        HideCurrentGameDataPanel();
-    } else {
-        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("sideshow_msg_for_others"_msg), names));
-        SetShown(sideShowButtons, false);
-    }
-    if (sideShowPopup) sideShowPopup->SetAsLastSibling();
-    HideDealerMessage();
-    HideAllCommonPopupsDuringGame();
-    if (whom != g.myPlayerIndex) HideCurrentGameDataPanel();
-    SetShown(backBtn, false);
-    SetShown(chatBtn, false);
-    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
-        SetShown(p->sideShowCrossImage, false);
-        SetShown(p->userBorderRayImg, false);
-    }
-    SetShown(sideShowPopup, true);
-}
-
-void ViewGamePlayScreen::OnSideShowClientResponse(const std::string& clientResponse) {
-    if (!Online()) return;
-    if (TableChannelMessages* n = Net())
-        n->SendSideShowClientResponseDataToServer(clientResponse, app_.globals().myUserName);
-    if (clientResponse == "false") HideSideShowPopup();
-    SetShown(sideShowButtons, false);
-}
-
-void ViewGamePlayScreen::OnSideShowServerResponse(const Json& res) {
-    GLOBALS& g = app_.globals();
-    sideShowWinnerId = static_cast<int>(json::Int(res, "winnerPlayerId"));
-    if (!whoSideShowUser || !whomSideShowUser) return;
-    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
-        SetShown(p->userBetAmountInfo, false);
-        SetShown(p->coverCardElement, false);
-        SetShown(p->cardSeenImage, true);
-    }
-    SetShown(whoSideShowUser->sideShowRequestedImage, false);
-    SetShown(whomSideShowUser->sideShowWaitingImage, false);
-    const bool involved =
-        g.myPlayerIndex == whoSideShowUser->playerIndex || g.myPlayerIndex == whomSideShowUser->playerIndex;
-    if (involved) {
-        const Json* cards = json::Find(res, "cards");
-        for (Player* p : {whoSideShowUser, whomSideShowUser}) {
-            if (!cards || !cards->is_object()) break;
-            auto it = cards->find(std::to_string(p->playerIndex));
-            if (it == cards->end() || !it->is_object()) continue;
-            const Json* hands = json::Find(*it, "playerHands");
-            if (hands) DrawHandOnSeat(*p, *hands);
-            const Json* fh = json::Find(*it, "finalHands");
-            if (fh && fh->is_object() && json::Text(*fh, "modifiedHand") == "true" && IsVariationMode()) {
-                if (const Json* fc = json::Find(*fh, "cards"); fc && fc->is_array() && !fc->empty()) {
-                    if (g.currSelectedVairationDealType == 13) {
-                        HideFaceUpCardsForAllPlayers();
-                    } else {
-                        DrawFinalHandOnSeat(*p, *fc);
-                    }
-                }
-            }
-        }
-    }
-    Player* winner = nullptr;
-    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
-        if (p->Name() == std::to_string(sideShowWinnerId)) {
-            winner = p;
-            continue;
-        }
-        SetShown(p->sideShowCrossImage, true);
-        if (p->userLastActionBarBG) {
-            SetShown(p->userLastActionBarBG, true);
-            p->userLastActionBarBG->Image().sprite = "LastAction_Packed";
-            SetTextOf(p->userCurrentStatusText, "Packed");
-        }
-    }
-    if (winner) {
-        Punch(winner->seat, 1.2f, 2.0);
-        SetShown(winner->userBorderRayImg, true);
-        MessageArgs a;
-        a.firstUser = winner->userName;
-        SetTextOf(sideShowPopupMsgText, ReplacePlaceholders(Msg("@@_won_sideshow"_msg), a));
-    }
-}
-
-void ViewGamePlayScreen::HideSideShowPopup() {
-    SetShown(backBtn, app_.globals().myCurrGameState == "playing");
-    SetShown(chatBtn, isMyPlayerFound);
-    for (Player* p : {whoSideShowUser, whomSideShowUser}) {
-        if (!p) continue;
-        SetShown(p->sideShowRequestedImage, false);
-        SetShown(p->sideShowWaitingImage, false);
-    }
-    SetShown(sideShowPopup, false);
-    if (sideShowPopup) sideShowPopup->SetAsLastSibling();
-}
-
-// ---- Chat
-
-void ViewGamePlayScreen::HideChatPopup() {
-    SetShown(chatPopup, false);
-}
-
-void ViewGamePlayScreen::ClearChatDataContent() {
-    loop_.Invoke(this, "ClearChatDataContent", kChatClearDelay, [this] {
-        if (!chattingContentHolder) return;
-        std::vector<Element*> rows;
-        for (const auto& c : chattingContentHolder->children()) {
-            if (c.get() != chatMsgContentPrefab) rows.push_back(c.get());
-        }
-        for (Element* r : rows) r->Detach();
-    });
+    if (sideShow_->Who() && sideShow_->Whom()) sideShow_->Hide();
+    leaving_->OfferDirectToLobby();
 }
 
 // ---- Chips during play
@@ -446,54 +233,6 @@ void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
         UpdateUserTotalChipsAmount(p, false);
         if (IsMe(p)) RefreshUserBalance(balance);
     }
-}
-
-// ---- Variations at the table (the pick popups; their contents belong to the variation picker)
-
-void ViewGamePlayScreen::ShowPickVariationsPopup() {
-    HidePrivateTableInfoPopup();
-    SetShown(picVariationBox, true);
-}
-
-void ViewGamePlayScreen::SetPickedVariationUser(const std::string& playerName, const std::string& avatar) {
-    (void)avatar;
-    MessageArgs a;
-    a.firstUser = playerName;
-    if (Element* t = Find("pickedVariationUserName")) t->SetText(playerName);
-    (void)a;
-}
-
-void ViewGamePlayScreen::ShowPickVariationsWaitingPopup() {
-    SetShown(pickVariationWaitingPopup, true);
-}
-
-void ViewGamePlayScreen::RefreshVariationPopupTimer(const Json& varTimeData) {
-    (void)varTimeData;
-}
-
-void ViewGamePlayScreen::StopVariationPopupTimer() {
-    loop_.StopRoutine(this, "VariationPopupTimer");
-}
-
-void ViewGamePlayScreen::HidePickVariationsPopup() {
-    SetShown(picVariationBox, false);
-}
-
-void ViewGamePlayScreen::HidePickVariationsWaitingPopup() {
-    SetShown(pickVariationWaitingPopup, false);
-}
-
-void ViewGamePlayScreen::RefreshChangedVariationData(const Json& newVariationData) {
-    GLOBALS& g = app_.globals();
-    g.currSelectedVariationCode = json::Text(newVariationData, "selectedVariationCode");
-    g.currSelectedVairationDealType =
-        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationDealType"));
-    g.currSelectedVariationDealCardCount =
-        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationCardCount"));
-}
-
-void ViewGamePlayScreen::ShowCurrVariationInfoPopup() {
-    SetShown(variationDescriptionBox, true);
 }
 
 }  // namespace mirvo

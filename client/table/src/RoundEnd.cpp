@@ -107,14 +107,14 @@ void ViewGamePlayScreen::DeclareWinner(const std::vector<int>& winners, int winn
         animationManager.WinnerBoxAnimation(seat->userDataBlackBox, won);
         seat->balance += won;
         if (seat->playerIndex == g.myPlayerIndex) {
-            SetDealerLadyState("Claping");
-            SetDefaultAnimOfDealerLady(kClapSeconds);
+            dealer_->SetLadyState("Claping");
+            dealer_->SetDefaultAnim(kClapSeconds);
             Sound("winnerSound");
             ShowWinnerPopup();
             SetTextOf(winnerHandTypeText, handName);
         } else {
-            SetDealerLadyState("BothEyeBlinking");
-            SetDefaultAnimOfDealerLady(kBlinkSeconds);
+            dealer_->SetLadyState("BothEyeBlinking");
+            dealer_->SetDefaultAnim(kBlinkSeconds);
             Sound("applauseSound");
             if (winnerHandType > 0 && !handName.empty()) DisplayDealerMessage(handName, "", "");
         }
@@ -139,7 +139,7 @@ void ViewGamePlayScreen::UpdateUserBalaceAfterPuchAnimation() {
 
 void ViewGamePlayScreen::ShowWinnerPopup() {
     HideShowActionPopup();
-    loop_.Invoke(this, "HideDealerMessage", 0.5, [this] { HideDealerMessage(); });
+    dealer_->HideMessageAfter(0.5);
     SetShown(winnerPopup, true);
     SetShown(WinningCoinsRain, true);
     if (WinningCoinsRain) {
@@ -167,15 +167,13 @@ void ViewGamePlayScreen::ShowNewRoundBeginPopup() {
     SetTextOf(tableMessageText, "");
     HideAllCommonPopupsDuringGame();
     SetShown(newRoundBeginPopup, true);
-    if (backBtn) backBtn->Button().interactable = false;
-    if (backBtnDirectGoToLobby) backBtnDirectGoToLobby->Button().interactable = false;
+    leaving_->SetLeaveBtnsInteractable(false);
     ScreenHooks::HideServerIssuePopup();
 }
 
 void ViewGamePlayScreen::HideNewRoundBeginPopup() {
     SetShown(newRoundBeginPopup, false);
-    if (backBtn) backBtn->Button().interactable = true;
-    if (backBtnDirectGoToLobby) backBtnDirectGoToLobby->Button().interactable = true;
+    leaving_->SetLeaveBtnsInteractable(true);
 }
 
 void ViewGamePlayScreen::StartRound() {

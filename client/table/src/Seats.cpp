@@ -226,7 +226,7 @@ void ViewGamePlayScreen::OnPlayerSeatBtn(int seatIndx) {
     if (seatIndx < 0 || seatIndx >= 5) return;
     if (!CheckForEnoughBalance(g.currGameBootAmount) || !Online()) return;
     g.myPlayerSeatIndex = seatIndx;
-    SetShown(chatBtn, true);
+    chat_->SetButtonShown(true);
     TableChannelMessages* n = Net();
     if (g.myCurrGameState == "playing" || g.myCurrGameState.empty()) {
         if (Get(g.store(), keys::userLastClickedBtnType) != "fbBtn") {
@@ -237,7 +237,7 @@ void ViewGamePlayScreen::OnPlayerSeatBtn(int seatIndx) {
             if (n) n->SendSeatInUserDataToServer(g.myUserId, g.runningGameTableId);
             ShowLoadingPopup();
         } else {
-            SetShown(myFBFriendPopup, true);
+            privateTable_->SetMyFBFriendPopupShown(true);
         }
         return;
     }
@@ -247,7 +247,7 @@ void ViewGamePlayScreen::OnPlayerSeatBtn(int seatIndx) {
     if (!seated) {
         if (n) n->SendSeatInUserDataToServer(g.myUserId, g.runningGameTableId);
     } else if (g.gameMode == GameMode::PrivateYaarDost) {
-        SetShown(myFBFriendPopup, true);
+        privateTable_->SetMyFBFriendPopupShown(true);
     }
 }
 
@@ -261,8 +261,7 @@ void ViewGamePlayScreen::HandleSeatInServerResponse(const Json& reply) {
         } else {
             DirectSeatMyPlayerForOtherUserScreen(reply);
         }
-        SetShown(backBtn, true);
-        SetShown(backBtnDirectGoToLobby, false);
+        leaving_->OfferBack();
     } else {
         DisplayDealerMessage(Msg("cant_play_table_seat_full"_msg), "", "");
     }
@@ -298,10 +297,9 @@ void ViewGamePlayScreen::DirectSeatMyPlayerForOtherUserScreen(const Json& data) 
 void ViewGamePlayScreen::OnStandUp() {
     GLOBALS& g = app_.globals();
     if (Online()) {
-        OnClose();
-        SetShown(backBtn, false);
-        SetShown(backBtnDirectGoToLobby, true);
-        SetShown(chatBtn, false);
+        leaving_->OnClose();
+        leaving_->OfferDirectToLobby();
+        chat_->SetButtonShown(false);
         g.GetMyProfile(false);
         g.myCurrGameState = "watching";
         for (Player& p : allPlayers) {

@@ -95,8 +95,7 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
     SetAllPlayersDefaultUI();
 
     const bool owner = json::Int(data, "ownerId") == g.myUserId && g.gameMode == GameMode::PrivateYaarDost;
-    SetShown(changePvtTableVariationTypeBtn, owner);
-    if (owner && changePvtTableVariationTypeBtn) changePvtTableVariationTypeBtn->Button().interactable = true;
+    privateTable_->SetChangeVariationTypeBtn(owner);
 
     ShowLoadingPopup();
     const std::vector<const Json*> entries = Entries(data);
@@ -154,16 +153,14 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
     ReArrangePlayerIndxForCardDealing();
 
     if (isMyPlayerFound) {
-        SetShown(backBtn, true);
-        SetShown(backBtnDirectGoToLobby, false);
+        leaving_->OfferBack();
         g.myCurrGameState = "playing";
-        SetShown(chatBtn, true);
+        chat_->SetButtonShown(true);
         DisableAllPlayerSeatBtns();
     } else {
-        SetShown(backBtn, false);
-        SetShown(backBtnDirectGoToLobby, true);
+        leaving_->OfferDirectToLobby();
         g.myCurrGameState = "watching";
-        SetShown(chatBtn, false);
+        chat_->SetButtonShown(false);
     }
     SetPlayerSeatingImage();
     SetCurrentPlayer(g.currPlayerIndex);
@@ -274,7 +271,7 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
         SetShowButtons(p.isShowPossible, p.isSideShowPossible);
     }
     if (isTurnTimerStart) ResetTurnTimeVars();
-    PlayRandomDealerAnimations();
+    dealer_->PlayRandomAnimations();
 }
 
 void ViewGamePlayScreen::SetRaiseButton(Chips raiseAmount) {
@@ -356,9 +353,7 @@ void ViewGamePlayScreen::SetCurrentPlayer(int currPlayerId) {
     for (Player& p : allPlayers) SetShown(p.userBorderShadow, false);
     if (currPlayer) {
         SetShown(currPlayer->userBorderShadow, true);
-        loop_.CancelInvoke(this, "DealerFocusToCurrentPlayer");
-        loop_.CancelInvoke(this, "SetDefaultAnimOfDealerLady");
-        DealerFocusToCurrentPlayer();
+        dealer_->FocusNowToCurrentPlayer();
     }
 }
 

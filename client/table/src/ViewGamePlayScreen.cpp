@@ -16,11 +16,76 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     : UIViewWithPopups(app, "table.json", "ViewGamePlayScreen", ScreenName::GamePlayScreen),
       animationManager(app.services().loop) {
     instance = this;
+    parts_ = std::make_unique<PartsContext>(*this);
+    chat_ = std::make_unique<ChatPart>(*parts_, *parts_);
+    dealer_ = std::make_unique<DealerPart>(*parts_, *parts_);
+    sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
+    variations_ = std::make_unique<VariationsPart>(*parts_);
+    privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
+    leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
 
+// The screen as its parts see it.
+class ViewGamePlayScreen::PartsContext final : public TableContext,
+                                               public SeatDirectory,
+                                               public SeatDrawing,
+                                               public TablePanels,
+                                               public TableExits {
+  public:
+    explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
+
+    GLOBALS& Globals() const override { return screen_.app_.globals(); }
+    MainLoop& Loop() const override { return screen_.loop_; }
+    Element* Find(std::string_view name) const override { return screen_.Find(name); }
+    void Bind(std::string_view name, std::function<void()> onClick) override {
+        screen_.Bind(name, std::move(onClick));
+    }
+    TableChannelMessages* Net() const override { return screen_.Net(); }
+    std::string Msg(MessageCode code) const override { return screen_.Msg(code); }
+    std::string Money(Chips amount) const override { return screen_.Money(amount); }
+    bool Online() const override { return screen_.Online(); }
+    void Sound(const std::string& name) override { screen_.Sound(name); }
+    int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
+    Player* FindSeat(int playerIndex) override { return screen_.FindSeat(playerIndex); }
+    Player* CurrentPlayer() override { return screen_.currPlayer; }
+    bool MyPlayerFound() const override { return screen_.isMyPlayerFound; }
+
+    void SetSeatBalance(Player& seat, Chips balance) override {
+        seat.balance = static_cast<double>(balance);
+        screen_.UpdateUserTotalChipsAmount(seat, false);
+    }
+    void DrawHandOnSeat(Player& seat, const Json& playerHands) override {
+        screen_.DrawHandOnSeat(seat, playerHands);
+    }
+    void DrawFinalHandOnSeat(Player& seat, const Json& finalCards) override {
+        screen_.DrawFinalHandOnSeat(seat, finalCards);
+    }
+    void HideFaceUpCardsForAllPlayers() override { screen_.HideFaceUpCardsForAllPlayers(); }
+
+    void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
+    void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
+    void HideAllCommonPopupsDuringGame() override { screen_.HideAllCommonPopupsDuringGame(); }
+    void SetBackBtnShown(bool on) override { screen_.leaving_->SetBackBtnShown(on); }
+
+    void CommonBackToLobby() override { screen_.CommonBackToLobby(); }
+    void HidePanelsAfterPhoneCall() override { screen_.HidePanelsAfterPhoneCall(); }
+    void ShowNoInternetConnectionPopup() override { screen_.ShowNoInternetConnectionPopup(); }
+    void HideNoInternetConnectionPopup() override { screen_.HideNoInternetConnectionPopup(); }
+
+  private:
+    ViewGamePlayScreen& screen_;
+};
+
 ViewGamePlayScreen::~ViewGamePlayScreen() {
+    // The parts go first, those that reach others before those they reach.
+    leaving_.reset();
+    privateTable_.reset();
+    variations_.reset();
+    sideShow_.reset();
+    dealer_.reset();
+    chat_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
     if (auto* m = MySocketManager::instance; m && m->receivers.table == this) m->receivers.table = nullptr;
@@ -34,7 +99,14 @@ ViewGamePlayScreen::~ViewGamePlayScreen() {
 void ViewGamePlayScreen::Awake() {
     UIViewWithPopups::Awake();
     BindElements();
-    BindChatAndInterruptions();
+    chat_->Bind();
+    dealer_->Bind();
+    sideShow_->Bind();
+    variations_->Bind();
+    privateTable_->Bind();
+    leaving_->Bind();
+    Bind("chatBtn", [this] { ShowChatPopup(); });
+    BindSoundAndVibration();
     app_.globals().RegisterTable(this);
     SetAllPlayersDefaultUI();
 }
@@ -91,11 +163,6 @@ void ViewGamePlayScreen::BindElements() {
     seatsParent = f("seats");
     dummyCardPrefab = f("dummyCardPrefab");
     dealerCardThrowPoint = f("dealerCardThrowPoint");
-    dealerLadyAnimator = f("dealerLadyAnimator");
-    dealerMsgBar = f("dealerMsgBar");
-    dealerMsgText = f("dealerMsgText");
-    dealerMsgBarTop = f("dealerMsgBarTop");
-    dealerMsgTextTop = f("dealerMsgTextTop");
     winnerPopup = f("winnerPopup");
     winnerImg = f("winnerImg");
     winnerHandTypeText = f("winnerHandTypeText");
@@ -103,32 +170,10 @@ void ViewGamePlayScreen::BindElements() {
     newRoundBeginPopup = f("newRoundBeginPopup");
     showActionPopup = f("showActionPopup");
     showActionPopupMsgText = f("showActionPopupMsgText");
-    sideShowPopup = f("sideShowPopup");
-    sideShowPopupMsgText = f("sideShowPopupMsgText");
-    sideShowButtons = f("SideShowButtons");
-    sideShowWhoPic = f("sideShowWhoPic");
-    sideShowWhomPic = f("sideShowWhomPic");
     getMoreChipsPopup = f("getMoreChipsPopup");
     quickIAPPopup = f("quickIAPPopup");
     quickIAPPopupMsg = f("quickIAPPopupMsg");
     quickIAPBox = f("quickIAPBox");
-    chatPopup = f("chatPopup");
-    chatBtn = f("chatBtn");
-    chattingContentHolder = f("chattingContentHolder");
-    chatMsgContentPrefab = f("chatMsgContentPrefab");
-    chatInputField = f("chatInputField");
-    myFBFriendPopup = f("myFBFriendPopup");
-    showMyFBFriendsBtn = f("showMyFriendsBtn");
-    changePvtTableVariationTypeBtn = f("changePvtTableVariationTypeBtn");
-    picVariationBox = f("picVariationBox");
-    pickVariationWaitingPopup = f("pickVariationWaitingPopup");
-    variationDescriptionBox = f("variationDescriptionBox");
-    learnAllVariationsPopup = f("learnAllVariationsPopup");
-    backBtn = f("backBtn");
-    backBtnDirectGoToLobby = f("backBtnDirectGoToLobby");
-    closeBtn = f("closeBtn");
-    backBtnPopup = f("backBtnPopup");
-    backBtnPermissionPopup = f("backBtnPermissionPopup");
     standUpBtn = f("standUpBtn");
 
     if (Element* tc = f("tableCardsParent")) {
@@ -176,24 +221,13 @@ void ViewGamePlayScreen::BindElements() {
         Bind("noLimitPotXValueBtnForRaise" + std::to_string(k),
              [this, k] { OnNoLimitPotXValueBtnForRaise(k); });
     }
-    Bind("backBtn", [this] { OnBack(); });
-    Bind("closeBtn", [this] { OnClose(); });
     Bind("standUpBtn", [this] { OnStandUp(); });
-    Bind("backToLobbyBtn", [this] { OnBackToLobby(); });
-    Bind("backBtnPermissionOkBtn", [this] { OnBackToLobbyOKBtn(); });
-    Bind("backBtnPermissionCancelBtn", [this] { HideBackBtnPermissionPopup(); });
-    Bind("backBtnDirectGoToLobby", [this] { OnBackToLobbyOKBtn(); });
-    Bind("sideShowAcceptBtn", [this] { OnSideShowClientResponse("true"); });
-    Bind("sideShowDeclineBtn", [this] { OnSideShowClientResponse("false"); });
-    Bind("chatBtn", [this] { ShowChatPopup(); });
-    Bind("chatBoxCloseBtn", [this] { HideChatPopup(); });
     Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
     Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
 
-    for (Element* e : {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup,
-                       WinningCoinsRain, newRoundBeginPopup, showActionPopup, sideShowPopup,
-                       getMoreChipsPopup, quickIAPPopup, backBtnPopup, backBtnPermissionPopup, closeBtn,
-                       dealerMsgBar, dealerMsgBarTop, backBtnDirectGoToLobby, potAmountBarCoinsStack}) {
+    for (Element* e :
+         {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup, WinningCoinsRain,
+          newRoundBeginPopup, showActionPopup, getMoreChipsPopup, quickIAPPopup, potAmountBarCoinsStack}) {
         SetShown(e, false);
     }
     SetShown(currentGameDataPanel, true);
@@ -217,24 +251,22 @@ void ViewGamePlayScreen::Show() {
     UIView::Show();
     GLOBALS& g = app_.globals();
     g.currentScreenName = ScreenName::GamePlayScreen;
-    SetDefaultAnimOfDealerLady(0.2);
+    dealer_->SetDefaultAnim(0.2);
     const bool pvt = g.gameMode == GameMode::PrivateYaarDost;
-    SetShown(showMyFBFriendsBtn, pvt);
-    SetShown(changePvtTableVariationTypeBtn, pvt && Shown(changePvtTableVariationTypeBtn));
+    privateTable_->OnTableShown(pvt);
     if (pvt) g.isAllVariationsTypeForPvtTable = true;
     SetTextOf(currGamePotAmountText, Money(0));
     if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
         tableBackground->Image().sprite = g.selectedTableForGameplay.sprite;
     RefreshGamePlayTableInitData();
-    SetShown(chatBtn, g.isChatMessageOn);
+    chat_->SetButtonShown(g.isChatMessageOn);
     HideAllCommonPopupsDuringGame();
     HidePickVariationsPopup();
     HidePickVariationsWaitingPopup();
-    SetShown(sideShowPopup, false);
-    if (sideShowPopup) sideShowPopup->SetAsLastSibling();
+    sideShow_->ResetPopup();
     HideQuickIAPPopup();
     RefreshSoundAndVibrationButtons();
-    if (pvt) ShowPrivateTableInfoPopup();
+    if (pvt) privateTable_->ShowPrivateTableInfoPopup();
 }
 
 void ViewGamePlayScreen::Hide() {

@@ -17,7 +17,6 @@
 
 #include "Pump.h"
 #include "ServerHarness.h"
-#include "mirvo/app/TableFriendsView.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -70,7 +69,6 @@ struct SocialIntegrationTest : ::testing::Test {
     ViewGamePlayScreen* table = nullptr;
     std::unique_ptr<SimSocialService> service;
     FacebookManager* manager = nullptr;
-    std::unique_ptr<TableFriendsView> friendsView;
     std::vector<std::string> grant;  // what the chooser grants of the permissions asked
 
     void SetUp() override {
@@ -100,8 +98,7 @@ struct SocialIntegrationTest : ::testing::Test {
             answer(choice);
         };
         manager = &app->Add<FacebookManager>(*app, service.get());
-        friendsView = std::make_unique<TableFriendsView>(*table);
-        manager->friendsView = friendsView.get();
+        manager->friendsView = &table->privateTable();
         app->Start();
         g->gameMode = GameMode::PrivateYaarDost;
         g->currentScreenName = ScreenName::GamePlayScreen;
@@ -133,8 +130,8 @@ struct SocialIntegrationTest : ::testing::Test {
     }
     std::vector<Element*> Rows() {
         std::vector<Element*> out;
-        for (const auto& c : table->myFBFriendsDataParent->children())
-            if (c.get() != table->myFBFriendDataPrefab) out.push_back(c.get());
+        for (const auto& c : table->Find("myFBFriendsDataParent")->children())
+            if (c.get() != table->Find("myFBFriendDataPrefab")) out.push_back(c.get());
         return out;
     }
     std::vector<std::string> RowNames() {

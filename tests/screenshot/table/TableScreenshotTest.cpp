@@ -238,13 +238,13 @@ TEST_F(TableScreenshotTest, TheChatAndFriendsListsShowOneRowUnderAnother) {
     const auto chat = rowsOf(screen->Find("chattingContentHolder"));
     ASSERT_EQ(chat.size(), 4u);
     for (std::size_t i = 1; i < chat.size(); ++i) EXPECT_GE(chat[i].y, chat[i - 1].y + chat[i - 1].height);
-    screen->HideChatPopup();
+    screen->chat().HidePopup();
     app->globals().gameMode = GameMode::PrivateYaarDost;
     screen->SetMyFBFriendList(Json{{"data",
                                     {{{"id", "1001"}, {"name", "Asha Patel"}, {"first_name", "Asha"}},
                                      {{"id", "1002"}, {"name", "Ravi Shah"}, {"first_name", "Ravi"}},
                                      {{"id", "1003"}, {"name", "Kiran Rao"}, {"first_name", "Kiran"}}}}});
-    screen->ShowMyFBFriendsPopup();
+    screen->privateTable().ShowMyFBFriendsPopup();
     Run(0.5);
     Save("table_friends_en");
     const auto friends = rowsOf(screen->Find("myFBFriendsDataParent"));

@@ -324,10 +324,11 @@ TEST_F(LobbyTest, AnAcceptedSeatOpensTheTableNamespaceAndSeatsTheUser) {
     ASSERT_NE(transports.last(), nullptr);
     EXPECT_NE(transports.last()->url.find("/socket.io/"), std::string::npos);
     EXPECT_EQ(table->allPlayers[0].userId, 42);
-    EXPECT_TRUE(table->dealerMsgText && table->dealerMsgText->text);
-    EXPECT_EQ(table->dealerMsgText->text->text, "Welcome Asha! Please wait until the next round starts.");
-    EXPECT_FALSE(table->backBtn->active);
-    EXPECT_TRUE(table->backBtnDirectGoToLobby->active);
+    EXPECT_TRUE(table->Find("dealerMsgText") && table->Find("dealerMsgText")->text);
+    EXPECT_EQ(table->Find("dealerMsgText")->text->text,
+              "Welcome Asha! Please wait until the next round starts.");
+    EXPECT_FALSE(table->Find("backBtn")->active);
+    EXPECT_TRUE(table->Find("backBtnDirectGoToLobby")->active);
     // The lobby stays in front until the table channel connects.
     EXPECT_TRUE(lobby->IsShown());
     EXPECT_TRUE(Shown("loadingPopup"));
@@ -380,7 +381,7 @@ TEST_F(LobbyTest, AVariationsSeatKeepsTheBackButtonAndLoadsAMissingCatalogue) {
     g->allVariationsDataList.clear();
     g->currSelectedVariationCode = "1";
     Set(store, keys::isSelect, 1);
-    table->backBtn->SetActive(true);
+    table->Find("backBtn")->SetActive(true);
     const auto variationsAsked = [&] {
         int n = 0;
         for (const auto& r : http.sent) n += r.url.ends_with("me/variations");
@@ -391,7 +392,7 @@ TEST_F(LobbyTest, AVariationsSeatKeepsTheBackButtonAndLoadsAMissingCatalogue) {
     ReplySeat(R"({"status": true, "message": "", "data": {"table_id": "8", "playerIndex": 1}})");
     EXPECT_EQ(variationsAsked(), before + 1);
     EXPECT_EQ(net->namespaceForCurrentPlayer, "/table-8");
-    EXPECT_TRUE(table->backBtn->active);
+    EXPECT_TRUE(table->Find("backBtn")->active);
 }
 
 TEST_F(LobbyTest, AChangeOfTableMovesTheTableConnectionAndAnnouncesThePlayer) {
@@ -430,7 +431,8 @@ TEST_F(LobbyTest, AChangeOfTableMovesTheTableConnectionAndAnnouncesThePlayer) {
                      f.find("\"isOnConnectTime\":false") != std::string::npos &&
                      f.find("\"playerIndex\":4") != std::string::npos;
     EXPECT_EQ(announced, 1);
-    EXPECT_EQ(table->dealerMsgText->text->text, "Welcome Asha! Please wait until the next round starts.");
+    EXPECT_EQ(table->Find("dealerMsgText")->text->text,
+              "Welcome Asha! Please wait until the next round starts.");
 
     // A record without a usable table leaves the connection where it is.
     lobby->HandleChangeTableResponse(Json::parse(R"({"playerIndex": 1})"));

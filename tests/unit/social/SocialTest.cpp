@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "mirvo/app/ClientApplication.h"
-#include "mirvo/app/TableFriendsView.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
@@ -49,7 +48,6 @@ struct SocialTest : ::testing::Test, mirvo::testing::FakePlatform {
     ViewGamePlayScreen* table = nullptr;
     std::unique_ptr<SimSocialService> service;
     FacebookManager* manager = nullptr;
-    std::unique_ptr<TableFriendsView> friendsView;
     std::optional<SimSocialChoice> choice;
     std::vector<SimSocialSignInRequest> shown;
     std::vector<bool> visibility;  // the application's time scale seen by the chooser
@@ -73,8 +71,7 @@ struct SocialTest : ::testing::Test, mirvo::testing::FakePlatform {
             answer(choice);
         };
         manager = &app->Add<FacebookManager>(*app, service.get());
-        friendsView = std::make_unique<TableFriendsView>(*table);
-        manager->friendsView = friendsView.get();
+        manager->friendsView = &table->privateTable();
         app->Start();
         g->myLangCode = "en";
         g->gameMode = GameMode::PrivateYaarDost;
@@ -105,8 +102,8 @@ struct SocialTest : ::testing::Test, mirvo::testing::FakePlatform {
 
     std::vector<Element*> Rows() {
         std::vector<Element*> out;
-        for (const auto& c : table->myFBFriendsDataParent->children())
-            if (c.get() != table->myFBFriendDataPrefab) out.push_back(c.get());
+        for (const auto& c : table->Find("myFBFriendsDataParent")->children())
+            if (c.get() != table->Find("myFBFriendDataPrefab")) out.push_back(c.get());
         return out;
     }
     std::vector<std::string> RowNames() {

@@ -165,7 +165,7 @@ TEST_F(BettingTest, ATimerForAnotherPlayerRunsOnHisSeatAndARefreshStopsIt) {
 TEST_F(BettingTest, AShowActionPopupKeepsThePanelClosedUntilTheNextRefresh) {
     screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
     EXPECT_TRUE(Shown(screen->showActionPopup));
-    EXPECT_EQ(Text(screen->dealerMsgTextTop), "Aarav asked for a show.");
+    EXPECT_EQ(Text(screen->Find("dealerMsgTextTop")), "Aarav asked for a show.");
     screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
     EXPECT_FALSE(Shown(screen->userActionsBtnsPanel));
     Advance(2.1);

@@ -127,7 +127,7 @@ TEST_F(CardsTest, ThreeCardsToFourPlayersAreTwelveThrowsOneThrowTimeApart) {
         EXPECT_EQ(Sprite(cover[0]), "Deck1");
     }
     Advance(0.2);
-    EXPECT_EQ(screen->dealerLadyAnimator->animator->state, "Default");
+    EXPECT_EQ(screen->Find("dealerLadyAnimator")->animator->state, "Default");
 }
 
 TEST_F(CardsTest, AShowDrawsEveryHandAndDeclaresTheWinnersOnce) {
@@ -145,7 +145,7 @@ TEST_F(CardsTest, AShowDrawsEveryHandAndDeclaresTheWinnersOnce) {
     EXPECT_EQ(Sprite(HandSlot(2, 0).card), "SpadeRank2");
     EXPECT_FALSE(Shown(Seat(1).coverCardElement));
     EXPECT_EQ(g->currTableWinnerPlayerId, 1);
-    EXPECT_EQ(Text(screen->dealerMsgText), g->GetLangMessage("hand_trail"_msg));
+    EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("hand_trail"_msg));
     EXPECT_EQ(Seat(1).balance, 11000);
 }
 

@@ -22,7 +22,7 @@ struct RoundEndTest : TableTest {
 
 TEST_F(RoundEndTest, TheBootFliesToThePotWhichShowsBootTimesTheRecordsPlayers) {
     EXPECT_FALSE(Shown(screen->newRoundBeginPopup)) << "hidden by the boot collection";
-    EXPECT_EQ(Text(screen->dealerMsgText), g->GetLangMessage("init_boot_amount_collected"_msg));
+    EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("init_boot_amount_collected"_msg));
     EXPECT_TRUE(Shown(Seat(0).userBetAmountInfo));
     EXPECT_EQ(Text(Seat(0).betAmount), "100");
     EXPECT_FALSE(Shown(Seat(2).userBetAmountInfo)) << "not playing";
@@ -105,23 +105,23 @@ TEST_F(RoundEndTest, TwoWinnersSplitThePot) {
     EXPECT_FALSE(Shown(screen->winnerPopup));
     EXPECT_TRUE(screen->animationManager.totalChipsObj->children().size() <= 1) << "boxes removed";
     Advance(5);
-    EXPECT_EQ(screen->dealerLadyAnimator->animator->state, "Default");
+    EXPECT_EQ(screen->Find("dealerLadyAnimator")->animator->state, "Default");
 }
 
 TEST_F(RoundEndTest, HandTypeZeroShowsNoHandNameAndNoDealerMessage) {
     Advance(6);
-    ASSERT_FALSE(Shown(screen->dealerMsgBar));
+    ASSERT_FALSE(Shown(screen->Find("dealerMsgBar")));
     screen->currGamePotAmount = 600;
     Event("roundComplete", Json{{"currentPlayerId", 1}, {"players", {{"1", {{"balance", 10500}}}}}});
     EXPECT_EQ(g->currTableWinnerPlayerId, 1);
-    EXPECT_FALSE(Shown(screen->dealerMsgBar));
+    EXPECT_FALSE(Shown(screen->Find("dealerMsgBar")));
     EXPECT_FALSE(Shown(screen->winnerPopup)) << "somebody else won";
-    EXPECT_EQ(screen->dealerLadyAnimator->animator->state, "BothEyeBlinking");
+    EXPECT_EQ(screen->Find("dealerLadyAnimator")->animator->state, "BothEyeBlinking");
     screen->DeclareWinner({3}, 0);
     EXPECT_TRUE(Shown(screen->winnerPopup));
     EXPECT_EQ(Text(screen->winnerHandTypeText), "");
     screen->DeclareWinner({2}, 42);
-    EXPECT_FALSE(Shown(screen->dealerMsgBar)) << "a hand type without a name";
+    EXPECT_FALSE(Shown(screen->Find("dealerMsgBar"))) << "a hand type without a name";
 }
 
 // A show declares the winner and the round end that follows names him again: he is credited once.
@@ -140,48 +140,48 @@ TEST_F(RoundEndTest, TheDealerBarsHideThemselves) {
     screen->DisplayDealerMessage("first", "", "");
     Advance(3);
     screen->DisplayDealerMessage("@@ and ## second", "A", "B");
-    EXPECT_EQ(Text(screen->dealerMsgText), "A and B second");
+    EXPECT_EQ(Text(screen->Find("dealerMsgText")), "A and B second");
     Advance(2.5);
-    EXPECT_TRUE(Shown(screen->dealerMsgBar)) << "the newer message keeps its own time";
+    EXPECT_TRUE(Shown(screen->Find("dealerMsgBar"))) << "the newer message keeps its own time";
     Advance(3);
-    EXPECT_FALSE(Shown(screen->dealerMsgBar));
-    EXPECT_EQ(Text(screen->dealerMsgText), "");
+    EXPECT_FALSE(Shown(screen->Find("dealerMsgBar")));
+    EXPECT_EQ(Text(screen->Find("dealerMsgText")), "");
 
     screen->DisplayDealerMessage("lower", "", "");
     screen->DisplayDealerMessageOnTop("@@ on top", "Diya", "");
-    EXPECT_EQ(Text(screen->dealerMsgTextTop), "Diya on top");
-    EXPECT_EQ(screen->dealerMsgBarTop->animator->state, "DealerMsgBarIn_Anim");
+    EXPECT_EQ(Text(screen->Find("dealerMsgTextTop")), "Diya on top");
+    EXPECT_EQ(screen->Find("dealerMsgBarTop")->animator->state, "DealerMsgBarIn_Anim");
     Advance(3.05);
-    EXPECT_FALSE(Shown(screen->dealerMsgBar)) << "a top message hides the lower bar after 3 s";
-    EXPECT_TRUE(Shown(screen->dealerMsgBarTop));
+    EXPECT_FALSE(Shown(screen->Find("dealerMsgBar"))) << "a top message hides the lower bar after 3 s";
+    EXPECT_TRUE(Shown(screen->Find("dealerMsgBarTop")));
     Advance(2);
-    EXPECT_FALSE(Shown(screen->dealerMsgBarTop));
+    EXPECT_FALSE(Shown(screen->Find("dealerMsgBarTop")));
 }
 
 TEST_F(RoundEndTest, NewRoundPopupAndBackButtonFollowThePlayerCount) {
     Event("roundInit", Record({{{"id", 3}, {"user_id", 77}}, {{"id", 1}, {"user_id", 101}}}, 1, 3));
     EXPECT_TRUE(Shown(screen->newRoundBeginPopup));
-    EXPECT_FALSE(screen->backBtn->button->interactable);
+    EXPECT_FALSE(screen->Find("backBtn")->button->interactable);
     Advance(0.01);
     EXPECT_FALSE(Shown(screen->newRoundBeginPopup)) << "the boot collection hides it";
     Event("roundInit", Record({{{"id", 3}, {"user_id", 77}}}, 3, 3));
-    EXPECT_TRUE(Shown(screen->backBtn));
-    EXPECT_TRUE(screen->backBtn->button->interactable);
+    EXPECT_TRUE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(screen->Find("backBtn")->button->interactable);
     Event("recalculate", Json{{"currentPlayerId", 3}, {"potValue", 0}, {"players", Json::object()}});
-    EXPECT_TRUE(screen->backBtn->button->interactable);
+    EXPECT_TRUE(screen->Find("backBtn")->button->interactable);
 }
 
 TEST_F(RoundEndTest, GoingBackToTheLobbyLeavesTheTableAndClearsIt) {
-    screen->OnBack();
-    EXPECT_TRUE(Shown(screen->backBtnPopup));
-    EXPECT_TRUE(Shown(screen->closeBtn));
-    EXPECT_FALSE(Shown(screen->backBtn));
-    screen->OnBackToLobby();
-    EXPECT_TRUE(Shown(screen->backBtnPermissionPopup));
+    screen->leaving().OnBack();
+    EXPECT_TRUE(Shown(screen->Find("backBtnPopup")));
+    EXPECT_TRUE(Shown(screen->Find("closeBtn")));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    screen->leaving().OnBackToLobby();
+    EXPECT_TRUE(Shown(screen->Find("backBtnPermissionPopup")));
     screen->OnBackToLobbyOKBtn();
     EXPECT_EQ(Sent("leave"), (std::vector<std::string>{"-"}));
     EXPECT_EQ(SeatNames(), (std::vector<std::string>(5, "User")));
-    EXPECT_FALSE(Shown(screen->backBtnPermissionPopup));
+    EXPECT_FALSE(Shown(screen->Find("backBtnPermissionPopup")));
     EXPECT_FALSE(screen->IsShown());
     EXPECT_EQ(g->currentScreenName, ScreenName::LobbyScreen);
     EXPECT_EQ(loop.RunningRoutineCount(), 0u);

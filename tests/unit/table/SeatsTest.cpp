@@ -49,7 +49,7 @@ TEST_F(TableTest, JoiningTakesSeatZeroAndALeftSeatCountsAsEmpty) {
     // The player of seat 0 leaves: his seat is free again, for joining and for the seat buttons.
     Event("leave", Json{{"playerId", 1}, {"userId", 101}, {"userName", "Aarav"}, {"playerCount", 2}});
     EXPECT_EQ(Seat(0).Name(), "LeavedUser");
-    EXPECT_EQ(Text(screen->dealerMsgTextTop), "Aarav has left the table.");
+    EXPECT_EQ(Text(screen->Find("dealerMsgTextTop")), "Aarav has left the table.");
     g->myPlayerIndex = 0;
     Seat(2).seat->name = "User";
     Seat(2).userId = 0;
@@ -72,8 +72,8 @@ TEST_F(TableTest, AWatcherTapsAFreeSeatAndTheGrantSeatsHim) {
     Event("seatInServerResponse", Json{{"status", "true"}, {"userId", 77}, {"playerIndex", 5}});
     EXPECT_EQ(g->myPlayerIndex, 5);
     EXPECT_EQ(Seat(4).Name(), "5");
-    EXPECT_TRUE(Shown(screen->backBtn));
-    EXPECT_FALSE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_TRUE(Shown(screen->Find("backBtn")));
+    EXPECT_FALSE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 TEST_F(TableTest, ASeatTapWithTooFewChipsOpensTheChipsPopupAndSendsNothing) {
@@ -93,7 +93,7 @@ TEST_F(TableTest, OtherPlayersJoiningAreShownUntilTheNextDeal) {
     EXPECT_EQ(Text(Seat(3).userNameUI), "Rohan");
     EXPECT_EQ(Text(Seat(3).userTotalChipsAmount), "$0");
     EXPECT_EQ(Sprite(Seat(3).profilePic), "GuestProfilePic_8");
-    EXPECT_EQ(Text(screen->dealerMsgText), "Rohan will join from the next round.");
+    EXPECT_EQ(Text(screen->Find("dealerMsgText")), "Rohan will join from the next round.");
     // The same user again redraws the same seat; the user's own broadcast is ignored.
     Event("seatInPlayerBroadcast", Json{{"userId", 108}, {"playerIndex", 4}, {"userName", "Rohan K"}});
     EXPECT_EQ(Text(Seat(3).userNameUI), "Rohan K");
@@ -102,7 +102,7 @@ TEST_F(TableTest, OtherPlayersJoiningAreShownUntilTheNextDeal) {
     EXPECT_EQ(Seat(4).Name(), "User");
     // A refused seat-in tells the user.
     Event("seatInServerResponse", Json{{"status", "false"}});
-    EXPECT_EQ(Text(screen->dealerMsgText), g->GetLangMessage("cant_play_table_seat_full"_msg));
+    EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("cant_play_table_seat_full"_msg));
 }
 
 TEST_F(TableTest, AGuestPictureNameThatMatchesNoPictureLeavesTheSeatWithout) {
@@ -118,7 +118,7 @@ TEST_F(TableTest, StandingUpAndBeingAutoPackedMakeTheUserAWatcher) {
     screen->OnStandUp();
     EXPECT_EQ(Sent("stand-up"), (std::vector<std::string>{R"({"playerId":3})"}));
     EXPECT_EQ(g->myCurrGameState, "watching");
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 
     screen->PlayerInitialization(ThreePlayers());
     Event("autoPackedExitUser", Json{{"playerId", 3}});
@@ -138,7 +138,7 @@ TEST_F(TableTest, ALeaveRecordWithoutACountOnlyClearsTheSeat) {
     screen->PlayerInitialization(ThreePlayers());
     Event("standUpUser", Json{{"playerId", 1}, {"userName", "null"}, {"playerCount", "null"}});
     EXPECT_EQ(Seat(1).Name(), "LeavedUser");
-    EXPECT_FALSE(Shown(screen->dealerMsgBarTop));
+    EXPECT_FALSE(Shown(screen->Find("dealerMsgBarTop")));
     EXPECT_FALSE(Shown(Seat(1).profilePic));
     EXPECT_EQ(g->myPlayerIndex, 3);
 }

@@ -58,8 +58,8 @@ TEST_F(TableTest, AWatcherSeesTheRecordFromEntryZeroAndGetsTheWayBackToTheLobby)
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"1", "2", "4", "3", "5"}));
     EXPECT_FALSE(screen->isMyPlayerFound);
     EXPECT_EQ(g->myCurrGameState, "watching");
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 TEST_F(TableTest, AnUpdateCarryingOnlyTheRaiseKeepsEverythingElse) {
@@ -174,8 +174,8 @@ TEST_F(TableTest, ARecalculationCopiesItsFieldsByPositionAndEnablesTheBackButton
 
 TEST_F(TableTest, ARecordWithOnePlayerWaitsForOthers) {
     screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}}}, 3, 3));
-    EXPECT_TRUE(Shown(screen->dealerMsgBar));
-    EXPECT_EQ(Text(screen->dealerMsgText), g->GetLangMessage("waiting_for_new_player"_msg));
+    EXPECT_TRUE(Shown(screen->Find("dealerMsgBar")));
+    EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("waiting_for_new_player"_msg));
     EXPECT_FALSE(Shown(screen->newRoundBeginPopup));
     EXPECT_FALSE(Shown(Seat(0).coverCardElement));
     EXPECT_FALSE(Shown(Seat(0).cardSeeBtn));

@@ -14,11 +14,11 @@ struct ChatTest : TableTest {
                                              {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
                                             1, 3));
     }
-    std::string& Input() { return screen->chatInputField->input->text; }
+    std::string& Input() { return screen->Find("chatInputField")->input->text; }
     std::vector<std::string> Lines() {
         std::vector<std::string> out;
-        for (const auto& c : screen->chattingContentHolder->children())
-            if (c.get() != screen->chatMsgContentPrefab) out.push_back(Text(c.get()));
+        for (const auto& c : screen->Find("chattingContentHolder")->children())
+            if (c.get() != screen->Find("chatMsgContentPrefab")) out.push_back(Text(c.get()));
         return out;
     }
     void Chat(int from, const std::string& name, const std::string& msg) {
@@ -33,33 +33,33 @@ TEST_F(ChatTest, TheInputIsTrimmedAndABlankOneSendsNothing) {
         screen->Find("chatSendBtn")->Button().onClick();
         EXPECT_TRUE(Sent("chat").empty()) << '"' << blank << '"';
         EXPECT_EQ(Input(), "");
-        EXPECT_TRUE(Shown(screen->chatPopup)) << "the popup stays open";
+        EXPECT_TRUE(Shown(screen->Find("chatPopup"))) << "the popup stays open";
     }
     Input() = "  nice hand\t ";
-    screen->OnChatSendMessage();
+    screen->chat().OnSendMessage();
     ASSERT_EQ(Sent("chat").size(), 1u);
     const Json sent = json::Parse(Sent("chat")[0]).value_or(Json());
     EXPECT_EQ(json::Text(sent, "message"), "nice hand");
     EXPECT_EQ(json::Text(sent, "senderUserName"), "Meera");
     EXPECT_EQ(json::Int(sent, "senderPlayerIndex"), 3);
     EXPECT_EQ(Input(), "");
-    EXPECT_FALSE(Shown(screen->chatPopup));
+    EXPECT_FALSE(Shown(screen->Find("chatPopup")));
     EXPECT_TRUE(Lines().empty()) << "the own line comes back from the server";
 
     // Offline: nothing leaves and the text stays for a later try.
     screen->ShowChatPopup();
     Input() = "later";
     device.SetOnline(false);
-    screen->OnChatSendMessage();
+    screen->chat().OnSendMessage();
     EXPECT_EQ(Sent("chat").size(), 1u);
     EXPECT_EQ(Input(), "later");
 }
 
 TEST_F(ChatTest, AReceivedLineIsBoldNamedAndTheSeatBubbleHidesAfterTwoSeconds) {
-    screen->chatVerticleScrollbar->slider->value = 1;
+    screen->Find("chatVerticleScrollbar")->slider->value = 1;
     Chat(1, "Aarav", "hello");
     EXPECT_EQ(Lines(), std::vector<std::string>{"<b>Aarav : </b>hello"});
-    EXPECT_EQ(screen->chatVerticleScrollbar->slider->value, 0) << "scrolled to the newest line";
+    EXPECT_EQ(screen->Find("chatVerticleScrollbar")->slider->value, 0) << "scrolled to the newest line";
     Player& aarav = *screen->FindSeat(1);
     EXPECT_TRUE(Shown(aarav.chatBubble));
     EXPECT_EQ(Text(aarav.chatMsg), "hello");
@@ -94,14 +94,14 @@ TEST_F(ChatTest, WithChatSwitchedOffArrivingLinesAreDropped) {
 
 TEST_F(ChatTest, AQuickMessageGoesIntoTheInputWithABlankAndTheBoxAlternatesWithItsButton) {
     screen->ShowChatPopup();
-    EXPECT_TRUE(Shown(screen->showPredefineMessagesBtn));
+    EXPECT_TRUE(Shown(screen->Find("showPredefineMessagesBtn")));
     screen->Find("showPredefineMessagesBtn")->Button().onClick();
-    EXPECT_TRUE(Shown(screen->predefineMessagesPopup));
-    EXPECT_FALSE(Shown(screen->showPredefineMessagesBtn));
+    EXPECT_TRUE(Shown(screen->Find("predefineMessagesPopup")));
+    EXPECT_FALSE(Shown(screen->Find("showPredefineMessagesBtn")));
     screen->Find("predefineMessageBtn2")->Button().onClick();
     EXPECT_EQ(Input(), "Good luck ");
-    EXPECT_FALSE(Shown(screen->predefineMessagesPopup));
-    EXPECT_TRUE(Shown(screen->showPredefineMessagesBtn));
+    EXPECT_FALSE(Shown(screen->Find("predefineMessagesPopup")));
+    EXPECT_TRUE(Shown(screen->Find("showPredefineMessagesBtn")));
     EXPECT_TRUE(Sent("chat").empty()) << "the user still sends it";
 }
 
@@ -110,12 +110,13 @@ TEST_F(ChatTest, LeavingTheTableClearsTheLinesATenthOfASecondLater) {
     Chat(2, "Diya", "hi");
     screen->ShowChatPopup();
     screen->CommonBackToLobby();
-    EXPECT_FALSE(Shown(screen->chatPopup));
+    EXPECT_FALSE(Shown(screen->Find("chatPopup")));
     EXPECT_EQ(Lines().size(), 2u);
     Advance(0.15);
     EXPECT_TRUE(Lines().empty());
-    ASSERT_NE(screen->chatMsgContentPrefab, nullptr);
-    EXPECT_EQ(screen->chatMsgContentPrefab->parent(), screen->chattingContentHolder) << "the template stays";
+    ASSERT_NE(screen->Find("chatMsgContentPrefab"), nullptr);
+    EXPECT_EQ(screen->Find("chatMsgContentPrefab")->parent(), screen->Find("chattingContentHolder"))
+        << "the template stays";
 }
 
 }  // namespace

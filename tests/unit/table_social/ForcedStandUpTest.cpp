@@ -26,8 +26,8 @@ struct ForcedStandUpTest : TableTest {
     void OpenPanels() {
         Event("side-show-request", Json{{"who", 1}, {"whom", 2}, {"whoBalance", 9300}});
         screen->ShowChatPopup();
-        ASSERT_TRUE(Shown(screen->chatPopup));
-        ASSERT_TRUE(Shown(screen->sideShowPopup));
+        ASSERT_TRUE(Shown(screen->Find("chatPopup")));
+        ASSERT_TRUE(Shown(screen->Find("sideShowPopup")));
     }
 };
 
@@ -53,12 +53,12 @@ TEST_F(ForcedStandUpTest, TheUserStoodUpWatchesWithEveryFreeSeatOfferedAndHisPan
         EXPECT_FALSE(Seat(i).seat->button->interactable);
         EXPECT_TRUE(Shown(Seat(i).userNameUI));
     }
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
-    EXPECT_FALSE(Shown(screen->chatBtn));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
+    EXPECT_FALSE(Shown(screen->Find("chatBtn")));
     EXPECT_TRUE(Shown(screen->currentGameDataPanel));
-    EXPECT_FALSE(Shown(screen->chatPopup));
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
+    EXPECT_FALSE(Shown(screen->Find("chatPopup")));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
 
     // A free seat tapped now asks to sit in again.
     g->currGameBootAmount = 100;
@@ -78,7 +78,7 @@ TEST_F(ForcedStandUpTest, AnotherPlayerStoodUpOnlyClearsHisSeat) {
     EXPECT_EQ(g->myCurrGameState, state);
     EXPECT_TRUE(screen->isMyPlayerFound);
     EXPECT_EQ(screen->myPlayer, &Seat(0));
-    EXPECT_TRUE(Shown(screen->chatBtn));
+    EXPECT_TRUE(Shown(screen->Find("chatBtn")));
     // The user is still seated: no seat is offered.
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(Seat(i).seat->button->interactable) << i;
 

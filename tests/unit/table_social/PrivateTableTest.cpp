@@ -19,8 +19,8 @@ struct PrivateTableTest : TableTest {
     }
     std::vector<Element*> Rows() {
         std::vector<Element*> out;
-        for (const auto& c : screen->myFBFriendsDataParent->children())
-            if (c.get() != screen->myFBFriendDataPrefab) out.push_back(c.get());
+        for (const auto& c : screen->Find("myFBFriendsDataParent")->children())
+            if (c.get() != screen->Find("myFBFriendDataPrefab")) out.push_back(c.get());
         return out;
     }
     static Json Friends() {
@@ -34,19 +34,19 @@ struct PrivateTableTest : TableTest {
 };
 
 TEST_F(PrivateTableTest, TheInformationPopupShowsTheSettingsForFiveSeconds) {
-    EXPECT_TRUE(Shown(screen->privateTableInfoPopup));
+    EXPECT_TRUE(Shown(screen->Find("privateTableInfoPopup")));
     EXPECT_EQ(Text("pvtTableBootAmountText"), "$500");
     EXPECT_EQ(Text("pvtTablePotLimitText"), "$640,000");
     EXPECT_EQ(Text("pvtTableMaxBetText"), "$64,000");
     EXPECT_EQ(Text("pvtTableMaxBlindText"), "4");
     Advance(4.9);
-    EXPECT_TRUE(Shown(screen->privateTableInfoPopup));
+    EXPECT_TRUE(Shown(screen->Find("privateTableInfoPopup")));
     Advance(0.2);
-    EXPECT_FALSE(Shown(screen->privateTableInfoPopup));
+    EXPECT_FALSE(Shown(screen->Find("privateTableInfoPopup")));
     // The pick-variation popup takes it away at once.
     screen->Show();
     screen->ShowPickVariationsPopup();
-    EXPECT_FALSE(Shown(screen->privateTableInfoPopup));
+    EXPECT_FALSE(Shown(screen->Find("privateTableInfoPopup")));
 }
 
 TEST_F(PrivateTableTest, FriendRowsAreSearchedInLowerCaseAndAnInviteMarksItsRow) {
@@ -56,15 +56,15 @@ TEST_F(PrivateTableTest, FriendRowsAreSearchedInLowerCaseAndAnInviteMarksItsRow)
     EXPECT_EQ(Text(Rows()[0]->Child(1)), "Ravi Kumar");
     EXPECT_EQ(Text(Rows()[2]->Child(1)).find("<b>"), std::string::npos) << "names are plain text";
 
-    screen->OnEditSearchFBFriends("SUN");
+    screen->privateTable().OnEditSearchFBFriends("SUN");
     EXPECT_FALSE(Rows()[0]->active);
     EXPECT_TRUE(Rows()[1]->active);
-    screen->OnEditSearchFBFriends("");
+    screen->privateTable().OnEditSearchFBFriends("");
     for (Element* r : Rows()) EXPECT_TRUE(r->active);
 
-    screen->ShowMyFBFriendsPopup();
-    EXPECT_TRUE(Shown(screen->myFBFriendPopup));
-    EXPECT_FALSE(Shown(screen->showMyFBFriendsBtn));
+    screen->privateTable().ShowMyFBFriendsPopup();
+    EXPECT_TRUE(Shown(screen->Find("myFBFriendPopup")));
+    EXPECT_FALSE(Shown(screen->Find("showMyFriendsBtn")));
     Rows()[1]->Child(2)->Button().onClick();
     ASSERT_EQ(Sent("pvtTableInvite").size(), 1u);
     const std::string sent = Sent("pvtTableInvite")[0];
@@ -75,9 +75,9 @@ TEST_F(PrivateTableTest, FriendRowsAreSearchedInLowerCaseAndAnInviteMarksItsRow)
     EXPECT_TRUE(Shown(Rows()[1]->Child(3)));
 
     // Closing shows the opening button again and resets every row.
-    screen->HideMyFBFriendsPopup();
-    EXPECT_FALSE(Shown(screen->myFBFriendPopup));
-    EXPECT_TRUE(Shown(screen->showMyFBFriendsBtn));
+    screen->privateTable().HideMyFBFriendsPopup();
+    EXPECT_FALSE(Shown(screen->Find("myFBFriendPopup")));
+    EXPECT_TRUE(Shown(screen->Find("showMyFriendsBtn")));
     EXPECT_TRUE(Rows()[1]->Child(2)->active);
     EXPECT_FALSE(Rows()[1]->Child(3)->active);
 
@@ -86,9 +86,9 @@ TEST_F(PrivateTableTest, FriendRowsAreSearchedInLowerCaseAndAnInviteMarksItsRow)
     EXPECT_EQ(Rows().size(), 1u);
     device.SetOnline(false);
     const auto before = emitter.sent.size();
-    screen->ShowMyFBFriendsPopup();
-    EXPECT_FALSE(Shown(screen->myFBFriendPopup));
-    screen->OnSendRequestForPvtTable(Rows()[0], "7");
+    screen->privateTable().ShowMyFBFriendsPopup();
+    EXPECT_FALSE(Shown(screen->Find("myFBFriendPopup")));
+    screen->privateTable().OnSendRequestForPvtTable(Rows()[0], "7");
     EXPECT_EQ(emitter.sent.size(), before);
 }
 
@@ -124,20 +124,20 @@ TEST_F(TableTest, FocusLostClosesThePanelsOnlyAtTheTable) {
     screen->ShowChatPopup();
     g->currentScreenName = ScreenName::LobbyScreen;
     screen->OnApplicationFocus(false);
-    EXPECT_TRUE(Shown(screen->chatPopup));
+    EXPECT_TRUE(Shown(screen->Find("chatPopup")));
     g->currentScreenName = ScreenName::GamePlayScreen;
     screen->OnApplicationFocus(true);
-    EXPECT_TRUE(Shown(screen->chatPopup));
+    EXPECT_TRUE(Shown(screen->Find("chatPopup")));
     screen->OnApplicationFocus(false);
-    EXPECT_FALSE(Shown(screen->chatPopup));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("chatPopup")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 TEST_F(TableTest, AServerIssueShowsItsPopupAndItsOkNeedsTheNetwork) {
     Event("serverIssue", Json::object());
     EXPECT_TRUE(Shown(screen->serverIssuePopup));
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
     device.SetOnline(false);
     screen->HideServerIssuePopup();
     EXPECT_TRUE(Shown(screen->serverIssuePopup));
@@ -149,7 +149,7 @@ TEST_F(TableTest, AServerIssueShowsItsPopupAndItsOkNeedsTheNetwork) {
 }
 
 TEST_F(TableTest, PoorConnectivityShowsTheNoticeAndReturnsToTheLobbyTwoSecondsLater) {
-    screen->ShowPoorInternetConnectivityAndRedirectToLobby();
+    screen->leaving().ShowPoorInternetConnectivityAndRedirectToLobby();
     EXPECT_TRUE(Shown(screen->internetConnectivityPopup));
     Advance(1.9);
     EXPECT_EQ(g->currentScreenName, ScreenName::GamePlayScreen);

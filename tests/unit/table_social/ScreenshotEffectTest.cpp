@@ -15,7 +15,7 @@ struct RecordingScreenSaver : ScreenSaver {
     std::string SaveScreenshot(const std::string& album, const std::string& name,
                                std::string* error) override {
         saves.push_back(album + "/" + name);
-        borderShownAtSave = borderShownAtSave || screen->screenshotBorder->ActiveInHierarchy();
+        borderShownAtSave = borderShownAtSave || screen->Find("screenshotBorder")->ActiveInHierarchy();
         if (!failure.empty()) {
             *error = failure;
             return {};
@@ -32,9 +32,9 @@ struct ScreenshotEffectTest : TableTest {
     void SetUp() override {
         TableTest::SetUp();
         saver.screen = screen;
-        screen->screenSaver = &saver;
-        border = screen->screenshotBorder;
-        button = screen->screenshotBtn;
+        screen->SetScreenSaver(&saver);
+        border = screen->Find("screenshotBorder");
+        button = screen->Find("screenshotBtn");
         ASSERT_NE(border, nullptr);
         ASSERT_NE(button, nullptr);
     }
@@ -76,7 +76,7 @@ TEST_F(ScreenshotEffectTest, TheBorderShrinksThenSlidesThenComesBackAndTheButton
 
     Advance(0.2);
     ExpectAtRest();
-    EXPECT_FALSE(loop.IsRoutineRunning(screen, "ScreenshotEffect"));
+    EXPECT_FALSE(loop.IsRoutineRunning(&screen->leaving(), "ScreenshotEffect"));
 
     // The effect can run again, from the same place.
     Tap();
@@ -114,7 +114,7 @@ TEST_F(ScreenshotEffectTest, AFailedSaveIsLoggedAndTheEffectStillRuns) {
     ExpectAtRest();
 
     // Without a saver (no window), only the effect runs.
-    screen->screenSaver = nullptr;
+    screen->SetScreenSaver(nullptr);
     Tap();
     EXPECT_TRUE(Shown(border));
     Advance(2.1);

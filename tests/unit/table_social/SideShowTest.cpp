@@ -57,20 +57,20 @@ TEST_F(SideShowTest, EachViewpointGetsItsMessageAndOnlyThePairSeesTheCards) {
         Seat3Players();
         sounds.clear();
         Request(c.who_, c.whom_);
-        ASSERT_TRUE(Shown(screen->sideShowPopup));
+        ASSERT_TRUE(Shown(screen->Find("sideShowPopup")));
         const std::string asker = SeatOf(c.who_).userName, asked = SeatOf(c.whom_).userName;
         std::string expected = g->GetLangMessage(MessageCode(c.msgKey));
         MessageArgs names;
         names.firstUser = asker;
         if (std::string(c.msgKey) != "sideshow_msg_for_whom") names.secondUser = asked;
-        EXPECT_EQ(Text(screen->sideShowPopupMsgText), ReplacePlaceholders(expected, names));
-        EXPECT_EQ(Shown(screen->sideShowButtons), c.buttons);
+        EXPECT_EQ(Text(screen->Find("sideShowPopupMsgText")), ReplacePlaceholders(expected, names));
+        EXPECT_EQ(Shown(screen->Find("SideShowButtons")), c.buttons);
         EXPECT_EQ(!sounds.empty() && sounds.back() == "notifySound", c.buttons);
         EXPECT_TRUE(Shown(SeatOf(c.who_).sideShowRequestedImage));
         EXPECT_TRUE(Shown(SeatOf(c.whom_).sideShowWaitingImage));
         EXPECT_EQ(SeatOf(c.who_).balance, 9300);
-        EXPECT_FALSE(Shown(screen->chatBtn));
-        EXPECT_FALSE(Shown(screen->backBtn));
+        EXPECT_FALSE(Shown(screen->Find("chatBtn")));
+        EXPECT_FALSE(Shown(screen->Find("backBtn")));
 
         Event("side-show-server-response", Result(c.who_, c.who_, c.whom_));
         EXPECT_EQ(CardsShown(c.who_), c.cardsSeen);
@@ -86,15 +86,15 @@ TEST_F(SideShowTest, EachViewpointGetsItsMessageAndOnlyThePairSeesTheCards) {
         EXPECT_TRUE(loop.tweens().IsTweening(winner.seat)) << "the winner's punch";
         MessageArgs w;
         w.firstUser = winner.userName;
-        EXPECT_EQ(Text(screen->sideShowPopupMsgText),
+        EXPECT_EQ(Text(screen->Find("sideShowPopupMsgText")),
                   ReplacePlaceholders(g->GetLangMessage("@@_won_sideshow"_msg), w));
         EXPECT_FALSE(Shown(winner.sideShowRequestedImage));
         EXPECT_FALSE(Shown(loser.sideShowWaitingImage));
-        EXPECT_TRUE(Shown(screen->sideShowPopup)) << "stays until the close message";
+        EXPECT_TRUE(Shown(screen->Find("sideShowPopup"))) << "stays until the close message";
 
         Event("side-show-close", Json::object());
-        EXPECT_FALSE(Shown(screen->sideShowPopup));
-        EXPECT_TRUE(Shown(screen->chatBtn));
+        EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
+        EXPECT_TRUE(Shown(screen->Find("chatBtn")));
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(SideShowTest, ADeclineClosesOnlyTheAskedUsersPopupAndSendsTheAnswer) {
     Seat3Players();
     Request(1, 3);
     screen->Find("sideShowDeclineBtn")->Button().onClick();
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
     EXPECT_FALSE(Shown(SeatOf(1).sideShowRequestedImage));
     ASSERT_EQ(Sent("side-show-client-response").size(), 1u);
     EXPECT_NE(Sent("side-show-client-response")[0].find("\"false\""), std::string::npos);
@@ -110,8 +110,8 @@ TEST_F(SideShowTest, ADeclineClosesOnlyTheAskedUsersPopupAndSendsTheAnswer) {
     // An accept keeps the popup up and only takes the buttons away.
     Request(1, 3);
     screen->Find("sideShowAcceptBtn")->Button().onClick();
-    EXPECT_TRUE(Shown(screen->sideShowPopup));
-    EXPECT_FALSE(Shown(screen->sideShowButtons));
+    EXPECT_TRUE(Shown(screen->Find("sideShowPopup")));
+    EXPECT_FALSE(Shown(screen->Find("SideShowButtons")));
     const std::string last = emitter.sent.back();
     EXPECT_NE(last.find("\"true\""), std::string::npos) << last;
     EXPECT_NE(last.find("Meera"), std::string::npos) << last;
@@ -122,7 +122,7 @@ TEST_F(SideShowTest, ADeclineClosesOnlyTheAskedUsersPopupAndSendsTheAnswer) {
     Seat3Players();
     Request(3, 1);
     Event("side-show-close", Json::object());
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
 }
 
 TEST_F(SideShowTest, WithoutANetworkTheAnswerIsNotSentAndThePopupStays) {
@@ -132,8 +132,8 @@ TEST_F(SideShowTest, WithoutANetworkTheAnswerIsNotSentAndThePopupStays) {
     device.SetOnline(false);
     screen->Find("sideShowDeclineBtn")->Button().onClick();
     EXPECT_EQ(emitter.sent.size(), before);
-    EXPECT_TRUE(Shown(screen->sideShowPopup));
-    EXPECT_TRUE(Shown(screen->sideShowButtons));
+    EXPECT_TRUE(Shown(screen->Find("sideShowPopup")));
+    EXPECT_TRUE(Shown(screen->Find("SideShowButtons")));
 }
 
 TEST_F(SideShowTest, AResultWithoutARequestShowsNothing) {
@@ -145,11 +145,11 @@ TEST_F(SideShowTest, AResultWithoutARequestShowsNothing) {
     }
     EXPECT_FALSE(CardsShown(1));
     EXPECT_FALSE(CardsShown(3));
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
     // Malformed results and requests for unknown seats change nothing either.
     Event("side-show-request", Json{{"who", 9}, {"whom", "x"}});
     Event("side-show-server-response", Json{{"winnerPlayerId", "?"}, {"cards", 5}});
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
 }
 
 TEST_F(SideShowTest, ALowerDealerMessageOrAPhoneCallClosesThePopup) {
@@ -158,7 +158,7 @@ TEST_F(SideShowTest, ALowerDealerMessageOrAPhoneCallClosesThePopup) {
     Event(
         "dealerMsg",
         Json{{"msg", "init_boot_amount_collected"}, {"name1", ""}, {"name2", ""}, {"isDisplayOnTop", false}});
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
     EXPECT_FALSE(Shown(SeatOf(1).sideShowRequestedImage));
     EXPECT_FALSE(Shown(SeatOf(2).sideShowWaitingImage));
 
@@ -166,12 +166,12 @@ TEST_F(SideShowTest, ALowerDealerMessageOrAPhoneCallClosesThePopup) {
     Event(
         "dealerMsg",
         Json{{"msg", "init_boot_amount_collected"}, {"name1", ""}, {"name2", ""}, {"isDisplayOnTop", true}});
-    EXPECT_TRUE(Shown(screen->sideShowPopup)) << "a top message leaves it";
+    EXPECT_TRUE(Shown(screen->Find("sideShowPopup"))) << "a top message leaves it";
 
     screen->OnApplicationFocus(false);
-    EXPECT_FALSE(Shown(screen->sideShowPopup));
-    EXPECT_FALSE(Shown(screen->backBtn));
-    EXPECT_TRUE(Shown(screen->backBtnDirectGoToLobby));
+    EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
+    EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "mirvo/app/TableFriendsView.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/core/GameManager.h"
 #include "mirvo/core/ViewController.h"
@@ -47,8 +46,6 @@ class ClientApplication {
     GameManager& gameManager;
     ViewController& viewController;
     FacebookManager& facebookManager;
-    // The sign-in manager shows the user's friends in the table screen's invite popup.
-    TableFriendsView friendsView;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

@@ -11,20 +11,16 @@
 #include "mirvo/net/Receivers.h"
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
+#include "mirvo/table/parts/ChatPart.h"
+#include "mirvo/table/parts/DealerPart.h"
+#include "mirvo/table/parts/LeavingPart.h"
+#include "mirvo/table/parts/PrivateTablePart.h"
+#include "mirvo/table/parts/SideShowPart.h"
+#include "mirvo/table/parts/VariationsPart.h"
 
 namespace mirvo {
 
 class TableChannelMessages;
-
-// Saves what the window shows into the device's photo album; the window side implements it.
-class ScreenSaver {
-  public:
-    virtual ~ScreenSaver() = default;
-    // Saves the screen as it is drawn now as the JPEG picture `name` of the album `album`. Returns where it
-    // went, or an empty text with the reason in `error` when it could not be saved.
-    virtual std::string SaveScreenshot(const std::string& album, const std::string& name,
-                                       std::string* error) = 0;
-};
 
 // The table screen: keeps the last table state from the server, draws seats, stakes, cards, the pot and the
 // winners, and turns the user's taps into table messages.
@@ -37,16 +33,12 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static constexpr double kTurnStep = 0.2;                // the timer's step
     static constexpr float kTurnBarTravel = 190;            // the turn bar's travel in layout units
     static constexpr float kSeenBtnBarTravel = 110;         // the see-cards bar's travel
-    static constexpr double kDealerMsgSeconds = 5.0;        // a dealer bar stays up this long
-    static constexpr double kHideDealerMsgBarVal = 3.0;     // a top message hides the lower bar after this
-    static constexpr double kBubbleSeconds = 2.0;           // a chat bubble stays up
     static constexpr double kPotRefreshDelay = 0.5;         // pot text after the boot starts flying
     static constexpr double kResetBetBoxExtra = 0.6;        // bet boxes reset after their flight plus this
     static constexpr double kWinnerPopupSeconds = 4.0;      // the winner popup stays up
     static constexpr double kShowActionPopupSeconds = 2.0;  // the show-action popup stays up
     static constexpr double kClapSeconds = 8.0;             // the dealer claps for the user's win
     static constexpr double kBlinkSeconds = 5.0;            // and blinks for somebody else's
-    static constexpr double kDealerFocusDelay = 1.5;        // idle animation before she faces the player
 
     explicit ViewGamePlayScreen(CoreApplication& app);
     ~ViewGamePlayScreen() override;
@@ -117,9 +109,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     // Winners declared since the last full record: a show's result and the round end that follows it name
     // the same winners, who are credited once.
     std::vector<int> declaredWinners;
-    int sideShowWinnerId = 0;
-    Player* whoSideShowUser = nullptr;
-    Player* whomSideShowUser = nullptr;
 
     // ---- Elements (bound from the layout by name)
     Element* userActionsBtnsPanel = nullptr;
@@ -154,11 +143,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     TableCards tableCards;
     Element* dummyCardPrefab = nullptr;
     Element* dealerCardThrowPoint = nullptr;
-    Element* dealerLadyAnimator = nullptr;
-    Element* dealerMsgBar = nullptr;
-    Element* dealerMsgText = nullptr;
-    Element* dealerMsgBarTop = nullptr;
-    Element* dealerMsgTextTop = nullptr;
     Element* winnerPopup = nullptr;
     Element* winnerImg = nullptr;
     Element* winnerHandTypeText = nullptr;
@@ -166,32 +150,10 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* newRoundBeginPopup = nullptr;
     Element* showActionPopup = nullptr;
     Element* showActionPopupMsgText = nullptr;
-    Element* sideShowPopup = nullptr;
-    Element* sideShowPopupMsgText = nullptr;
-    Element* sideShowButtons = nullptr;
-    Element* sideShowWhoPic = nullptr;
-    Element* sideShowWhomPic = nullptr;
     Element* getMoreChipsPopup = nullptr;
     Element* quickIAPPopup = nullptr;
     Element* quickIAPPopupMsg = nullptr;
     Element* quickIAPBox = nullptr;
-    Element* chatPopup = nullptr;
-    Element* chatBtn = nullptr;
-    Element* chattingContentHolder = nullptr;
-    Element* chatMsgContentPrefab = nullptr;
-    Element* chatInputField = nullptr;
-    Element* myFBFriendPopup = nullptr;
-    Element* showMyFBFriendsBtn = nullptr;
-    Element* changePvtTableVariationTypeBtn = nullptr;
-    Element* picVariationBox = nullptr;
-    Element* pickVariationWaitingPopup = nullptr;
-    Element* variationDescriptionBox = nullptr;
-    Element* learnAllVariationsPopup = nullptr;
-    Element* backBtn = nullptr;
-    Element* backBtnDirectGoToLobby = nullptr;
-    Element* closeBtn = nullptr;
-    Element* backBtnPopup = nullptr;
-    Element* backBtnPermissionPopup = nullptr;
     Element* standUpBtn = nullptr;
     std::string playerSeatInSprite = "SeatIn";
     std::string lastActionWinnerSprite = "LastAction_Winner";
@@ -353,78 +315,32 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void BetBoxToPot(Player& player, Chips amount);
     void HideAllCommonPopupsDuringGame();
 
-    // ---- Dealer
-    void HideDealerMessage();
-    void HideDealerMessageFromTop();
-    void SetDealerLadyState(const std::string& state);
-    void SetDefaultAnimOfDealerLady(double timeInterval);
-    void PlayRandomDealerAnimations();
-    void DealerFocusToCurrentPlayer();
-
     // ---- Leaving
-    void OnBack();
-    void OnClose();
-    void ShowBackBtnPopup();
-    void OnBackToLobby();
-    void ShowBackBtnPermissionPopup();
-    void HideBackBtnPermissionPopup();
     void GoToLobbyScreen();
-    void ShowPoorInternetConnectivityAndRedirectToLobby();
     void ShowServerIssuePopup() override;
     void HideQuickIAPPopup();
+    // Closes the friends popup and opens the chat.
     void ShowChatPopup();
-    void HideChatPopup();
-    void ClearChatDataContent();
 
-    // ---- Chat, quick messages, interruptions and the screenshot (Chat.cpp, Interruptions.cpp)
-    Element* chatVerticleScrollbar = nullptr;
-    Element* chatScrollView = nullptr;
-    Element* predefineMessagesPopup = nullptr;
-    Element* showPredefineMessagesBtn = nullptr;
-    Element* screenshotBtn = nullptr;
-    Element* screenshotBorder = nullptr;
-    void OnChatSendMessage();
-    void OnSelectPredefineMessage(const std::string& msg);
-    void ShowPredefineMessagesBox();
-    void HidePredefineMessagesBox();
-    void RefreshingChatContent();
-    void BubbleGenerationForChatMessage(int playerIndex, const std::string& chatMsgForBubble);
-    void HideBubble(Player& seat, double bubbleHidenTime);
-    // Chat text from other players drawn as plain text: the bold markers of the line are the screen's own.
-    static std::string PlainChatText(const std::string& text);
+    // ---- The parts
+    ChatPart& chat() { return *chat_; }
+    DealerPart& dealer() { return *dealer_; }
+    SideShowPart& sideShow() { return *sideShow_; }
+    VariationsPart& variations() { return *variations_; }
+    PrivateTablePart& privateTable() { return *privateTable_; }
+    LeavingPart& leaving() { return *leaving_; }
+
+    // ---- Interruptions and the screenshot (LeavingPart)
     // Focus lost (a phone call, another application in front): the panels close as after a call.
     void OnApplicationFocus(bool hasFocus);
-    // Saves the screen into the album ("MyScreenshot" in "MirvoTeenPatti"), then runs the effect; ignored
-    // while the effect runs.
-    void OnTakeScreenShot();
-    // The border shrinks and slides away; the button is disabled until the border is back in place and
-    // hidden, also when the routine is stopped part way.
-    Routine ScreenshotEffect();
-    static constexpr double kScreenshotStepSeconds = 1.0;  // each of the effect's three stages
-    static constexpr Vec2 kScreenshotBorderScale{0.85f, 0.8f};
-    static constexpr float kScreenshotBorderSlide = 20;  // added to the border's x position
     // Where the picture of the screen goes; nothing is saved while unset.
-    ScreenSaver* screenSaver = nullptr;
-    void BindChatAndInterruptions();
+    void SetScreenSaver(ScreenSaver* saver);
 
-    // ---- Private tables: the information popup and inviting friends; the table's sound and vibration
-    Element* privateTableInfoPopup = nullptr;
-    Element* myFBFriendsDataParent = nullptr;
-    Element* myFBFriendDataPrefab = nullptr;
-    Element* searchMyFBFriendsInputField = nullptr;
-    Element* vibrationOnOffBtn = nullptr;
-    Element* soundOnOffBtn = nullptr;
-    static constexpr double kPrivateTableInfoSeconds = 5.0;
-    void ShowPrivateTableInfoPopup();
-    void HidePrivateTableInfoPopup();
-    void ShowMyFBFriendsPopup();
-    void HideMyFBFriendsPopup();
+    // ---- The private table's friends list (PrivateTablePart); the table's sound and vibration
     // `fbFriendsList`: {"data": [{"id", "name", "first_name"}, ...]}.
     void SetMyFBFriendList(const Json& fbFriendsList);
-    void OnSendRequestForPvtTable(Element* row, const std::string& friendFBId);
-    void ResetAllFriendsSendRequestBtns();
-    void OnEditSearchFBFriends(const std::string& editedInputData);
-    void OnSearchFBFriends(const std::string& searchedInputData);
+    Element* vibrationOnOffBtn = nullptr;
+    Element* soundOnOffBtn = nullptr;
     void OnVibrationOnOff();
     void OnSoundOnOff();
     void RefreshSoundAndVibrationButtons();
@@ -452,6 +368,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
 
   private:
     void BindElements();
+    void BindSoundAndVibration();
     void BindSeat(int i);
     void DrawHandSlot(Player& player, std::vector<CardSlot>& slots, std::size_t slot, const Json& card,
                       bool glowAllowed);
@@ -459,7 +376,15 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void LoseSeat(int playerId);
     bool IsVariationMode() const;
     void ResetTurnTimerState();
-    void OnSideShowClientResponse(const std::string& clientResponse);
+
+    class PartsContext;
+    std::unique_ptr<PartsContext> parts_;
+    std::unique_ptr<ChatPart> chat_;
+    std::unique_ptr<DealerPart> dealer_;
+    std::unique_ptr<SideShowPart> sideShow_;
+    std::unique_ptr<VariationsPart> variations_;
+    std::unique_ptr<PrivateTablePart> privateTable_;
+    std::unique_ptr<LeavingPart> leaving_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "mirvo/chips/Chips.h"
+#include "mirvo/msgcode/MessageCode.h"
+#include "mirvo/platform/Element.h"
+#include "mirvo/platform/Json.h"
+
+namespace mirvo {
+
+class GLOBALS;
+class MainLoop;
+class TableChannelMessages;
+struct Player;
+
+// What the table screen gives each of its parts: the session, the loop, the screen's tree and the table
+// channel. A part owns its elements and its state; it reaches another part only through that part's own
+// narrow interface, never through the screen.
+class TableContext {
+  public:
+    virtual ~TableContext() = default;
+
+    virtual GLOBALS& Globals() const = 0;
+    virtual MainLoop& Loop() const = 0;
+    // An element of the screen by name or "/"-path; null when the layout lacks it.
+    virtual Element* Find(std::string_view name) const = 0;
+    // Sets the on-click of the named button (nothing when the layout lacks it).
+    virtual void Bind(std::string_view name, std::function<void()> onClick) = 0;
+    // Where table messages go; null while there is no connection manager.
+    virtual TableChannelMessages* Net() const = 0;
+    virtual std::string Msg(MessageCode code) const = 0;
+    // A chip amount with the currency symbol ("###,###").
+    virtual std::string Money(Chips amount) const = 0;
+    // The device's connectivity check (shows the no-internet popup when offline).
+    virtual bool Online() const = 0;
+    // Plays a sound by name while the table's sound is on.
+    virtual void Sound(const std::string& name) = 0;
+    // A random number from the screen's source (for `n` choices; the caller takes it modulo `n`).
+    virtual int Random(int n) = 0;
+};
+
+// The seats as the other parts see them.
+class SeatDirectory {
+  public:
+    virtual ~SeatDirectory() = default;
+    // The seat showing this player; null when none.
+    virtual Player* FindSeat(int playerIndex) = 0;
+    // The seat whose turn it is; null when none.
+    virtual Player* CurrentPlayer() = 0;
+    // Whether the user has a seat at this table.
+    virtual bool MyPlayerFound() const = 0;
+};
+
+// The seats' own drawing, as a part that marks two seats (the side show) uses it.
+class SeatDrawing {
+  public:
+    virtual ~SeatDrawing() = default;
+    // Takes the seat's balance as the table reports it and shows it on the seat.
+    virtual void SetSeatBalance(Player& seat, Chips balance) = 0;
+    // Draws the seat's hand from the table's "playerHands" record.
+    virtual void DrawHandOnSeat(Player& seat, const Json& playerHands) = 0;
+    // Draws a modified final hand from its "cards".
+    virtual void DrawFinalHandOnSeat(Player& seat, const Json& finalCards) = 0;
+    virtual void HideFaceUpCardsForAllPlayers() = 0;
+};
+
+// The table's panels and buttons that a part's popup puts away and brings back.
+class TablePanels {
+  public:
+    virtual ~TablePanels() = default;
+    // The user's action buttons.
+    virtual void HideUserActionsBtnsPanel() = 0;
+    // The boot, limits and pot panel.
+    virtual void HideCurrentGameDataPanel() = 0;
+    // The popups any turn or table popup closes (chat, friends, variation boxes, chips, the back popup).
+    virtual void HideAllCommonPopupsDuringGame() = 0;
+    virtual void SetBackBtnShown(bool on) = 0;
+};
+
+// The screen's own ways out, as the leaving part asks for them.
+class TableExits {
+  public:
+    virtual ~TableExits() = default;
+    // Leaves the table for the lobby with every part reset.
+    virtual void CommonBackToLobby() = 0;
+    // Closes the panels and popups as after a phone call.
+    virtual void HidePanelsAfterPhoneCall() = 0;
+    virtual void ShowNoInternetConnectionPopup() = 0;
+    virtual void HideNoInternetConnectionPopup() = 0;
+};
+
+// Small element helpers shared by the parts.
+namespace ui {
+inline void SetShown(Element* e, bool on) {
+    if (e) e->SetActive(on);
+}
+inline bool Shown(const Element* e) {
+    return e && e->active;
+}
+inline void SetText(Element* e, const std::string& text) {
+    if (e) e->SetText(text);
+}
+}  // namespace ui
+
+}  // namespace mirvo

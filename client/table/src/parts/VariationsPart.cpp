@@ -1,0 +1,79 @@
+// The table's variation popups (the pick popups; their contents belong to the variation picker).
+
+#include "mirvo/table/parts/VariationsPart.h"
+
+#include <cstdint>
+
+#include "mirvo/core/Format.h"
+#include "mirvo/core/Globals.h"
+#include "mirvo/platform/MainLoop.h"
+
+namespace mirvo {
+
+VariationsPart::VariationsPart(TableContext& table) : table_(table) {}
+
+VariationsPart::~VariationsPart() {
+    table_.Loop().StopRoutines(this);
+}
+
+void VariationsPart::Bind() {
+    picVariationBox_ = table_.Find("picVariationBox");
+    pickVariationWaitingPopup_ = table_.Find("pickVariationWaitingPopup");
+    variationDescriptionBox_ = table_.Find("variationDescriptionBox");
+    learnAllVariationsPopup_ = table_.Find("learnAllVariationsPopup");
+}
+
+void VariationsPart::ShowPickVariationsPopup() {
+    ui::SetShown(picVariationBox_, true);
+}
+
+void VariationsPart::SetPickedVariationUser(const std::string& playerName, const std::string& avatar) {
+    (void)avatar;
+    MessageArgs a;
+    a.firstUser = playerName;
+    if (Element* t = table_.Find("pickedVariationUserName")) t->SetText(playerName);
+    (void)a;
+}
+
+void VariationsPart::ShowPickVariationsWaitingPopup() {
+    ui::SetShown(pickVariationWaitingPopup_, true);
+}
+
+void VariationsPart::RefreshVariationPopupTimer(const Json& varTimeData) {
+    (void)varTimeData;
+}
+
+void VariationsPart::StopVariationPopupTimer() {
+    table_.Loop().StopRoutine(this, "VariationPopupTimer");
+}
+
+void VariationsPart::HidePickVariationsPopup() {
+    ui::SetShown(picVariationBox_, false);
+}
+
+void VariationsPart::HidePickVariationsWaitingPopup() {
+    ui::SetShown(pickVariationWaitingPopup_, false);
+}
+
+void VariationsPart::RefreshChangedVariationData(const Json& newVariationData) {
+    GLOBALS& g = table_.Globals();
+    g.currSelectedVariationCode = json::Text(newVariationData, "selectedVariationCode");
+    g.currSelectedVairationDealType =
+        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationDealType"));
+    g.currSelectedVariationDealCardCount =
+        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationCardCount"));
+}
+
+void VariationsPart::ShowCurrVariationInfoPopup() {
+    ui::SetShown(variationDescriptionBox_, true);
+}
+
+void VariationsPart::HideDescriptionBox() {
+    ui::SetShown(variationDescriptionBox_, false);
+}
+
+void VariationsPart::HideLearnAllVariationsPopup() {
+    ui::SetShown(learnAllVariationsPopup_, false);
+}
+
+}  // namespace mirvo

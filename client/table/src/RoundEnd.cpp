@@ -75,7 +75,7 @@ void ViewGamePlayScreen::DeclareWinner(const std::vector<int>& winners, int winn
     HidePickVariationsPopup();
     HidePickVariationsWaitingPopup();
     HideUserActionsBtnsPanel();
-    isMyTurnHeldBack = false;
+    betting_->DropHeldBackTurn();
     for (Player& p : allPlayers) SetShown(p.userBorderShadow, false);
     SetShown(potAmountBarCoinsStack, false);
 

@@ -193,11 +193,11 @@ void TableScreenshotTest::MidDeal(const std::string& lang) {
                ++turns == 2;
     });
     ASSERT_LT(at, deal.size());
-    ASSERT_TRUE(screen->userActionsBtnsPanel->ActiveInHierarchy());
+    ASSERT_TRUE(screen->Find("userActionsBtnsPanel")->ActiveInHierarchy());
     Play(deal, at, [](const Json& e) { return json::Text(e, "event") == "timer"; });
     Run(3.2);
-    EXPECT_TRUE(screen->userActionsBtnsPanel->ActiveInHierarchy());
-    EXPECT_TRUE(screen->isTurnTimerStart);
+    EXPECT_TRUE(screen->Find("userActionsBtnsPanel")->ActiveInHierarchy());
+    EXPECT_TRUE(screen->betting().TurnTimerRunning());
     EXPECT_EQ(screen->allPlayers[0].Name(), "3");
     ExpectDrawn(Save(("table_mid_deal_" + lang).c_str()));
 }

@@ -107,8 +107,8 @@ TEST_F(TableTest, OnTheUsersTurnThePanelOpensWithTheStakesAndTheShowRule) {
                    {"potValue", 1500},
                    {"players", {{"1", {{"balance", 9800}, {"lastAction", "Blind"}}}}}};
     Event("action", update);
-    EXPECT_TRUE(Shown(screen->userActionsBtnsPanel));
-    EXPECT_FALSE(Shown(screen->currentGameDataPanel));
+    EXPECT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
+    EXPECT_FALSE(Shown(screen->Find("currentGameDataPanel")));
     EXPECT_EQ(Text(screen->blindAmountText), "$100");
     EXPECT_TRUE(Shown(screen->blindActionBtn));
     EXPECT_FALSE(Shown(screen->chaalActionBtn));

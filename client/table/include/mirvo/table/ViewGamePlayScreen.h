@@ -11,6 +11,7 @@
 #include "mirvo/net/Receivers.h"
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
+#include "mirvo/table/parts/BettingPart.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
 #include "mirvo/table/parts/LeavingPart.h"
@@ -29,16 +30,11 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     static ViewGamePlayScreen* instance;
 
     // ---- Timing (seconds)
-    static constexpr double kTurnDuration = 15.0;           // one player's turn
-    static constexpr double kTurnStep = 0.2;                // the timer's step
-    static constexpr float kTurnBarTravel = 190;            // the turn bar's travel in layout units
-    static constexpr float kSeenBtnBarTravel = 110;         // the see-cards bar's travel
-    static constexpr double kPotRefreshDelay = 0.5;         // pot text after the boot starts flying
-    static constexpr double kResetBetBoxExtra = 0.6;        // bet boxes reset after their flight plus this
-    static constexpr double kWinnerPopupSeconds = 4.0;      // the winner popup stays up
-    static constexpr double kShowActionPopupSeconds = 2.0;  // the show-action popup stays up
-    static constexpr double kClapSeconds = 8.0;             // the dealer claps for the user's win
-    static constexpr double kBlinkSeconds = 5.0;            // and blinks for somebody else's
+    static constexpr double kPotRefreshDelay = 0.5;     // pot text after the boot starts flying
+    static constexpr double kResetBetBoxExtra = 0.6;    // bet boxes reset after their flight plus this
+    static constexpr double kWinnerPopupSeconds = 4.0;  // the winner popup stays up
+    static constexpr double kClapSeconds = 8.0;         // the dealer claps for the user's win
+    static constexpr double kBlinkSeconds = 5.0;        // and blinks for somebody else's
 
     explicit ViewGamePlayScreen(CoreApplication& app);
     ~ViewGamePlayScreen() override;
@@ -80,25 +76,29 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     int numOfPlayingPlayers = 0;
     bool isMyPlayerFound = false;
 
-    // ---- Betting
-    int blindCurrXVal = 1;
-    int raiseCurrXVal = 1;
-    bool isIncreseBlindPanelOpen = false;
-    bool isIncreseRaisePanelOpen = false;
-    bool isShowActionPopupOpen = false;
-    // The user's turn began while the show-action popup held his panel back; it opens when the popup goes.
-    bool isMyTurnHeldBack = false;
+    // ---- The turn's flags under their old names, over BettingPart's TurnState and its timer, for the
+    // snapshot code (Snapshot.cpp) until it calls BettingPart::BeginTurn and TurnTimerRunning itself.
+    // Setting `isMyTurnHeldBack` holds the turn back while the show-action popup is up, clearing it
+    // drops a held-back turn; the other two are read only.
+    class TurnFlag {
+      public:
+        TurnFlag(std::function<bool()> get, std::function<void(bool)> set = {})
+            : get_(std::move(get)), set_(std::move(set)) {}
+        TurnFlag(const TurnFlag&) = delete;
+        TurnFlag& operator=(const TurnFlag&) = delete;
+        operator bool() const { return get_(); }
+        TurnFlag& operator=(bool on) {
+            if (set_) set_(on);
+            return *this;
+        }
 
-    // ---- Turn timer
-    bool isTurnTimerStart = false;
-    double duration = kTurnDuration;
-    double smoothness = kTurnStep;
-    double progress = 0;
-    double increment = 0;
-    int turnTimerSteps = 0;  // steps done, for the bars' travel
-    Element* currTurnTimeText = nullptr;
-    Element* currTurnTimeProgressbar = nullptr;
-    Color currentTimerBGColor{0, 1, 0, 0.7f};
+      private:
+        std::function<bool()> get_;
+        std::function<void(bool)> set_;
+    };
+    TurnFlag isMyTurnHeldBack;
+    TurnFlag isShowActionPopupOpen;
+    TurnFlag isTurnTimerStart;
 
     // ---- Dealing
     int currCardNumForDealing = 1;
@@ -111,9 +111,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::vector<int> declaredWinners;
 
     // ---- Elements (bound from the layout by name)
-    Element* userActionsBtnsPanel = nullptr;
-    Element* currentGameDataPanel = nullptr;
-    Element* packActionBtn = nullptr;
+    // BettingPart's stake buttons, found here as well for the snapshot and seat code (Snapshot.cpp,
+    // Seats.cpp) until it calls the part.
     Element* blindActionBtn = nullptr;
     Element* blindAmountText = nullptr;
     Element* increseBlindBtn = nullptr;
@@ -124,12 +123,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* increseRaiseBtn = nullptr;
     Element* showActionBtn = nullptr;
     Element* sideShowActionBtn = nullptr;
-    Element* increseBlindPanel = nullptr;
-    Element* increseBlindSlider = nullptr;
-    std::vector<Element*> blindXValTextList;
-    Element* increseRaisePanel = nullptr;
-    Element* increseRaiseSlider = nullptr;
-    std::vector<Element*> raiseXValTextList;
     Element* currGameBootAmountText = nullptr;
     Element* currGameMaxBlindText = nullptr;
     Element* currGameMaxBetText = nullptr;
@@ -148,12 +141,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* winnerHandTypeText = nullptr;
     Element* WinningCoinsRain = nullptr;
     Element* newRoundBeginPopup = nullptr;
-    Element* showActionPopup = nullptr;
-    Element* showActionPopupMsgText = nullptr;
-    Element* getMoreChipsPopup = nullptr;
-    Element* quickIAPPopup = nullptr;
-    Element* quickIAPPopupMsg = nullptr;
-    Element* quickIAPBox = nullptr;
     Element* standUpBtn = nullptr;
     std::string playerSeatInSprite = "SeatIn";
     std::string lastActionWinnerSprite = "LastAction_Winner";
@@ -249,7 +236,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void SetSeatButton(Player& player, bool on);
     void SetAvatar(Player& player, const std::string& avatar);
 
-    // ---- Betting
+    // ---- Betting (BettingPart)
     void OnPackAction();
     void OnBlindAction();
     void OnChaalAction();
@@ -267,24 +254,14 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ShowUserActionsBtnsPanel();
     void HideUserActionsBtnsPanel();
     void HideCurrentGameDataPanel();
-    void ShowIncreseBlindPanel();
-    void HideIncreseBlindPanel();
-    void ResetIncreseBlindValue();
-    void ShowIncreseRaisePanel();
-    void HideIncreseRaisePanel();
-    void ResetIncreseRaiseValue();
     bool CheckForEnoughBalance(Chips amount);
     void ShowGetMoreChipsPopup();
     void HideGetMoreChipsPopup();
     void ShowShowActionPopup();
     void HideShowActionPopup();
-    Routine DecreaseTurnTime();
     void ResetTurnTimeVars();
     void ResetMyPlayerTurnTimerBGForSeenBtn();
-    // Colour of the turn bar for the whole seconds left.
-    static Color TurnTimerColor(int remaining);
-    // Whole seconds left, halves rounded to even.
-    static int RemainingSeconds(double durationSeconds, double progressSeconds);
+    // The snapshot's own drawing of BettingPart's buttons (Snapshot.cpp).
     void SetRaiseButton(Chips raiseAmount);
     void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
 
@@ -323,6 +300,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ShowChatPopup();
 
     // ---- The parts
+    BettingPart& betting() { return *betting_; }
     ChatPart& chat() { return *chat_; }
     DealerPart& dealer() { return *dealer_; }
     SideShowPart& sideShow() { return *sideShow_; }
@@ -375,7 +353,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ApplyHandValue(Player& player, const Json& finalHands);
     void LoseSeat(int playerId);
     bool IsVariationMode() const;
-    void ResetTurnTimerState();
 
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;
@@ -384,6 +361,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::unique_ptr<SideShowPart> sideShow_;
     std::unique_ptr<VariationsPart> variations_;
     std::unique_ptr<PrivateTablePart> privateTable_;
+    std::unique_ptr<BettingPart> betting_;
     std::unique_ptr<LeavingPart> leaving_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on

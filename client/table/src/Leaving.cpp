@@ -48,7 +48,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     chat_->HidePopup();
     HideNewRoundBeginPopup();
     ShowCurrentGameDataPanel();
-    SetShown(potAmountBarCoinsStack, false);
+    roundEnd_->HidePotCoins();
     currCardNumForDealing = 1;
     currPlayerNumForDealing = 1;
     SetAllPlayersDefaultUI();
@@ -72,6 +72,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     }
     leaving_->OnClose();
     loop_.StopRoutines(this);
+    roundEnd_->StopBootCollection();
     leaving_->StopScreenshotEffect();
     variations_->StopVariationPopupTimer();
     betting_->ResetTurnTimeVars();

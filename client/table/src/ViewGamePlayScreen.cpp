@@ -23,6 +23,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
                        }),
       isShowActionPopupOpen([this] { return betting_->IsShowActionPopupOpen(); }),
       isTurnTimerStart([this] { return betting_->TurnTimerRunning(); }),
+      declaredWinners([this] { roundEnd_->ForgetDeclaredWinners(); }),
       animationManager(app.services().loop) {
     instance = this;
     parts_ = std::make_unique<PartsContext>(*this);
@@ -34,6 +35,9 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     betting_ = std::make_unique<BettingPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *sideShow_, *chat_,
                                              *variations_, *privateTable_);
     leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
+    roundEnd_ =
+        std::make_unique<RoundEndPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *parts_, animationManager,
+                                       *betting_, *dealer_, *sideShow_, *variations_, *leaving_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
@@ -44,6 +48,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
                                                public SeatDrawing,
                                                public TablePanels,
                                                public TableStakes,
+                                               public CardDealing,
                                                public TableExits {
   public:
     explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
@@ -90,6 +95,8 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     int PlayersThisRound() const override { return screen_.numOfPlayersForCurrRound; }
     int PlayingPlayers() const override { return screen_.numOfPlayingPlayers; }
 
+    void StartCardDealingAnim() override { screen_.StartCardDealingAnim(); }
+
     void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
     void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
     void HideAllCommonPopupsDuringGame() override { screen_.HideAllCommonPopupsDuringGame(); }
@@ -107,6 +114,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
     // The parts go first, those that reach others before those they reach.
+    roundEnd_.reset();
     leaving_.reset();
     betting_.reset();
     privateTable_.reset();
@@ -134,6 +142,7 @@ void ViewGamePlayScreen::Awake() {
     privateTable_->Bind();
     betting_->Bind();
     leaving_->Bind();
+    roundEnd_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
     BindSoundAndVibration();
     app_.globals().RegisterTable(this);
@@ -168,19 +177,11 @@ void ViewGamePlayScreen::BindElements() {
     currGameMaxBlindText = f("currGameMaxBlindText");
     currGameMaxBetText = f("currGameMaxBetText");
     currGamePotLimitText = f("currGamePotLimitText");
-    currGamePotAmountText = f("currGamePotAmountText");
-    potAmountBarTarget = f("potAmountBarTarget");
-    potAmountBarCoinsStack = f("potAmountBarCoinsStack");
     tableMessageText = f("tableMessageText");
     tableBackground = f("tableBackground");
     seatsParent = f("seats");
     dummyCardPrefab = f("dummyCardPrefab");
     dealerCardThrowPoint = f("dealerCardThrowPoint");
-    winnerPopup = f("winnerPopup");
-    winnerImg = f("winnerImg");
-    winnerHandTypeText = f("winnerHandTypeText");
-    WinningCoinsRain = f("WinningCoinsRainParticles");
-    newRoundBeginPopup = f("newRoundBeginPopup");
     standUpBtn = f("standUpBtn");
 
     if (Element* tc = f("tableCardsParent")) {
@@ -196,24 +197,11 @@ void ViewGamePlayScreen::BindElements() {
         }
     }
 
-    animationManager.totalChipsObj = f("totalChipsObj");
-    animationManager.winningAmountBoxPrefab = f("winningAmountBoxPrefab");
-    if (animationManager.winningAmountBoxPrefab)
-        animationManager.winningAmountBoxDefaultPos = animationManager.winningAmountBoxPrefab->position;
     animationManager.stageRoot = cam.get();
-    animationManager.onBetInfoBoxArrived = [this] { WaitingForPuchPotAnimation(); };
-    animationManager.onPotToZero = [this] { SetTextOf(currGamePotAmountText, Money(0)); };
-    animationManager.onWinnerBoxDone = [this] { UpdateUserBalaceAfterPuchAnimation(); };
-    animationManager.formatWinning = [this](Chips amount) {
-        return app_.globals().myCurrency + std::to_string(amount);
-    };
 
     for (int i = 0; i < 5; ++i) BindSeat(i);
 
     Bind("standUpBtn", [this] { OnStandUp(); });
-
-    for (Element* e : {winnerPopup, WinningCoinsRain, newRoundBeginPopup, potAmountBarCoinsStack})
-        SetShown(e, false);
 }
 
 void ViewGamePlayScreen::BindSeat(int i) {
@@ -238,7 +226,7 @@ void ViewGamePlayScreen::Show() {
     const bool pvt = g.gameMode == GameMode::PrivateYaarDost;
     privateTable_->OnTableShown(pvt);
     if (pvt) g.isAllVariationsTypeForPvtTable = true;
-    SetTextOf(currGamePotAmountText, Money(0));
+    roundEnd_->ResetPotText();
     if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
         tableBackground->Image().sprite = g.selectedTableForGameplay.sprite;
     RefreshGamePlayTableInitData();

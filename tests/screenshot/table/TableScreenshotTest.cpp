@@ -211,7 +211,7 @@ TEST_F(TableScreenshotTest, TheWinnerPopupAfterAShow) {
     Play(deal, at, [](const Json&) { return false; });
     Run(1.6);
     EXPECT_EQ(app->globals().currTableWinnerPlayerId, kMe);
-    EXPECT_TRUE(screen->winnerPopup->ActiveInHierarchy());
+    EXPECT_TRUE(screen->Find("winnerPopup")->ActiveInHierarchy());
     ExpectDrawn(Save("table_winner_en"));
 }
 

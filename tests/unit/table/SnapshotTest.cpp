@@ -176,7 +176,7 @@ TEST_F(TableTest, ARecordWithOnePlayerWaitsForOthers) {
     screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}}}, 3, 3));
     EXPECT_TRUE(Shown(screen->Find("dealerMsgBar")));
     EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("waiting_for_new_player"_msg));
-    EXPECT_FALSE(Shown(screen->newRoundBeginPopup));
+    EXPECT_FALSE(Shown(screen->Find("newRoundBeginPopup")));
     EXPECT_FALSE(Shown(Seat(0).coverCardElement));
     EXPECT_FALSE(Shown(Seat(0).cardSeeBtn));
 }

@@ -16,6 +16,7 @@
 #include "mirvo/table/parts/DealerPart.h"
 #include "mirvo/table/parts/LeavingPart.h"
 #include "mirvo/table/parts/PrivateTablePart.h"
+#include "mirvo/table/parts/RoundEndPart.h"
 #include "mirvo/table/parts/SideShowPart.h"
 #include "mirvo/table/parts/VariationsPart.h"
 
@@ -28,13 +29,6 @@ class TableChannelMessages;
 class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScreenReceiver {
   public:
     static ViewGamePlayScreen* instance;
-
-    // ---- Timing (seconds)
-    static constexpr double kPotRefreshDelay = 0.5;     // pot text after the boot starts flying
-    static constexpr double kResetBetBoxExtra = 0.6;    // bet boxes reset after their flight plus this
-    static constexpr double kWinnerPopupSeconds = 4.0;  // the winner popup stays up
-    static constexpr double kClapSeconds = 8.0;         // the dealer claps for the user's win
-    static constexpr double kBlinkSeconds = 5.0;        // and blinks for somebody else's
 
     explicit ViewGamePlayScreen(CoreApplication& app);
     ~ViewGamePlayScreen() override;
@@ -105,10 +99,19 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     int currPlayerNumForDealing = 1;
 
     // ---- Round end
-    Player* currSplitedWinner = nullptr;
-    // Winners declared since the last full record: a show's result and the round end that follows it name
-    // the same winners, who are credited once.
-    std::vector<int> declaredWinners;
+    // RoundEndPart's declared winners under their old name, for Snapshot.cpp's clear() on a full record
+    // until it calls RoundEndPart::ForgetDeclaredWinners.
+    class DeclaredWinners {
+      public:
+        explicit DeclaredWinners(std::function<void()> clear) : clear_(std::move(clear)) {}
+        DeclaredWinners(const DeclaredWinners&) = delete;
+        DeclaredWinners& operator=(const DeclaredWinners&) = delete;
+        void clear() { clear_(); }
+
+      private:
+        std::function<void()> clear_;
+    };
+    DeclaredWinners declaredWinners;
 
     // ---- Elements (bound from the layout by name)
     // BettingPart's stake buttons, found here as well for the snapshot and seat code (Snapshot.cpp,
@@ -127,28 +130,20 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* currGameMaxBlindText = nullptr;
     Element* currGameMaxBetText = nullptr;
     Element* currGamePotLimitText = nullptr;
-    Element* currGamePotAmountText = nullptr;
-    Element* potAmountBarTarget = nullptr;
-    Element* potAmountBarCoinsStack = nullptr;
     Element* tableMessageText = nullptr;
     Element* tableBackground = nullptr;
     Element* seatsParent = nullptr;
     TableCards tableCards;
     Element* dummyCardPrefab = nullptr;
     Element* dealerCardThrowPoint = nullptr;
-    Element* winnerPopup = nullptr;
-    Element* winnerImg = nullptr;
-    Element* winnerHandTypeText = nullptr;
-    Element* WinningCoinsRain = nullptr;
-    Element* newRoundBeginPopup = nullptr;
     Element* standUpBtn = nullptr;
     std::string playerSeatInSprite = "SeatIn";
-    std::string lastActionWinnerSprite = "LastAction_Winner";
     std::string jokerSprite = "JokerBadge";
     std::string brustSprite = "BurstBadge";
     std::vector<std::string> playerChipSpriteList;
     std::vector<std::string> chipsStackSpriteList;
 
+    // The table's movements: RoundEndPart's boxes, the dealt cards and the dealer marker.
     AnimationManager animationManager;
 
     // ---- TableScreenReceiver
@@ -280,14 +275,9 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::string DeckSprite() const;
     int throwsStarted = 0;  // card throws of the running deal, for the tests and the bots
 
-    // ---- Round end
-    Routine CollectBootRoutine();
-    void PatchMethodForRefreshPotValue();
-    void ResetAllBetInfoBox();
-    void WaitingForPuchPotAnimation();
+    // ---- Round end (RoundEndPart)
     void ShowWinnerPopup();
     void HideWinnerPopup();
-    void UpdateUserBalaceAfterPuchAnimation();
     void StartRound();
     void BetBoxToPot(Player& player, Chips amount);
     void HideAllCommonPopupsDuringGame();
@@ -302,6 +292,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     // ---- The parts
     BettingPart& betting() { return *betting_; }
     ChatPart& chat() { return *chat_; }
+    RoundEndPart& roundEnd() { return *roundEnd_; }
     DealerPart& dealer() { return *dealer_; }
     SideShowPart& sideShow() { return *sideShow_; }
     VariationsPart& variations() { return *variations_; }
@@ -363,6 +354,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::unique_ptr<PrivateTablePart> privateTable_;
     std::unique_ptr<BettingPart> betting_;
     std::unique_ptr<LeavingPart> leaving_;
+    std::unique_ptr<RoundEndPart> roundEnd_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

@@ -103,6 +103,13 @@ class TablePanels {
     virtual void HideWinnerPopup() = 0;
 };
 
+// The cards' dealing, as the round end starts it after the boot.
+class CardDealing {
+  public:
+    virtual ~CardDealing() = default;
+    virtual void StartCardDealingAnim() = 0;
+};
+
 // The screen's own ways out, as the leaving part asks for them.
 class TableExits {
   public:

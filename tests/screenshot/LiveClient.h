@@ -121,8 +121,8 @@ class LiveClient {
                g().currentScreenName == ScreenName::LobbyScreen;
     }
     bool MyTurn() {
-        return app_->table.IsShown() && Shown(app_->table.userActionsBtnsPanel) &&
-               app_->table.isTurnTimerStart;
+        return app_->table.IsShown() && Shown(app_->table.Find("userActionsBtnsPanel")) &&
+               app_->table.betting().TurnTimerRunning();
     }
     // One step of going from the lobby to a plain table: the plain game once the lobby is connected, then
     // the table choice's play button. Run it every frame.
@@ -145,8 +145,8 @@ class LiveClient {
                           std::to_string(g().runningGameTableId) + ", seat " +
                           std::to_string(g().myPlayerIndex) + ", state " + g().myCurrGameState +
                           ", current player " + std::to_string(g().currPlayerIndex) +
-                          (Shown(app_->table.userActionsBtnsPanel) ? ", action panel" : "") +
-                          (app_->table.isTurnTimerStart ? ", turn timer" : "");
+                          (Shown(app_->table.Find("userActionsBtnsPanel")) ? ", action panel" : "") +
+                          (app_->table.betting().TurnTimerRunning() ? ", turn timer" : "");
         if (auto* net = MySocketManager::instance)
             out += std::string(", global ") + (net->isGlobalConnectDone ? "up" : "down") + ", table " +
                    (net->isRoomConnectDone ? "up" : "down") + " " + net->namespaceForCurrentPlayer;

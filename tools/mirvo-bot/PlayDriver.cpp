@@ -162,13 +162,13 @@ void PlayDriver::Step() {
             // The line goes out in the first deal the user plays, when the table's players are there to read
             // it.
             if (!chatSent_ && !options_.chat.empty() && inDeal_ && dealRunning_) SendChat();
-            if (table_.getMoreChipsPopup && table_.getMoreChipsPopup->active) {
+            if (Element* chips = table_.Find("getMoreChipsPopup"); chips && chips->active) {
                 print_("deal " + std::to_string(dealNo_), "too few chips for the stake");
                 table_.HideGetMoreChipsPopup();
-                Tap(table_.packActionBtn);
+                Tap(table_.Find("packActionBtn"));
             }
-            const bool panelOpen =
-                table_.userActionsBtnsPanel && table_.userActionsBtnsPanel->ActiveInHierarchy();
+            const Element* panel = table_.Find("userActionsBtnsPanel");
+            const bool panelOpen = panel && panel->ActiveInHierarchy();
             if (!panelOpen) {
                 turnAt_ = -1;
                 tappedAt_ = -1;
@@ -181,7 +181,7 @@ void PlayDriver::Step() {
             } else if (tappedAt_ >= 0 && now - tappedAt_ > 1.0) {
                 // The tap did not go out (a refused stake): pack instead.
                 tappedAt_ = now;
-                if (Tap(table_.packActionBtn)) print_("deal " + std::to_string(dealNo_), "you pack");
+                if (Tap(table_.Find("packActionBtn"))) print_("deal " + std::to_string(dealNo_), "you pack");
             }
             Element* popup = table_.Find("sideShowPopup");
             Element* buttons = table_.Find("SideShowButtons");
@@ -236,12 +236,12 @@ void PlayDriver::TakeTurn() {
     auto offer = [&](Element* b, const char* word, Chips stake, int weight, int wrapUpWeight) {
         if (Tappable(b)) choices.push_back({b, word, stake, wrapUp ? wrapUpWeight : weight});
     };
-    offer(table_.blindActionBtn, "blind", me ? me->blindAmount * table_.blindCurrXVal : 0, 60, 0);
+    offer(table_.blindActionBtn, "blind", me ? me->blindAmount * table_.betting().BlindMultiple() : 0, 60, 0);
     offer(table_.chaalActionBtn, "chaal", me ? me->chaalAmount : 0, 60, 0);
-    offer(table_.raiseActionBtn, "raise", me ? me->raiseAmount * table_.raiseCurrXVal : 0, 10, 0);
+    offer(table_.raiseActionBtn, "raise", me ? me->raiseAmount * table_.betting().RaiseMultiple() : 0, 10, 0);
     offer(table_.showActionBtn, "show", me ? me->showAmount : 0, 15, 100);
     offer(table_.sideShowActionBtn, "side show", me ? me->sideShowAmount : 0, 10, 20);
-    offer(table_.packActionBtn, "pack", 0, 3, 10);
+    offer(table_.Find("packActionBtn"), "pack", 0, 3, 10);
     if (options_.askSideShow && Tappable(table_.sideShowActionBtn)) {
         print_("deal " + std::to_string(dealNo_), "you side show " + Money(me ? me->sideShowAmount : 0));
         Tap(table_.sideShowActionBtn);

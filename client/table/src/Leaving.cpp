@@ -1,4 +1,4 @@
-// Back to the lobby (every part reset), other players leaving, the panels after a call, chips during play.
+// Back to the lobby (every part reset), other players leaving, the panels after a call.
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     GLOBALS& g = app_.globals();
     auto* m = MySocketManager::instance;
     if (m) m->namespaceForCurrentPlayer.clear();
-    isMyTurnHeldBack = false;
+    betting_->DropHeldBackTurn();
     HideAllCommonPopupsDuringGame();
     leaving_->HideBackBtnPermissionPopup();
     if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();
@@ -48,7 +48,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     chat_->HidePopup();
     HideNewRoundBeginPopup();
     ShowCurrentGameDataPanel();
-    SetShown(potAmountBarCoinsStack, false);
+    roundEnd_->HidePotCoins();
     currCardNumForDealing = 1;
     currPlayerNumForDealing = 1;
     SetAllPlayersDefaultUI();
@@ -72,9 +72,10 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     }
     leaving_->OnClose();
     loop_.StopRoutines(this);
+    roundEnd_->StopBootCollection();
     leaving_->StopScreenshotEffect();
     variations_->StopVariationPopupTimer();
-    ResetTurnTimerState();
+    betting_->ResetTurnTimeVars();
     GoToLobbyScreen();
     g.currentScreenName = ScreenName::LobbyScreen;
     dealer_->SetDefaultAnim(kLeaveDealerDefault);
@@ -206,33 +207,6 @@ void ViewGamePlayScreen::HidePanelsAfterPhoneCall() {
     HideAllCommonPopupsDuringGame();
     if (sideShow_->Who() && sideShow_->Whom()) sideShow_->Hide();
     leaving_->OfferDirectToLobby();
-}
-
-// ---- Chips during play
-
-void ViewGamePlayScreen::ShowQuickIAPPopup() {
-    SetTextOf(quickIAPPopupMsg, Msg("quick_buy_popup_msg"_msg));
-    SetShown(quickIAPPopup, true);
-}
-
-void ViewGamePlayScreen::HideQuickIAPPopup() {
-    SetShown(quickIAPPopup, false);
-}
-
-void ViewGamePlayScreen::PunchQuickIAPBox() {
-    Punch(quickIAPBox, 1.1f, 2.0);
-}
-
-void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
-    const int playerId = static_cast<int>(json::Int(res, "playerId"));
-    for (Player& p : allPlayers) {
-        if (!p.IsOccupied() || p.playerIndex != playerId) continue;
-        const Chips balance = Amount(res, "balance");
-        p.round_chip_purchase_amount += balance - p.balance;
-        p.balance = balance;
-        UpdateUserTotalChipsAmount(p, false);
-        if (IsMe(p)) RefreshUserBalance(balance);
-    }
 }
 
 }  // namespace mirvo

@@ -14,6 +14,16 @@ ViewGamePlayScreen* ViewGamePlayScreen::instance = nullptr;
 
 ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     : UIViewWithPopups(app, "table.json", "ViewGamePlayScreen", ScreenName::GamePlayScreen),
+      isMyTurnHeldBack([this] { return betting_->State() == TurnState::HeldBackByShowPopup; },
+                       [this](bool on) {
+                           if (on)
+                               betting_->HoldTurnBack();
+                           else
+                               betting_->DropHeldBackTurn();
+                       }),
+      isShowActionPopupOpen([this] { return betting_->IsShowActionPopupOpen(); }),
+      isTurnTimerStart([this] { return betting_->TurnTimerRunning(); }),
+      declaredWinners([this] { roundEnd_->ForgetDeclaredWinners(); }),
       animationManager(app.services().loop) {
     instance = this;
     parts_ = std::make_unique<PartsContext>(*this);
@@ -22,7 +32,12 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
     variations_ = std::make_unique<VariationsPart>(*parts_);
     privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
+    betting_ = std::make_unique<BettingPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *sideShow_, *chat_,
+                                             *variations_, *privateTable_);
     leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
+    roundEnd_ =
+        std::make_unique<RoundEndPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *parts_, animationManager,
+                                       *betting_, *dealer_, *sideShow_, *variations_, *leaving_);
     playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
     for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
@@ -32,6 +47,8 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
                                                public SeatDirectory,
                                                public SeatDrawing,
                                                public TablePanels,
+                                               public TableStakes,
+                                               public CardDealing,
                                                public TableExits {
   public:
     explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
@@ -48,9 +65,14 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     bool Online() const override { return screen_.Online(); }
     void Sound(const std::string& name) override { screen_.Sound(name); }
     int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
+    void Vibrate() override { screen_.app_.services().device.Vibrate(); }
     Player* FindSeat(int playerIndex) override { return screen_.FindSeat(playerIndex); }
     Player* CurrentPlayer() override { return screen_.currPlayer; }
     bool MyPlayerFound() const override { return screen_.isMyPlayerFound; }
+    Player* MyPlayer() override { return screen_.myPlayer; }
+    void ForEachSeat(const std::function<void(Player&)>& fn) override {
+        for (Player& p : screen_.allPlayers) fn(p);
+    }
 
     void SetSeatBalance(Player& seat, Chips balance) override {
         seat.balance = static_cast<double>(balance);
@@ -63,11 +85,23 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
         screen_.DrawFinalHandOnSeat(seat, finalCards);
     }
     void HideFaceUpCardsForAllPlayers() override { screen_.HideFaceUpCardsForAllPlayers(); }
+    void SetLastActionLabel(Player& seat, const std::string& lastAction) override {
+        screen_.SetLastActionLabel(seat, lastAction);
+    }
+
+    Chips BootAmount() const override { return screen_.currGameBootAmount; }
+    Chips MaxBet() const override { return screen_.currGameMaxBet; }
+    Chips PotAmount() const override { return screen_.currGamePotAmount; }
+    int PlayersThisRound() const override { return screen_.numOfPlayersForCurrRound; }
+    int PlayingPlayers() const override { return screen_.numOfPlayingPlayers; }
+
+    void StartCardDealingAnim() override { screen_.StartCardDealingAnim(); }
 
     void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
     void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
     void HideAllCommonPopupsDuringGame() override { screen_.HideAllCommonPopupsDuringGame(); }
     void SetBackBtnShown(bool on) override { screen_.leaving_->SetBackBtnShown(on); }
+    void HideWinnerPopup() override { screen_.HideWinnerPopup(); }
 
     void CommonBackToLobby() override { screen_.CommonBackToLobby(); }
     void HidePanelsAfterPhoneCall() override { screen_.HidePanelsAfterPhoneCall(); }
@@ -80,7 +114,9 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
 
 ViewGamePlayScreen::~ViewGamePlayScreen() {
     // The parts go first, those that reach others before those they reach.
+    roundEnd_.reset();
     leaving_.reset();
+    betting_.reset();
     privateTable_.reset();
     variations_.reset();
     sideShow_.reset();
@@ -104,7 +140,9 @@ void ViewGamePlayScreen::Awake() {
     sideShow_->Bind();
     variations_->Bind();
     privateTable_->Bind();
+    betting_->Bind();
     leaving_->Bind();
+    roundEnd_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
     BindSoundAndVibration();
     app_.globals().RegisterTable(this);
@@ -125,9 +163,6 @@ TableChannelMessages* ViewGamePlayScreen::Net() const {
 
 void ViewGamePlayScreen::BindElements() {
     auto f = [this](std::string_view n) { return Find(n); };
-    userActionsBtnsPanel = f("userActionsBtnsPanel");
-    currentGameDataPanel = f("currentGameDataPanel");
-    packActionBtn = f("packActionBtn");
     blindActionBtn = f("blindActionBtn");
     blindAmountText = f("blindAmountText");
     increseBlindBtn = f("increseBlindBtn");
@@ -138,42 +173,15 @@ void ViewGamePlayScreen::BindElements() {
     increseRaiseBtn = f("increseRaiseBtn");
     showActionBtn = f("showActionBtn");
     sideShowActionBtn = f("sideShowActionBtn");
-    increseBlindPanel = f("increseBlindPanel");
-    increseBlindSlider = f("increseBlindSlider");
-    increseRaisePanel = f("increseRaisePanel");
-    increseRaiseSlider = f("increseRaiseSlider");
-    blindXValTextList.clear();
-    raiseXValTextList.clear();
-    for (int k = 1;; ++k) {
-        Element* b = f("blindXValText" + std::to_string(k));
-        Element* r = f("raiseXValText" + std::to_string(k));
-        if (!b && !r) break;
-        if (b) blindXValTextList.push_back(b);
-        if (r) raiseXValTextList.push_back(r);
-    }
     currGameBootAmountText = f("currGameBootAmountText");
     currGameMaxBlindText = f("currGameMaxBlindText");
     currGameMaxBetText = f("currGameMaxBetText");
     currGamePotLimitText = f("currGamePotLimitText");
-    currGamePotAmountText = f("currGamePotAmountText");
-    potAmountBarTarget = f("potAmountBarTarget");
-    potAmountBarCoinsStack = f("potAmountBarCoinsStack");
     tableMessageText = f("tableMessageText");
     tableBackground = f("tableBackground");
     seatsParent = f("seats");
     dummyCardPrefab = f("dummyCardPrefab");
     dealerCardThrowPoint = f("dealerCardThrowPoint");
-    winnerPopup = f("winnerPopup");
-    winnerImg = f("winnerImg");
-    winnerHandTypeText = f("winnerHandTypeText");
-    WinningCoinsRain = f("WinningCoinsRainParticles");
-    newRoundBeginPopup = f("newRoundBeginPopup");
-    showActionPopup = f("showActionPopup");
-    showActionPopupMsgText = f("showActionPopupMsgText");
-    getMoreChipsPopup = f("getMoreChipsPopup");
-    quickIAPPopup = f("quickIAPPopup");
-    quickIAPPopupMsg = f("quickIAPPopupMsg");
-    quickIAPBox = f("quickIAPBox");
     standUpBtn = f("standUpBtn");
 
     if (Element* tc = f("tableCardsParent")) {
@@ -189,48 +197,11 @@ void ViewGamePlayScreen::BindElements() {
         }
     }
 
-    animationManager.totalChipsObj = f("totalChipsObj");
-    animationManager.winningAmountBoxPrefab = f("winningAmountBoxPrefab");
-    if (animationManager.winningAmountBoxPrefab)
-        animationManager.winningAmountBoxDefaultPos = animationManager.winningAmountBoxPrefab->position;
     animationManager.stageRoot = cam.get();
-    animationManager.onBetInfoBoxArrived = [this] { WaitingForPuchPotAnimation(); };
-    animationManager.onPotToZero = [this] { SetTextOf(currGamePotAmountText, Money(0)); };
-    animationManager.onWinnerBoxDone = [this] { UpdateUserBalaceAfterPuchAnimation(); };
-    animationManager.formatWinning = [this](Chips amount) {
-        return app_.globals().myCurrency + std::to_string(amount);
-    };
 
     for (int i = 0; i < 5; ++i) BindSeat(i);
 
-    Bind("packActionBtn", [this] { OnPackAction(); });
-    Bind("blindActionBtn", [this] { OnBlindAction(); });
-    Bind("chaalActionBtn", [this] { OnChaalAction(); });
-    Bind("raiseActionBtn", [this] { OnRaiseAction(); });
-    Bind("showActionBtn", [this] { OnShowAction(); });
-    Bind("sideShowActionBtn", [this] { OnSideShowAction(); });
-    Bind("increseBlindBtn", [this] { OnIncreseBlindBtn(); });
-    Bind("increseRaiseBtn", [this] { OnIncreseRaiseBtn(); });
-    if (increseBlindSlider && increseBlindSlider->slider)
-        increseBlindSlider->slider->onValueChanged = [this](float) { OnIncreseBlindSliderChanged(); };
-    if (increseRaiseSlider && increseRaiseSlider->slider)
-        increseRaiseSlider->slider->onValueChanged = [this](float) { OnIncreseRaiseSliderChanged(); };
-    for (int k = 1; k <= 4; ++k) {
-        Bind("noLimitPotXValueBtnForBlind" + std::to_string(k),
-             [this, k] { OnNoLimitPotXValueBtnForBlind(k); });
-        Bind("noLimitPotXValueBtnForRaise" + std::to_string(k),
-             [this, k] { OnNoLimitPotXValueBtnForRaise(k); });
-    }
     Bind("standUpBtn", [this] { OnStandUp(); });
-    Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
-    Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
-
-    for (Element* e :
-         {userActionsBtnsPanel, increseBlindPanel, increseRaisePanel, winnerPopup, WinningCoinsRain,
-          newRoundBeginPopup, showActionPopup, getMoreChipsPopup, quickIAPPopup, potAmountBarCoinsStack}) {
-        SetShown(e, false);
-    }
-    SetShown(currentGameDataPanel, true);
 }
 
 void ViewGamePlayScreen::BindSeat(int i) {
@@ -255,7 +226,7 @@ void ViewGamePlayScreen::Show() {
     const bool pvt = g.gameMode == GameMode::PrivateYaarDost;
     privateTable_->OnTableShown(pvt);
     if (pvt) g.isAllVariationsTypeForPvtTable = true;
-    SetTextOf(currGamePotAmountText, Money(0));
+    roundEnd_->ResetPotText();
     if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
         tableBackground->Image().sprite = g.selectedTableForGameplay.sprite;
     RefreshGamePlayTableInitData();

@@ -193,11 +193,11 @@ void TableScreenshotTest::MidDeal(const std::string& lang) {
                ++turns == 2;
     });
     ASSERT_LT(at, deal.size());
-    ASSERT_TRUE(screen->userActionsBtnsPanel->ActiveInHierarchy());
+    ASSERT_TRUE(screen->Find("userActionsBtnsPanel")->ActiveInHierarchy());
     Play(deal, at, [](const Json& e) { return json::Text(e, "event") == "timer"; });
     Run(3.2);
-    EXPECT_TRUE(screen->userActionsBtnsPanel->ActiveInHierarchy());
-    EXPECT_TRUE(screen->isTurnTimerStart);
+    EXPECT_TRUE(screen->Find("userActionsBtnsPanel")->ActiveInHierarchy());
+    EXPECT_TRUE(screen->betting().TurnTimerRunning());
     EXPECT_EQ(screen->allPlayers[0].Name(), "3");
     ExpectDrawn(Save(("table_mid_deal_" + lang).c_str()));
 }
@@ -211,7 +211,7 @@ TEST_F(TableScreenshotTest, TheWinnerPopupAfterAShow) {
     Play(deal, at, [](const Json&) { return false; });
     Run(1.6);
     EXPECT_EQ(app->globals().currTableWinnerPlayerId, kMe);
-    EXPECT_TRUE(screen->winnerPopup->ActiveInHierarchy());
+    EXPECT_TRUE(screen->Find("winnerPopup")->ActiveInHierarchy());
     ExpectDrawn(Save("table_winner_en"));
 }
 

@@ -14,18 +14,18 @@ struct BettingTest : TableTest {
                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
                    3, 1));
         screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
-        ASSERT_TRUE(Shown(screen->userActionsBtnsPanel));
+        ASSERT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
     }
 };
 
 TEST_F(BettingTest, BlindWithTheThirdMultipleStakesThreeTimesTheBlind) {
     screen->OnIncreseBlindBtn();
-    EXPECT_TRUE(screen->isIncreseBlindPanelOpen);
-    EXPECT_EQ(Text(screen->blindXValTextList[0]), "$100");
-    EXPECT_EQ(Text(screen->blindXValTextList[3]), "$400");
+    EXPECT_EQ(screen->betting().State(), TurnState::BlindPanelOpen);
+    EXPECT_EQ(Text(screen->Find("blindXValText1")), "$100");
+    EXPECT_EQ(Text(screen->Find("blindXValText4")), "$400");
     screen->OnNoLimitPotXValueBtnForBlind(3);
-    EXPECT_EQ(screen->blindCurrXVal, 3);
-    EXPECT_EQ(screen->increseBlindSlider->slider->value, 3);
+    EXPECT_EQ(screen->betting().BlindMultiple(), 3);
+    EXPECT_EQ(screen->Find("increseBlindSlider")->slider->value, 3);
     EXPECT_EQ(Text(screen->blindAmountText), "$300");
 
     screen->OnBlindAction();
@@ -35,19 +35,19 @@ TEST_F(BettingTest, BlindWithTheThirdMultipleStakesThreeTimesTheBlind) {
     EXPECT_EQ(Sent("action"), (std::vector<std::string>{R"({"playerId":3,"action":"blind","xFactor":3})"}));
     EXPECT_EQ(sounds.back(), "betSound");
     // Sending closes the panel; reopening starts from the first multiple again.
-    EXPECT_FALSE(Shown(screen->userActionsBtnsPanel));
-    EXPECT_EQ(screen->blindCurrXVal, 1);
-    EXPECT_EQ(screen->increseBlindSlider->slider->value, 1);
+    EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
+    EXPECT_EQ(screen->betting().BlindMultiple(), 1);
+    EXPECT_EQ(screen->Find("increseBlindSlider")->slider->value, 1);
 }
 
 TEST_F(BettingTest, TheBalanceIsCheckedAgainstTheMultipliedStake) {
     g->wallet.Hold(250);
     screen->OnIncreseBlindBtn();
-    screen->increseBlindSlider->slider->value = 3;
+    screen->Find("increseBlindSlider")->slider->value = 3;
     screen->OnIncreseBlindSliderChanged();
     screen->OnBlindAction();
     EXPECT_TRUE(Sent("action").empty());
-    EXPECT_TRUE(Shown(screen->getMoreChipsPopup));
+    EXPECT_TRUE(Shown(screen->Find("getMoreChipsPopup")));
     g->wallet.Hold(0);
     screen->OnChaalAction();
     EXPECT_TRUE(Sent("action").empty());
@@ -135,13 +135,13 @@ TEST_F(BettingTest, TheTurnTimerCountsDownInStepsWithItsColours) {
         now = s.at + 0.01;
         EXPECT_EQ(Text(label), s.text);
         EXPECT_EQ(me.userTurnTimeBar->image->color, s.colour);
-        EXPECT_TRUE(screen->isTurnTimerStart);
+        EXPECT_TRUE(screen->betting().TurnTimerRunning());
     }
     EXPECT_LT(me.userTurnTimeBar->image->fillAmount, 0.07f);
     Advance(1.0);
-    EXPECT_FALSE(screen->isTurnTimerStart);
+    EXPECT_FALSE(screen->betting().TurnTimerRunning());
     EXPECT_FALSE(Shown(me.userTurnTimebarBG));
-    EXPECT_FALSE(loop.IsRoutineRunning(screen, "DecreaseTurnTime"));
+    EXPECT_FALSE(loop.IsRoutineRunning(&screen->betting(), "DecreaseTurnTime"));
 }
 
 TEST_F(BettingTest, ATimerForAnotherPlayerRunsOnHisSeatAndARefreshStopsIt) {
@@ -155,7 +155,7 @@ TEST_F(BettingTest, ATimerForAnotherPlayerRunsOnHisSeatAndARefreshStopsIt) {
     EXPECT_FALSE(Shown(Seat(0).userTurnTimebarBG));
     EXPECT_FALSE(Shown(Seat(0).UserTurnTimerbarBGForSeenBtn)) << "not the user's turn";
     Event("action", Json{{"currentPlayerId", 3}, {"actionPlayerId", 1}});
-    EXPECT_FALSE(screen->isTurnTimerStart);
+    EXPECT_FALSE(screen->betting().TurnTimerRunning());
     EXPECT_FALSE(Shown(Seat(1).userTurnTimebarBG));
     Event("timer", Json::object());
     Advance(0.5);
@@ -164,14 +164,14 @@ TEST_F(BettingTest, ATimerForAnotherPlayerRunsOnHisSeatAndARefreshStopsIt) {
 
 TEST_F(BettingTest, AShowActionPopupKeepsThePanelClosedUntilTheNextRefresh) {
     screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
-    EXPECT_TRUE(Shown(screen->showActionPopup));
+    EXPECT_TRUE(Shown(screen->Find("showActionPopup")));
     EXPECT_EQ(Text(screen->Find("dealerMsgTextTop")), "Aarav asked for a show.");
     screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
-    EXPECT_FALSE(Shown(screen->userActionsBtnsPanel));
+    EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
     Advance(2.1);
-    EXPECT_FALSE(Shown(screen->showActionPopup));
+    EXPECT_FALSE(Shown(screen->Find("showActionPopup")));
     screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
-    EXPECT_TRUE(Shown(screen->userActionsBtnsPanel));
+    EXPECT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
 }
 
 // A turn of the user's that begins under the popup (the first of a new deal, say) gets its panel when the
@@ -180,17 +180,40 @@ TEST_F(BettingTest, ATurnHeldBackByTheShowActionPopupOpensWhenThePopupGoes) {
     screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
     screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
     Advance(1.0);
-    EXPECT_FALSE(Shown(screen->userActionsBtnsPanel));
+    EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
     Advance(1.1);
-    EXPECT_FALSE(Shown(screen->showActionPopup));
-    EXPECT_TRUE(Shown(screen->userActionsBtnsPanel));
+    EXPECT_FALSE(Shown(screen->Find("showActionPopup")));
+    EXPECT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
 
     screen->HideUserActionsBtnsPanel();
     screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
     screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
     screen->DeclareWinner({1}, 2);
     Advance(2.1);
-    EXPECT_FALSE(Shown(screen->userActionsBtnsPanel));
+    EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
+}
+
+// One state for the turn: the multiples' panels take turns, the show-action popup puts them away, and a
+// turn under the popup stays held back until it goes.
+TEST_F(BettingTest, TheTurnStateFollowsThePanelsAndTheShowActionPopup) {
+    BettingPart& betting = screen->betting();
+    EXPECT_EQ(betting.State(), TurnState::MyTurn);
+    screen->OnIncreseBlindBtn();
+    screen->OnIncreseRaiseBtn();
+    EXPECT_EQ(betting.State(), TurnState::RaisePanelOpen);
+    EXPECT_FALSE(Shown(screen->Find("increseBlindPanel")));
+    screen->OnIncreseRaiseBtn();
+    EXPECT_EQ(betting.State(), TurnState::MyTurn);
+    screen->OnIncreseBlindBtn();
+    screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
+    EXPECT_EQ(betting.State(), TurnState::ShowPopup);
+    EXPECT_FALSE(Shown(screen->Find("increseBlindPanel")));
+    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    EXPECT_EQ(betting.State(), TurnState::HeldBackByShowPopup);
+    Advance(2.1);
+    EXPECT_EQ(betting.State(), TurnState::MyTurn);
+    Event("action", Json{{"currentPlayerId", 1}, {"actionPlayerId", 3}});
+    EXPECT_EQ(betting.State(), TurnState::Waiting);
 }
 
 TEST_F(BettingTest, TheActingPlayersAmountIsPunchedAfterAnAction) {

@@ -15,21 +15,22 @@ struct RoundEndTest : TableTest {
                            1, 2);
         init.update(Json{{"boot", 100}, {"blind", 4}, {"bet", 0}, {"pot", 0}, {"chaal", 0}});
         Event("roundInit", init);
-        EXPECT_TRUE(Shown(screen->newRoundBeginPopup));
+        EXPECT_TRUE(Shown(screen->Find("newRoundBeginPopup")));
         Advance(0.01);
     }
 };
 
 TEST_F(RoundEndTest, TheBootFliesToThePotWhichShowsBootTimesTheRecordsPlayers) {
-    EXPECT_FALSE(Shown(screen->newRoundBeginPopup)) << "hidden by the boot collection";
+    EXPECT_FALSE(Shown(screen->Find("newRoundBeginPopup"))) << "hidden by the boot collection";
     EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("init_boot_amount_collected"_msg));
     EXPECT_TRUE(Shown(Seat(0).userBetAmountInfo));
     EXPECT_EQ(Text(Seat(0).betAmount), "100");
     EXPECT_FALSE(Shown(Seat(2).userBetAmountInfo)) << "not playing";
     EXPECT_TRUE(loop.tweens().IsTweening(Seat(1).userBetAmountInfo));
     Advance(0.6);
-    EXPECT_EQ(Text(screen->currGamePotAmountText), "$300") << "boot times the three entries of the record";
-    EXPECT_TRUE(Shown(screen->potAmountBarCoinsStack));
+    EXPECT_EQ(Text(screen->Find("currGamePotAmountText")), "$300")
+        << "boot times the three entries of the record";
+    EXPECT_TRUE(Shown(screen->Find("potAmountBarCoinsStack")));
     Advance(1.0);
     EXPECT_FALSE(Shown(Seat(0).userBetAmountInfo));
     EXPECT_EQ(Seat(0).userBetAmountInfo->position, Seat(0).userBetAmountInfoBoxDefaultPos);
@@ -47,7 +48,7 @@ TEST_F(RoundEndTest, AStakesBetBoxReachesThePotAndThePotIsPunched) {
     Advance(0.9);
     EXPECT_FALSE(Shown(Seat(1).userBetAmountInfo));
     EXPECT_EQ(Seat(1).userBetAmountInfo->position, Seat(1).userBetAmountInfoBoxDefaultPos);
-    EXPECT_EQ(Text(screen->currGamePotAmountText), "$500");
+    EXPECT_EQ(Text(screen->Find("currGamePotAmountText")), "$500");
     // Index 0, an unknown seat and an unknown type do nothing.
     for (const Json& anim :
          {Json{{"playerIndex", 0}, {"animationType", "BetAmountBoxAnim"}, {"animData", {{"betAmount", 5}}}},
@@ -96,13 +97,13 @@ TEST_F(RoundEndTest, TwoWinnersSplitThePot) {
     }
     EXPECT_EQ(boxes, (std::vector<std::string>{"$500", "$500"}));
     // The user won: the popup with the hand's name, the dealer claps.
-    EXPECT_TRUE(Shown(screen->winnerPopup));
-    EXPECT_EQ(Text(screen->winnerHandTypeText), g->GetLangMessage("hand_pair"_msg));
-    EXPECT_EQ(Text(screen->currGamePotAmountText), "$");
+    EXPECT_TRUE(Shown(screen->Find("winnerPopup")));
+    EXPECT_EQ(Text(screen->Find("winnerHandTypeText")), g->GetLangMessage("hand_pair"_msg));
+    EXPECT_EQ(Text(screen->Find("currGamePotAmountText")), "$");
     Advance(3);
     EXPECT_EQ(Text(Seat(1).userTotalChipsAmount), "$500") << "the last declared winner's texts after the box";
     Advance(1.5);
-    EXPECT_FALSE(Shown(screen->winnerPopup));
+    EXPECT_FALSE(Shown(screen->Find("winnerPopup")));
     EXPECT_TRUE(screen->animationManager.totalChipsObj->children().size() <= 1) << "boxes removed";
     Advance(5);
     EXPECT_EQ(screen->Find("dealerLadyAnimator")->animator->state, "Default");
@@ -115,11 +116,11 @@ TEST_F(RoundEndTest, HandTypeZeroShowsNoHandNameAndNoDealerMessage) {
     Event("roundComplete", Json{{"currentPlayerId", 1}, {"players", {{"1", {{"balance", 10500}}}}}});
     EXPECT_EQ(g->currTableWinnerPlayerId, 1);
     EXPECT_FALSE(Shown(screen->Find("dealerMsgBar")));
-    EXPECT_FALSE(Shown(screen->winnerPopup)) << "somebody else won";
+    EXPECT_FALSE(Shown(screen->Find("winnerPopup"))) << "somebody else won";
     EXPECT_EQ(screen->Find("dealerLadyAnimator")->animator->state, "BothEyeBlinking");
     screen->DeclareWinner({3}, 0);
-    EXPECT_TRUE(Shown(screen->winnerPopup));
-    EXPECT_EQ(Text(screen->winnerHandTypeText), "");
+    EXPECT_TRUE(Shown(screen->Find("winnerPopup")));
+    EXPECT_EQ(Text(screen->Find("winnerHandTypeText")), "");
     screen->DeclareWinner({2}, 42);
     EXPECT_FALSE(Shown(screen->Find("dealerMsgBar"))) << "a hand type without a name";
 }
@@ -160,10 +161,10 @@ TEST_F(RoundEndTest, TheDealerBarsHideThemselves) {
 
 TEST_F(RoundEndTest, NewRoundPopupAndBackButtonFollowThePlayerCount) {
     Event("roundInit", Record({{{"id", 3}, {"user_id", 77}}, {{"id", 1}, {"user_id", 101}}}, 1, 3));
-    EXPECT_TRUE(Shown(screen->newRoundBeginPopup));
+    EXPECT_TRUE(Shown(screen->Find("newRoundBeginPopup")));
     EXPECT_FALSE(screen->Find("backBtn")->button->interactable);
     Advance(0.01);
-    EXPECT_FALSE(Shown(screen->newRoundBeginPopup)) << "the boot collection hides it";
+    EXPECT_FALSE(Shown(screen->Find("newRoundBeginPopup"))) << "the boot collection hides it";
     Event("roundInit", Record({{{"id", 3}, {"user_id", 77}}}, 3, 3));
     EXPECT_TRUE(Shown(screen->Find("backBtn")));
     EXPECT_TRUE(screen->Find("backBtn")->button->interactable);

@@ -81,7 +81,7 @@ TEST_F(TableTest, ASeatTapWithTooFewChipsOpensTheChipsPopupAndSendsNothing) {
     screen->PlayerInitialization(ThreePlayers());
     g->currGameBootAmount = 50'000;
     screen->OnPlayerSeatBtn(4);
-    EXPECT_TRUE(Shown(screen->getMoreChipsPopup));
+    EXPECT_TRUE(Shown(screen->Find("getMoreChipsPopup")));
     EXPECT_TRUE(Sent("seatInUser").empty());
 }
 

@@ -107,8 +107,8 @@ TEST_F(TableTest, OnTheUsersTurnThePanelOpensWithTheStakesAndTheShowRule) {
                    {"potValue", 1500},
                    {"players", {{"1", {{"balance", 9800}, {"lastAction", "Blind"}}}}}};
     Event("action", update);
-    EXPECT_TRUE(Shown(screen->userActionsBtnsPanel));
-    EXPECT_FALSE(Shown(screen->currentGameDataPanel));
+    EXPECT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
+    EXPECT_FALSE(Shown(screen->Find("currentGameDataPanel")));
     EXPECT_EQ(Text(screen->blindAmountText), "$100");
     EXPECT_TRUE(Shown(screen->blindActionBtn));
     EXPECT_FALSE(Shown(screen->chaalActionBtn));
@@ -176,7 +176,7 @@ TEST_F(TableTest, ARecordWithOnePlayerWaitsForOthers) {
     screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}}}, 3, 3));
     EXPECT_TRUE(Shown(screen->Find("dealerMsgBar")));
     EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("waiting_for_new_player"_msg));
-    EXPECT_FALSE(Shown(screen->newRoundBeginPopup));
+    EXPECT_FALSE(Shown(screen->Find("newRoundBeginPopup")));
     EXPECT_FALSE(Shown(Seat(0).coverCardElement));
     EXPECT_FALSE(Shown(Seat(0).cardSeeBtn));
 }

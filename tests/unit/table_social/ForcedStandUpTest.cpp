@@ -56,7 +56,7 @@ TEST_F(ForcedStandUpTest, TheUserStoodUpWatchesWithEveryFreeSeatOfferedAndHisPan
     EXPECT_FALSE(Shown(screen->Find("backBtn")));
     EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
     EXPECT_FALSE(Shown(screen->Find("chatBtn")));
-    EXPECT_TRUE(Shown(screen->currentGameDataPanel));
+    EXPECT_TRUE(Shown(screen->Find("currentGameDataPanel")));
     EXPECT_FALSE(Shown(screen->Find("chatPopup")));
     EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
 

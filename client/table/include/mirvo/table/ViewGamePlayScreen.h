@@ -11,10 +11,12 @@
 #include "mirvo/net/Receivers.h"
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
+#include "mirvo/table/parts/BettingPart.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
 #include "mirvo/table/parts/LeavingPart.h"
 #include "mirvo/table/parts/PrivateTablePart.h"
+#include "mirvo/table/parts/RoundEndPart.h"
 #include "mirvo/table/parts/SideShowPart.h"
 #include "mirvo/table/parts/VariationsPart.h"
 
@@ -27,18 +29,6 @@ class TableChannelMessages;
 class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScreenReceiver {
   public:
     static ViewGamePlayScreen* instance;
-
-    // ---- Timing (seconds)
-    static constexpr double kTurnDuration = 15.0;           // one player's turn
-    static constexpr double kTurnStep = 0.2;                // the timer's step
-    static constexpr float kTurnBarTravel = 190;            // the turn bar's travel in layout units
-    static constexpr float kSeenBtnBarTravel = 110;         // the see-cards bar's travel
-    static constexpr double kPotRefreshDelay = 0.5;         // pot text after the boot starts flying
-    static constexpr double kResetBetBoxExtra = 0.6;        // bet boxes reset after their flight plus this
-    static constexpr double kWinnerPopupSeconds = 4.0;      // the winner popup stays up
-    static constexpr double kShowActionPopupSeconds = 2.0;  // the show-action popup stays up
-    static constexpr double kClapSeconds = 8.0;             // the dealer claps for the user's win
-    static constexpr double kBlinkSeconds = 5.0;            // and blinks for somebody else's
 
     explicit ViewGamePlayScreen(CoreApplication& app);
     ~ViewGamePlayScreen() override;
@@ -80,40 +70,52 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     int numOfPlayingPlayers = 0;
     bool isMyPlayerFound = false;
 
-    // ---- Betting
-    int blindCurrXVal = 1;
-    int raiseCurrXVal = 1;
-    bool isIncreseBlindPanelOpen = false;
-    bool isIncreseRaisePanelOpen = false;
-    bool isShowActionPopupOpen = false;
-    // The user's turn began while the show-action popup held his panel back; it opens when the popup goes.
-    bool isMyTurnHeldBack = false;
+    // ---- The turn's flags under their old names, over BettingPart's TurnState and its timer, for the
+    // snapshot code (Snapshot.cpp) until it calls BettingPart::BeginTurn and TurnTimerRunning itself.
+    // Setting `isMyTurnHeldBack` holds the turn back while the show-action popup is up, clearing it
+    // drops a held-back turn; the other two are read only.
+    class TurnFlag {
+      public:
+        TurnFlag(std::function<bool()> get, std::function<void(bool)> set = {})
+            : get_(std::move(get)), set_(std::move(set)) {}
+        TurnFlag(const TurnFlag&) = delete;
+        TurnFlag& operator=(const TurnFlag&) = delete;
+        operator bool() const { return get_(); }
+        TurnFlag& operator=(bool on) {
+            if (set_) set_(on);
+            return *this;
+        }
 
-    // ---- Turn timer
-    bool isTurnTimerStart = false;
-    double duration = kTurnDuration;
-    double smoothness = kTurnStep;
-    double progress = 0;
-    double increment = 0;
-    int turnTimerSteps = 0;  // steps done, for the bars' travel
-    Element* currTurnTimeText = nullptr;
-    Element* currTurnTimeProgressbar = nullptr;
-    Color currentTimerBGColor{0, 1, 0, 0.7f};
+      private:
+        std::function<bool()> get_;
+        std::function<void(bool)> set_;
+    };
+    TurnFlag isMyTurnHeldBack;
+    TurnFlag isShowActionPopupOpen;
+    TurnFlag isTurnTimerStart;
 
     // ---- Dealing
     int currCardNumForDealing = 1;
     int currPlayerNumForDealing = 1;
 
     // ---- Round end
-    Player* currSplitedWinner = nullptr;
-    // Winners declared since the last full record: a show's result and the round end that follows it name
-    // the same winners, who are credited once.
-    std::vector<int> declaredWinners;
+    // RoundEndPart's declared winners under their old name, for Snapshot.cpp's clear() on a full record
+    // until it calls RoundEndPart::ForgetDeclaredWinners.
+    class DeclaredWinners {
+      public:
+        explicit DeclaredWinners(std::function<void()> clear) : clear_(std::move(clear)) {}
+        DeclaredWinners(const DeclaredWinners&) = delete;
+        DeclaredWinners& operator=(const DeclaredWinners&) = delete;
+        void clear() { clear_(); }
+
+      private:
+        std::function<void()> clear_;
+    };
+    DeclaredWinners declaredWinners;
 
     // ---- Elements (bound from the layout by name)
-    Element* userActionsBtnsPanel = nullptr;
-    Element* currentGameDataPanel = nullptr;
-    Element* packActionBtn = nullptr;
+    // BettingPart's stake buttons, found here as well for the snapshot and seat code (Snapshot.cpp,
+    // Seats.cpp) until it calls the part.
     Element* blindActionBtn = nullptr;
     Element* blindAmountText = nullptr;
     Element* increseBlindBtn = nullptr;
@@ -124,44 +126,24 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     Element* increseRaiseBtn = nullptr;
     Element* showActionBtn = nullptr;
     Element* sideShowActionBtn = nullptr;
-    Element* increseBlindPanel = nullptr;
-    Element* increseBlindSlider = nullptr;
-    std::vector<Element*> blindXValTextList;
-    Element* increseRaisePanel = nullptr;
-    Element* increseRaiseSlider = nullptr;
-    std::vector<Element*> raiseXValTextList;
     Element* currGameBootAmountText = nullptr;
     Element* currGameMaxBlindText = nullptr;
     Element* currGameMaxBetText = nullptr;
     Element* currGamePotLimitText = nullptr;
-    Element* currGamePotAmountText = nullptr;
-    Element* potAmountBarTarget = nullptr;
-    Element* potAmountBarCoinsStack = nullptr;
     Element* tableMessageText = nullptr;
     Element* tableBackground = nullptr;
     Element* seatsParent = nullptr;
     TableCards tableCards;
     Element* dummyCardPrefab = nullptr;
     Element* dealerCardThrowPoint = nullptr;
-    Element* winnerPopup = nullptr;
-    Element* winnerImg = nullptr;
-    Element* winnerHandTypeText = nullptr;
-    Element* WinningCoinsRain = nullptr;
-    Element* newRoundBeginPopup = nullptr;
-    Element* showActionPopup = nullptr;
-    Element* showActionPopupMsgText = nullptr;
-    Element* getMoreChipsPopup = nullptr;
-    Element* quickIAPPopup = nullptr;
-    Element* quickIAPPopupMsg = nullptr;
-    Element* quickIAPBox = nullptr;
     Element* standUpBtn = nullptr;
     std::string playerSeatInSprite = "SeatIn";
-    std::string lastActionWinnerSprite = "LastAction_Winner";
     std::string jokerSprite = "JokerBadge";
     std::string brustSprite = "BurstBadge";
     std::vector<std::string> playerChipSpriteList;
     std::vector<std::string> chipsStackSpriteList;
 
+    // The table's movements: RoundEndPart's boxes, the dealt cards and the dealer marker.
     AnimationManager animationManager;
 
     // ---- TableScreenReceiver
@@ -249,7 +231,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void SetSeatButton(Player& player, bool on);
     void SetAvatar(Player& player, const std::string& avatar);
 
-    // ---- Betting
+    // ---- Betting (BettingPart)
     void OnPackAction();
     void OnBlindAction();
     void OnChaalAction();
@@ -267,24 +249,14 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ShowUserActionsBtnsPanel();
     void HideUserActionsBtnsPanel();
     void HideCurrentGameDataPanel();
-    void ShowIncreseBlindPanel();
-    void HideIncreseBlindPanel();
-    void ResetIncreseBlindValue();
-    void ShowIncreseRaisePanel();
-    void HideIncreseRaisePanel();
-    void ResetIncreseRaiseValue();
     bool CheckForEnoughBalance(Chips amount);
     void ShowGetMoreChipsPopup();
     void HideGetMoreChipsPopup();
     void ShowShowActionPopup();
     void HideShowActionPopup();
-    Routine DecreaseTurnTime();
     void ResetTurnTimeVars();
     void ResetMyPlayerTurnTimerBGForSeenBtn();
-    // Colour of the turn bar for the whole seconds left.
-    static Color TurnTimerColor(int remaining);
-    // Whole seconds left, halves rounded to even.
-    static int RemainingSeconds(double durationSeconds, double progressSeconds);
+    // The snapshot's own drawing of BettingPart's buttons (Snapshot.cpp).
     void SetRaiseButton(Chips raiseAmount);
     void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
 
@@ -303,14 +275,9 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::string DeckSprite() const;
     int throwsStarted = 0;  // card throws of the running deal, for the tests and the bots
 
-    // ---- Round end
-    Routine CollectBootRoutine();
-    void PatchMethodForRefreshPotValue();
-    void ResetAllBetInfoBox();
-    void WaitingForPuchPotAnimation();
+    // ---- Round end (RoundEndPart)
     void ShowWinnerPopup();
     void HideWinnerPopup();
-    void UpdateUserBalaceAfterPuchAnimation();
     void StartRound();
     void BetBoxToPot(Player& player, Chips amount);
     void HideAllCommonPopupsDuringGame();
@@ -323,7 +290,9 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ShowChatPopup();
 
     // ---- The parts
+    BettingPart& betting() { return *betting_; }
     ChatPart& chat() { return *chat_; }
+    RoundEndPart& roundEnd() { return *roundEnd_; }
     DealerPart& dealer() { return *dealer_; }
     SideShowPart& sideShow() { return *sideShow_; }
     VariationsPart& variations() { return *variations_; }
@@ -375,7 +344,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void ApplyHandValue(Player& player, const Json& finalHands);
     void LoseSeat(int playerId);
     bool IsVariationMode() const;
-    void ResetTurnTimerState();
 
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;
@@ -384,7 +352,9 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::unique_ptr<SideShowPart> sideShow_;
     std::unique_ptr<VariationsPart> variations_;
     std::unique_ptr<PrivateTablePart> privateTable_;
+    std::unique_ptr<BettingPart> betting_;
     std::unique_ptr<LeavingPart> leaving_;
+    std::unique_ptr<RoundEndPart> roundEnd_;
 
     std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
     Vec2 turnBarDefaultPos_;

@@ -41,6 +41,8 @@ class TableContext {
     virtual void Sound(const std::string& name) = 0;
     // A random number from the screen's source (for `n` choices; the caller takes it modulo `n`).
     virtual int Random(int n) = 0;
+    // Vibrates the device (the caller checks the user's setting).
+    virtual void Vibrate() = 0;
 };
 
 // The seats as the other parts see them.
@@ -53,6 +55,10 @@ class SeatDirectory {
     virtual Player* CurrentPlayer() = 0;
     // Whether the user has a seat at this table.
     virtual bool MyPlayerFound() const = 0;
+    // The user's own seat; null while he has none.
+    virtual Player* MyPlayer() = 0;
+    // Every seat of the table, in seat order.
+    virtual void ForEachSeat(const std::function<void(Player&)>& fn) = 0;
 };
 
 // The seats' own drawing, as a part that marks two seats (the side show) uses it.
@@ -66,6 +72,21 @@ class SeatDrawing {
     // Draws a modified final hand from its "cards".
     virtual void DrawFinalHandOnSeat(Player& seat, const Json& finalCards) = 0;
     virtual void HideFaceUpCardsForAllPlayers() = 0;
+    // The seat's last-action bar for `lastAction` ("Thinking", "Packed", ...).
+    virtual void SetLastActionLabel(Player& seat, const std::string& lastAction) = 0;
+};
+
+// The table's limits, pot and players as the last table record gave them.
+class TableStakes {
+  public:
+    virtual ~TableStakes() = default;
+    virtual Chips BootAmount() const = 0;
+    virtual Chips MaxBet() const = 0;
+    virtual Chips PotAmount() const = 0;
+    // The players of the record that started the round.
+    virtual int PlayersThisRound() const = 0;
+    // The seats in play in the last update.
+    virtual int PlayingPlayers() const = 0;
 };
 
 // The table's panels and buttons that a part's popup puts away and brings back.
@@ -79,6 +100,14 @@ class TablePanels {
     // The popups any turn or table popup closes (chat, friends, variation boxes, chips, the back popup).
     virtual void HideAllCommonPopupsDuringGame() = 0;
     virtual void SetBackBtnShown(bool on) = 0;
+    virtual void HideWinnerPopup() = 0;
+};
+
+// The cards' dealing, as the round end starts it after the boot.
+class CardDealing {
+  public:
+    virtual ~CardDealing() = default;
+    virtual void StartCardDealingAnim() = 0;
 };
 
 // The screen's own ways out, as the leaving part asks for them.
@@ -104,6 +133,8 @@ inline bool Shown(const Element* e) {
 inline void SetText(Element* e, const std::string& text) {
     if (e) e->SetText(text);
 }
+// Punches the element's scale by `strength` over `seconds`, ending a punch that runs.
+void Punch(MainLoop& loop, Element* e, float strength, double seconds);
 }  // namespace ui
 
 }  // namespace mirvo

@@ -237,12 +237,12 @@ void GlobalChannelMessages::OnAutoLogout(const Json& p) {
         if (receivers_.lobby) receivers_.lobby->RefreshScreenUI();
         globals_.myUserId = 0;
     } else if (wasAtTable && receivers_.table) {
-        receivers_.table->OnBackToLobbyOKBtn();
+        receivers_.table->OnSignOutLeavesTable();
     }
 
     if (receivers_.launch) receivers_.launch->Hide();
     if (receivers_.lobby) receivers_.lobby->Show();
-    if (receivers_.table) receivers_.table->Hide();
+    if (receivers_.table) receivers_.table->OnSignedOut();
     globals_.currentScreenName = ScreenName::LaunchScreen;
     if (receivers_.launch) receivers_.launch->ChangeViewToLaunchScreen();
 

@@ -56,8 +56,7 @@ void ViewGamePlayScreen::OnPackAction() {
     GLOBALS& g = app_.globals();
     Sound("packSound");
     if (myPlayer) SetShown(myPlayer->cardSeeBtn, false);
-    if (TableChannelMessages* n = Net())
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kPacked, 1);
+    if (Net()) SendPlayerAction(g.currPlayerIndex, action_words::kPacked, 1);
 }
 
 void ViewGamePlayScreen::OnBlindAction() {
@@ -70,7 +69,7 @@ void ViewGamePlayScreen::OnBlindAction() {
     if (TableChannelMessages* n = Net()) {
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kBetAmountBoxAnim,
                                               TableChannelMessages::BetAmountBoxAnimData(stake));
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kBlind, x);
+        SendPlayerAction(g.currPlayerIndex, action_words::kBlind, x);
     }
 }
 
@@ -83,7 +82,7 @@ void ViewGamePlayScreen::OnChaalAction() {
     if (TableChannelMessages* n = Net()) {
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kBetAmountBoxAnim,
                                               TableChannelMessages::BetAmountBoxAnimData(stake));
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kChaal, 1);
+        SendPlayerAction(g.currPlayerIndex, action_words::kChaal, 1);
     }
 }
 
@@ -97,7 +96,7 @@ void ViewGamePlayScreen::OnRaiseAction() {
     if (TableChannelMessages* n = Net()) {
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kBetAmountBoxAnim,
                                               TableChannelMessages::BetAmountBoxAnimData(stake));
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kRaise, x);
+        SendPlayerAction(g.currPlayerIndex, action_words::kRaise, x);
     }
 }
 
@@ -112,7 +111,7 @@ void ViewGamePlayScreen::OnShowAction() {
                                               TableChannelMessages::BetAmountBoxAnimData(stake));
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kShowActionAnim,
                                               TableChannelMessages::ShowActionAnimData(g.myUserName));
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kShow, 1);
+        SendPlayerAction(g.currPlayerIndex, action_words::kShow, 1);
     }
 }
 
@@ -125,7 +124,7 @@ void ViewGamePlayScreen::OnSideShowAction() {
     if (TableChannelMessages* n = Net()) {
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kBetAmountBoxAnim,
                                               TableChannelMessages::BetAmountBoxAnimData(stake));
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kSideShow, 1);
+        SendPlayerAction(g.currPlayerIndex, action_words::kSideShow, 1);
     }
 }
 
@@ -134,15 +133,15 @@ void ViewGamePlayScreen::OnCardsSee(Player* player) {
     if (TableChannelMessages* n = Net()) n->SendCardSeenDataToServer(player->playerIndex);
 }
 
-void ViewGamePlayScreen::SetPlayerCardsUI(const Json& data) {
+void ViewGamePlayScreen::SetPlayerCardsUI(const model::CardSeenEvent& data) {
     GLOBALS& g = app_.globals();
-    SetCards(data);
+    SetCards(data.cards);
     Player* me = myPlayer;
     if (!me) return;
-    if (const Json* cv = json::Find(data, "computeVal"); cv && cv->is_object()) {
-        me->blindAmount = Amount(*cv, "blind");
-        me->chaalAmount = Amount(*cv, "chaal");
-        me->raiseAmount = Amount(*cv, "raise");
+    if (const auto& cv = data.computeVal) {
+        me->blindAmount = cv->blind;
+        me->chaalAmount = cv->chaal;
+        me->raiseAmount = cv->raise;
     }
     me->isCardSeen = true;
     SetShown(blindActionBtn, false);
@@ -153,8 +152,7 @@ void ViewGamePlayScreen::SetPlayerCardsUI(const Json& data) {
     SetTextOf(chaalAmountText, Money(me->chaalAmount));
     SetRaiseButton(me->raiseAmount);
     (void)g;
-    SetShowButtons(json::Text(data, "isShowPossible") == "true",
-                   json::Text(data, "isSideShowPossible") == "true");
+    SetShowButtons(data.isShowPossible, data.isSideShowPossible);
     SetShown(me->coverCardElement, false);
     SetShown(me->cardSeeBtn, false);
 }
@@ -327,7 +325,7 @@ int ViewGamePlayScreen::RemainingSeconds(double durationSeconds, double progress
     return static_cast<int>(std::nearbyint(durationSeconds - progressSeconds));
 }
 
-void ViewGamePlayScreen::RefreshPlayerTimeData(const Json& timeData) {
+void ViewGamePlayScreen::RefreshPlayerTimeData(const model::TimerEvent& timeData) {
     (void)timeData;
     if (!currPlayer) return;
     loop_.StopRoutine(this, "DecreaseTurnTime");

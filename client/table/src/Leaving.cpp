@@ -55,7 +55,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     HideWinnerPopup();
     dealer_->HideMessage();
     dealer_->HideMessageFromTop();
-    heldPlayerInitializationData = Json::object();
+    held_ = model::TableState{};
     currPlayer = nullptr;
     myPlayer = nullptr;
     isMyPlayerFound = false;
@@ -110,16 +110,16 @@ void ViewGamePlayScreen::LoseSeat(int playerId) {
     isMyPlayerFound = false;
 }
 
-void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const Json& data) {
+void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const model::LeftTableEvent& data) {
     GLOBALS& g = app_.globals();
-    const int playerId = static_cast<int>(json::Int(data, "playerId"));
+    const int playerId = data.playerId;
     if (Player* p = FindSeat(playerId)) {
         HideChildren(p->seat);
         p->seat->name = "LeavedUser";
         if (currPlayer == p) currPlayer = nullptr;
     }
-    if (json::Text(data, "playerCount") != "null" && json::Find(data, "playerCount")) {
-        const auto count = json::Int(data, "playerCount");
+    if (data.playerCount) {
+        const auto count = *data.playerCount;
         if (count < 2) {
             ShowCurrentGameDataPanel();
             HideNewRoundBeginPopup();
@@ -156,9 +156,8 @@ void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const Json& data) {
     SetPlayerSeatingImage();
 }
 
-void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(const Json& data) {
+void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(int playerId) {
     GLOBALS& g = app_.globals();
-    const int playerId = static_cast<int>(json::Int(data, "playerId"));
     Player* seat = nullptr;
     for (Player& p : allPlayers) {
         if (p.IsOccupied() && p.playerIndex == playerId) seat = &p;
@@ -223,11 +222,10 @@ void ViewGamePlayScreen::PunchQuickIAPBox() {
     Punch(quickIAPBox, 1.1f, 2.0);
 }
 
-void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
-    const int playerId = static_cast<int>(json::Int(res, "playerId"));
+void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res) {
     for (Player& p : allPlayers) {
-        if (!p.IsOccupied() || p.playerIndex != playerId) continue;
-        const Chips balance = Amount(res, "balance");
+        if (!p.IsOccupied() || p.playerIndex != res.playerId) continue;
+        const Chips balance = res.balance;
         p.round_chip_purchase_amount += balance - p.balance;
         p.balance = balance;
         UpdateUserTotalChipsAmount(p, false);

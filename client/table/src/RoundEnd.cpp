@@ -180,20 +180,19 @@ void ViewGamePlayScreen::StartRound() {
     if (TableChannelMessages* n = Net()) n->RoundStartToServer();
 }
 
-void ViewGamePlayScreen::DoBroadcastAnimation(int playerIndex, const std::string& animationType,
-                                              const Json& animData) {
-    if (animationType == "BetAmountBoxAnim" && playerIndex > 0) {
-        if (Player* p = FindSeat(playerIndex)) BetBoxToPot(*p, Amount(animData, "betAmount"));
+void ViewGamePlayScreen::DoBroadcastAnimation(const model::AnimationBroadcastEvent& animation) {
+    const std::string& animationType = animation.animationType;
+    if (animationType == "BetAmountBoxAnim" && animation.playerIndex > 0) {
+        if (Player* p = FindSeat(animation.playerIndex)) BetBoxToPot(*p, animation.betAmount);
     }
     if (animationType == "WinnerAmountBoxAnim") {
-        if (Player* p = FindSeat(static_cast<int>(json::Int(animData, "winnerPlayerIndex")))) {
+        if (Player* p = FindSeat(animation.winnerPlayerIndex)) {
             currSplitedWinner = p;
-            animationManager.WinnerBoxAnimation(p->userDataBlackBox, Amount(animData, "winningAmount"));
+            animationManager.WinnerBoxAnimation(p->userDataBlackBox, animation.winningAmount);
         }
     }
     if (animationType == "ShowActionAnim") {
-        DisplayDealerMessageOnTop(Msg("@@_asking_for_show"_msg), json::Text(animData, "showActionUserName"),
-                                  "");
+        DisplayDealerMessageOnTop(Msg("@@_asking_for_show"_msg), animation.showActionUserName, "");
         ShowShowActionPopup();
     }
 }

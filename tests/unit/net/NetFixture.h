@@ -234,13 +234,16 @@ struct RecordingLobby : LobbyReceiver, LobbyHooks {
 
     MIRVO_REC0(GoToGamePlayScreen)
     MIRVO_RECJ(HandleChangeTableResponse)
-    void SetBalanceText(const std::string& text) override {
-        log.push_back("lobby.SetBalanceText(" + text + ")");
+    void OnDailyRewards(const BalanceEvent& e) override {
+        log.push_back("lobby.OnDailyRewards(" + describe::Opt(e.balance) + ")");
     }
-    MIRVO_REC0(PunchBalanceText)
+    void OnChipsEditedByAdmin(const BalanceEvent& e) override {
+        log.push_back("lobby.OnChipsEditedByAdmin(" + describe::Opt(e.balance) + ")");
+    }
+    void OnRedeemBonus(const BalanceEvent& e) override {
+        log.push_back("lobby.OnRedeemBonus(" + describe::Opt(e.balance) + ")");
+    }
     MIRVO_REC0(RefreshScreenUI)
-    MIRVO_REC0(ShowDailyRewardPopup)
-    MIRVO_RECJ(GetRedeemBonusResponseFromServer)
     MIRVO_RECJ(HandlePvtTableInvitations)
     void RefreshPvtTableInvitationCount(int count) override {
         log.push_back("lobby.RefreshPvtTableInvitationCount(" + std::to_string(count) + ")");

@@ -10,8 +10,14 @@
 
 namespace mirvo {
 
-// What the global channel (and the table channel's connect and table change) call on the lobby
-// (ViewLobbyScreen).
+// A global event that carries the user's balance ("dailyRewards", "editChipsByAdmin", "redeemBonus"). The
+// channel has given a usable balance to the wallet, its owner, before the lobby hears of it.
+struct BalanceEvent {
+    std::optional<Chips> balance;  // nullopt: the event had no usable balance, the wallet kept its own
+};
+
+// What the global channel (and the table channel's connect and table change) hand to the lobby
+// (ViewLobbyScreen); the lobby decides what to draw.
 class LobbyReceiver {
   public:
     virtual ~LobbyReceiver() = default;
@@ -19,11 +25,12 @@ class LobbyReceiver {
     virtual void GoToGamePlayScreen() = 0;
     virtual void HandleChangeTableResponse(const Json& changeTableData) = 0;
 
-    virtual void SetBalanceText(const std::string& text) = 0;
-    virtual void PunchBalanceText() = 0;  // punch scale (1.1, 1.1, 1.1) for 2 s
+    // The day's reward (always with a balance), the balance set by an administrator (always with one) and
+    // the redeemed bonus (maybe without).
+    virtual void OnDailyRewards(const BalanceEvent& e) = 0;
+    virtual void OnChipsEditedByAdmin(const BalanceEvent& e) = 0;
+    virtual void OnRedeemBonus(const BalanceEvent& e) = 0;
     virtual void RefreshScreenUI() = 0;
-    virtual void ShowDailyRewardPopup() = 0;
-    virtual void GetRedeemBonusResponseFromServer(const Json& res) = 0;
 
     // The list of invitations as received (normally an array).
     virtual void HandlePvtTableInvitations(const Json& invitations) = 0;

@@ -1,6 +1,6 @@
 // Run: build/<dir>/bench/net_dispatch/bench_net_dispatch
 // Events per second for a recorded stream of table events (a few deals at a five-seat table):
-//   Dispatch          - already decoded events handed to the table screen's operations
+//   Dispatch          - parsed events decoded into typed events and handed to a table sink
 //   DecodeAndDispatch - text frames through the packet codec, then dispatched
 //   ThroughManager    - text frames through a connection manager on a scripted transport to the handlers
 // plus CodecOnly, the packet codec alone on the same frames in the same run, as the reference the three rates
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mirvo/core/CoreApplication.h"
+#include "mirvo/model/TableUpdate.h"
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/net/TableChannel.h"
 #include "mirvo/platform/testing/Fakes.h"
@@ -22,75 +23,47 @@ namespace {
 
 using mirvo::Json;
 
-// A table screen that only keeps the snapshot.
-struct NullTable : mirvo::TableScreenReceiver {
-    Json snapshot = Json::object();
-    Json& playerInitializationData() override { return snapshot; }
-    void SetTableLimits(const mirvo::TableLimits&) override {}
-    void RefreshGamePlayTableInitData() override {}
-    void PlayerInitialization(const Json& p) override { snapshot = p; }
-    void RefreshGameData(Json& res, const Json*, const Json* merge) override {
-        if (merge) MergeData(res, *merge);
+// A table sink that only keeps the table state, merged with the model's functions.
+struct NullTable : mirvo::TableEventSink {
+    mirvo::model::TableState state;
+    void OnTableInit(const mirvo::model::TableInitEvent& e) override { state = e.state; }
+    void OnRoundInit(const mirvo::model::RoundInitEvent& e) override { state = e.state; }
+    void OnAction(const mirvo::model::ActionEvent& e) override { state = mirvo::model::Merge(state, e); }
+    void OnRecalculate(const mirvo::model::RecalculateEvent& e) override {
+        state = mirvo::model::ApplyRecalculate(state, e);
     }
-    void MergeData(Json& res, const Json& update) override {
-        for (auto it = update.begin(); it != update.end(); ++it) {
-            if (it.key() != "players" || !it.value().is_object() || !res["players"].is_object()) {
-                res[it.key()] = it.value();
-                continue;
-            }
-            for (auto p = it.value().begin(); p != it.value().end(); ++p) {
-                Json& entry = res["players"][p.key()];
-                for (auto f = p.value().begin(); f != p.value().end(); ++f) entry[f.key()] = f.value();
-            }
-        }
+    void OnTimer(const mirvo::model::TimerEvent&) override {}
+    void OnRoundComplete(const mirvo::model::RoundCompleteEvent& e) override {
+        state = mirvo::model::Merge(state, e.update);
     }
-    void PunchActionPlayerCumulativeBetAmount() override {}
-    void RefreshPlayerTimeData(const Json&) override {}
-    void CollectInitialBootAmountFromAllUsers() override {}
-    void ShowNewRoundBeginPopup() override {}
-    void HideNewRoundBeginPopup() override {}
-    void DeclareWinner(const std::vector<int>&, int) override {}
-    void HideBackBtnPopup() override {}
-    void HideCloseBtn() override {}
-    void ShowBackBtn() override {}
-    void SetBackBtnInteractable(bool) override {}
-    void ClearTableMessageText() override {}
-    void ShowCurrentGameDataPanel() override {}
-    void HideCurrPlayerBetAmountInfo() override {}
-    void HandleSideShowRequest(const Json&) override {}
-    void OnSideShowServerResponse(const Json&) override {}
-    void HideSideShowPopup() override {}
-    void SetPlayerCardsUI(const Json&) override {}
-    void SetCardSeenImage(const Json&) override {}
-    void SetShowAllPlayersCardsUI(const Json&) override {}
-    void SetTableCardsUI(const Json&) override {}
-    void SetCards(const Json&) override {}
-    void SetFaceUpCardsUI(const Json&) override {}
-    void HandleSeatInServerResponse(const Json&) override {}
-    void DirectSeatMyPlayerForOtherUserScreen(const Json&) override {}
-    void ClearSeatsOfSwitchedUser(int) override {}
-    void CreateChatMessage(int, const std::string&, const std::string&) override {}
-    void DoBroadcastAnimation(int, const std::string&, const Json&) override {}
-    void DisplayDealerMessage(const std::string&, const std::string&, const std::string&) override {}
-    void DisplayDealerMessageOnTop(const std::string&, const std::string&, const std::string&) override {}
-    void ShowPickVariationsPopup() override {}
-    void SetPickedVariationUser(const std::string&, const std::string&) override {}
-    void ShowPickVariationsWaitingPopup() override {}
-    void RefreshVariationPopupTimer(const Json&) override {}
-    void StopVariationPopupTimer() override {}
-    void HidePickVariationsPopup() override {}
-    void HidePickVariationsWaitingPopup() override {}
-    void RefreshChangedVariationData(const Json&) override {}
-    void ShowCurrVariationInfoPopup() override {}
-    void ShowQuickIAPPopup() override {}
-    void PunchQuickIAPBox() override {}
-    void RefreshBalanceAfterIAPDuringGame(const Json&) override {}
-    void AfterTableLeaveRefreshUI(const Json&) override {}
-    void AfterAutoPackedUserRefreshUI(const Json&) override {}
-    void HidePanelsAfterPhoneCall() override {}
-    void OnBackToLobbyOKBtn() override {}
-    void CommonBackToLobby() override {}
-    void Hide() override {}
+    void OnSideShowRequest(const mirvo::model::SideShowRequestEvent&) override {}
+    void OnSideShowResponse(const mirvo::model::SideShowResponseEvent&) override {}
+    void OnSideShowClose() override {}
+    void OnCardSeen(const mirvo::model::CardSeenEvent&) override {}
+    void OnCardSeenPlayer(const mirvo::model::CardSeenPlayerEvent&) override {}
+    void OnAllCards(const mirvo::model::AllCardsEvent&) override {}
+    void OnTableCards(const mirvo::model::TableCardsEvent&) override {}
+    void OnSetCards(const mirvo::model::SetCardsEvent&) override {}
+    void OnFaceUp(const mirvo::model::FaceUpEvent&) override {}
+    void OnSeatInResponse(const mirvo::model::SeatInResponseEvent&) override {}
+    void OnSeatInBroadcast(const mirvo::model::SeatInBroadcastEvent&) override {}
+    void OnStandUpUser(const mirvo::model::LeftTableEvent&) override {}
+    void OnLeave(const mirvo::model::LeftTableEvent&) override {}
+    void OnLeaveSwitchedPlayer(const mirvo::model::LeaveSwitchedPlayerEvent&) override {}
+    void OnAutoPackedExitUser(const mirvo::model::SeatLostEvent&) override {}
+    void OnUiStandup(const mirvo::model::SeatLostEvent&) override {}
+    void OnChat(const mirvo::model::ChatEvent&) override {}
+    void OnAnimationBroadcast(const mirvo::model::AnimationBroadcastEvent&) override {}
+    void OnDealerMsg(const mirvo::model::DealerMsgEvent&) override {}
+    void OnOpenVariationPopup(const mirvo::model::OpenVariationPopupEvent&) override {}
+    void OnVariationPopupTimer(const mirvo::model::VariationPopupTimerEvent&) override {}
+    void OnCloseVariationPopup() override {}
+    void OnChangedVariation(const mirvo::model::ChangedVariationEvent&) override {}
+    void OnNotEnoughBalance() override {}
+    void OnPurchaseChips(const mirvo::model::PurchaseChipsEvent&) override {}
+    void OnTableConnectionLost() override {}
+    void OnSignOutLeavesTable() override {}
+    void OnSignedOut() override {}
 };
 
 Json Player(int id, int userId, const std::string& name) {

@@ -115,7 +115,7 @@ struct Table : mirvo::testing::FakePlatform {
         g.myUserId = 71;
         g.myUserName = "Meera";
         g.myPlayerIndex = 1;
-        g.myBalance = 101000;
+        g.wallet.Hold(101000);
         g.runningGameTableId = 52;
         g.currGameIsLimitTable = false;
         g.isChatMessageOn = true;

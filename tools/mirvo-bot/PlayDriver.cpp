@@ -3,7 +3,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/core/Format.h"
 
 namespace mirvo {
@@ -13,18 +12,12 @@ namespace {
 // Share of the user's first turns on which he looks at his cards before acting.
 constexpr int kSeeCardsPercent = 30;
 
-// Every entry of a record's "players" (an object keyed by player id, or a list of entries with "id").
+// Every seat a record or an update names, with its id as text (the key in "players", the id when listed),
+// as the table's model decodes it: a field the message does not carry is absent.
 template <class F>
-void ForEachPlayer(const Json& record, F&& fn) {
-    const Json* players = json::Find(record, "players");
-    if (!players) return;
-    if (players->is_object()) {
-        for (auto it = players->begin(); it != players->end(); ++it)
-            if (it.value().is_object()) fn(it.key(), it.value());
-    } else if (players->is_array()) {
-        for (const Json& e : *players)
-            if (e.is_object()) fn(json::Text(e, "id"), e);
-    }
+void ForEachPlayer(const model::ActionUpdate& update, F&& fn) {
+    for (const model::SeatUpdate& seat : update.seats)
+        fn(seat.key.empty() ? (seat.id ? std::to_string(*seat.id) : std::string()) : seat.key, seat);
 }
 
 // The server events the driver reports.
@@ -97,10 +90,6 @@ bool PlayDriver::Tap(Element* e) {
 
 std::string PlayDriver::Money(Chips amount) const {
     return g_.myCurrency + FormatAmountWithZero(amount);
-}
-
-Chips PlayDriver::Amount(const Json& record, std::string_view key) const {
-    return ReadAmount(record, key, g_.logger());
 }
 
 // ---- The frame
@@ -287,7 +276,7 @@ void PlayDriver::SendChat() {
 }
 
 // What the side-show popup and the two seats show once the result is drawn.
-void PlayDriver::ReportSideShowResult(const Json& result) {
+void PlayDriver::ReportSideShowResult(const model::SideShowResponseEvent& result) {
     const std::string deal = "deal " + std::to_string(dealNo_);
     const Element* msg = table_.Find("sideShowPopupMsgText");
     const std::string popup = msg && msg->text ? msg->text->text : std::string();
@@ -299,8 +288,7 @@ void PlayDriver::ReportSideShowResult(const Json& result) {
             if (c.card && c.card->ActiveInHierarchy() && c.card->image) cards += " " + c.card->image->sprite;
         if (!cards.empty()) seen += (seen.empty() ? "" : ",") + std::string(" ") + p->userName + cards;
     }
-    const Json* cards = json::Find(result, "cards");
-    const std::size_t carried = cards && cards->is_object() ? cards->size() : 0;
+    const std::size_t carried = result.hands.size();
     print_(deal, "side show result: " + popup + "; cards you see:" + (seen.empty() ? " none" : seen) +
                      "; the message carries the cards of " + std::to_string(carried) + " players");
 }
@@ -346,25 +334,24 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
     const std::string deal = "deal " + std::to_string(dealNo_);
     const bool full = name == "tableInit" || name == "roundInit";
     // What every record says about the seats: names, the user's seat, balances.
-    ForEachPlayer(p, [&](const std::string& id, const Json& e) {
-        if (json::Find(e, "username")) names_[id] = json::Text(e, "username");
-        if (json::Find(e, "user_id") && json::Int(e, "user_id") == g_.myUserId) myId_ = id;
-        if (id == myId_ && json::Find(e, "balance")) myBalance_ = Amount(e, "balance");
-        if (id == myId_ && json::Find(e, "mode")) {
-            const std::string mode = json::Text(e, "mode");
-            if (full) inDeal_ = mode == "playing";
-        }
+    const model::ActionUpdate record = model::DecodeActionUpdate(p).value;
+    ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
+        if (e.userName) names_[id] = *e.userName;
+        if (e.userId && *e.userId == g_.myUserId) myId_ = id;
+        if (id == myId_ && e.balance) myBalance_ = *e.balance;
+        if (id == myId_ && e.mode && full) inDeal_ = *e.mode == "playing";
     });
+    auto you = [this](const std::string& id) { return id == myId_ ? std::string(" (you)") : std::string(); };
     if (name == "tableInit") {
         bool running = false;
-        ForEachPlayer(p, [&](const std::string&, const Json& e) {
-            running = running || json::Text(e, "mode") == "playing";
+        ForEachPlayer(record, [&](const std::string&, const model::SeatUpdate& e) {
+            running = running || e.mode.value_or("") == "playing";
         });
         if (running) ++dealNo_;
         dealRunning_ = running;
         std::string line = running ? "deal " + std::to_string(dealNo_) + " running;" : std::string("seats:");
-        ForEachPlayer(p, [&](const std::string& id, const Json& e) {
-            line += " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " " + Money(Amount(e, "balance"));
+        ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
+            line += " " + NameOf(id) + you(id) + " " + Money(e.balance.value_or(0));
         });
         print_("at the table", line);
     } else if (name == "roundInit") {
@@ -373,25 +360,23 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         myTurns_ = 0;
         seeAsked_ = false;
         std::string line =
-            "starts, boot " + Money(Amount(p, "boot")) + (inDeal_ ? "" : ", you watch") + "; players";
-        ForEachPlayer(p, [&](const std::string& id, const Json& e) {
-            if (json::Text(e, "mode") == "playing") line += " " + NameOf(id) + (id == myId_ ? " (you)" : "");
+            "starts, boot " + Money(record.boot.value_or(0)) + (inDeal_ ? "" : ", you watch") + "; players";
+        ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
+            if (e.mode.value_or("") == "playing") line += " " + NameOf(id) + you(id);
         });
         print_("deal " + std::to_string(dealNo_), line);
     } else if (name == "action") {
-        ForEachPlayer(p, [&](const std::string& id, const Json& e) {
-            if (!json::Find(e, "lastAction")) return;
-            std::string line = NameOf(id) + (id == myId_ ? " (you)" : "") + " " + json::Text(e, "lastAction");
-            if (json::Find(p, "potValue")) line += ", pot " + Money(Amount(p, "potValue"));
+        ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
+            if (!e.lastAction) return;
+            std::string line = NameOf(id) + you(id) + " " + *e.lastAction;
+            if (record.potValue) line += ", pot " + Money(*record.potValue);
             print_(deal, line);
         });
     } else if (name == "roundComplete") {
         std::string line = "winners";
-        if (const Json* winners = json::Find(p, "winners"); winners && winners->is_array()) {
-            for (const Json& w : *winners) {
-                const std::string id = json::Text(w, "id");
-                line += " " + NameOf(id) + (id == myId_ ? " (you)" : "") + " +" + Money(Amount(w, "amount"));
-            }
+        for (const model::RoundWinnerEntry& w : model::DecodeRoundComplete(p).value.winners) {
+            const std::string id = std::to_string(w.id);
+            line += " " + NameOf(id) + you(id) + " +" + Money(w.amount);
         }
         print_(deal, line);
         const bool played = inDeal_;
@@ -407,27 +392,28 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
             });
         }
     } else if (name == "side-show-request") {
-        const std::string who = json::Text(p, "who"), whom = json::Text(p, "whom");
-        print_(deal, NameOf(who) + (who == myId_ ? " (you)" : "") + " asks " + NameOf(whom) +
-                         (whom == myId_ ? " (you)" : "") + " for a side show");
+        const model::SideShowRequestEvent r = model::DecodeSideShowRequest(p).value;
+        const std::string who = std::to_string(r.who), whom = std::to_string(r.whom);
+        print_(deal, NameOf(who) + you(who) + " asks " + NameOf(whom) + you(whom) + " for a side show");
     } else if (name == "side-show-server-response") {
         // The screen draws the result from the same message; read it once it has.
         std::weak_ptr<bool> alive = alive_;
-        const Json result = p;
+        const model::SideShowResponseEvent result = model::DecodeSideShowResponse(p);
         g_.loop().CallAfter(0, [this, alive, result] {
             if (!alive.expired()) ReportSideShowResult(result);
         });
     } else if (name == "side-show-close") {
         print_(deal, "side show closed");
     } else if (name == "chat") {
-        print_("chat", json::Text(p, "senderUserName") + ": " + json::Text(p, "message"));
+        const model::ChatEvent chat = model::DecodeChat(p);
+        print_("chat", chat.senderUserName + ": " + chat.message);
     } else if (name == "changeTable") {
         print_("play", "moved to table " + json::Text(p, "table_id"));
     } else if (name == "notEnoughBalance") {
         print_(deal, "not enough balance");
     } else if (name == "autoPackedExitUser" || name == "uiStandup") {
-        const std::string id = json::Text(p, "playerId");
-        print_(deal, NameOf(id) + (id == myId_ ? " (you)" : "") + " stood up by the table");
+        const std::string id = std::to_string(model::DecodeSeatLost(p).playerId);
+        print_(deal, NameOf(id) + you(id) + " stood up by the table");
         if (id == myId_) {
             const std::string why = name == "uiStandup"
                                         ? "the table stood the user up: balance below the boot"
@@ -438,7 +424,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
             });
         }
     } else if (name == "standUpUser" || name == "leave") {
-        print_(deal, json::Text(p, "userName") + (name == "leave" ? " left" : " stood up"));
+        print_(deal, model::DecodeLeftTable(p).userName + (name == "leave" ? " left" : " stood up"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/model/TableEvents.h"
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 
@@ -64,13 +65,12 @@ class PlayDriver {
     void TakeTurn();
     void AnswerSideShow();
     void SendChat();
-    void ReportSideShowResult(const Json& result);
+    void ReportSideShowResult(const model::SideShowResponseEvent& result);
     void Leave();
     bool Tap(Element* e);
     bool Tappable(const Element* e) const;
     std::string NameOf(const std::string& playerId) const;
     std::string Money(Chips amount) const;
-    Chips Amount(const Json& record, std::string_view key) const;
 
     CoreApplication& core_;
     GLOBALS& g_;

@@ -563,11 +563,19 @@ void ViewLobbyScreen::ShowDailyRewardPopup() {
                  [this] { SetShown(dailyRewardPopup, false); });
 }
 
-void ViewLobbyScreen::GetRedeemBonusResponseFromServer(const Json& res) {
+void ViewLobbyScreen::OnDailyRewards(const BalanceEvent&) {
+    SetBalanceText(app_.globals().wallet.Text(app_.globals().myCurrency));
+    ShowDailyRewardPopup();
+}
+
+void ViewLobbyScreen::OnChipsEditedByAdmin(const BalanceEvent&) {
+    RefreshScreenUI();
+    PunchBalanceText();
+}
+
+void ViewLobbyScreen::OnRedeemBonus(const BalanceEvent& e) {
     GLOBALS& g = app_.globals();
-    const auto balance = ReadAmountIfValid(res, "balance", g.logger(), ChipsSign::Signed);
-    if (!balance) return;
-    g.wallet.Set(*balance);
+    if (!e.balance) return;
     SetBalanceText(g.wallet.Text(g.myCurrency));
     SetShown(g.redeemBonusBtn, false);
 }

@@ -181,10 +181,7 @@ void GlobalChannelMessages::OnDailyRewards(const Json& p) {
         return;
     }
     globals_.wallet.Set(*balance);
-    if (auto* lobby = Lobby("dailyRewards")) {
-        lobby->SetBalanceText(globals_.wallet.Text(globals_.myCurrency));
-        lobby->ShowDailyRewardPopup();
-    }
+    if (auto* lobby = Lobby("dailyRewards")) lobby->OnDailyRewards({balance});
 }
 
 void GlobalChannelMessages::OnPvtTableInvitations(const Json& p) {
@@ -206,7 +203,9 @@ void GlobalChannelMessages::OnPvtInviteResponseACK(const Json& p) {
 }
 
 void GlobalChannelMessages::OnRedeemBonus(const Json& p) {
-    if (auto* lobby = Lobby("redeemBonus")) lobby->GetRedeemBonusResponseFromServer(p);
+    const auto balance = ReadAmountIfValid(p, "balance", globals_.logger(), ChipsSign::Signed);
+    if (balance) globals_.wallet.Set(*balance);
+    if (auto* lobby = Lobby("redeemBonus")) lobby->OnRedeemBonus({balance});
 }
 
 void GlobalChannelMessages::OnEditChipsByAdmin(const Json& p) {
@@ -216,10 +215,7 @@ void GlobalChannelMessages::OnEditChipsByAdmin(const Json& p) {
         return;
     }
     globals_.wallet.Set(*balance);
-    if (auto* lobby = Lobby("editChipsByAdmin")) {
-        lobby->RefreshScreenUI();
-        lobby->PunchBalanceText();
-    }
+    if (auto* lobby = Lobby("editChipsByAdmin")) lobby->OnChipsEditedByAdmin({balance});
 }
 
 void GlobalChannelMessages::OnAutoLogout(const Json& p) {
@@ -237,12 +233,12 @@ void GlobalChannelMessages::OnAutoLogout(const Json& p) {
         if (receivers_.lobby) receivers_.lobby->RefreshScreenUI();
         globals_.myUserId = 0;
     } else if (wasAtTable && receivers_.table) {
-        receivers_.table->OnBackToLobbyOKBtn();
+        receivers_.table->OnSignOutLeavesTable();
     }
 
     if (receivers_.launch) receivers_.launch->Hide();
     if (receivers_.lobby) receivers_.lobby->Show();
-    if (receivers_.table) receivers_.table->Hide();
+    if (receivers_.table) receivers_.table->OnSignedOut();
     globals_.currentScreenName = ScreenName::LaunchScreen;
     if (receivers_.launch) receivers_.launch->ChangeViewToLaunchScreen();
 

@@ -444,7 +444,7 @@ void MySocketManager::ShowPoorInternetConnectivityAndRedirectToLobby() {
         if (ScreenHooks* table = g_.Table()) table->HideNoInternetConnectionPopup();
         // The user may have left the table meanwhile; leaving twice would disturb the lobby.
         if (g_.currentScreenName != ScreenName::GamePlayScreen) return;
-        if (receivers.table) receivers.table->CommonBackToLobby();
+        if (receivers.table) receivers.table->OnTableConnectionLost();
     });
 }
 

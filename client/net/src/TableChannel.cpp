@@ -14,8 +14,6 @@ using net_detail::PayloadKind;
 
 namespace {
 
-constexpr int kFullRecordDealType = 12;  // deal type whose `action` carries the whole table state
-
 Json Object() {
     return Json::object();
 }
@@ -42,7 +40,7 @@ const std::vector<TableChannelMessages::Handler>& TableChannelMessages::Handlers
         {"changeTable", PayloadKind::Object, &H::OnChangeTable, "Receiving CHangeTable"},
         {"action", PayloadKind::Object, &H::OnAction, "Receiving action"},
         {"side-show-request", PayloadKind::Object, &H::OnSideShowRequest, "Receiving side show request"},
-        {"side-show-server-response", PayloadKind::Object, &H::OnSideShowServerResponseEvent,
+        {"side-show-server-response", PayloadKind::Object, &H::OnSideShowServerResponse,
          "Receiving side show server response"},
         {"side-show-close", PayloadKind::Any, &H::OnSideShowClose, "Receiving side show close"},
         {"card-seen", PayloadKind::Object, &H::OnCardSeen, "Receiving card seen"},
@@ -119,7 +117,7 @@ void TableChannelMessages::EmitTable(std::string_view event, std::optional<Json>
     emitter_.Emit(Channel::Table, event, std::move(payload), std::move(handler));
 }
 
-TableScreenReceiver* TableChannelMessages::Table(std::string_view event) const {
+TableEventSink* TableChannelMessages::Sink(std::string_view event) const {
     if (!receivers_.table)
         globals_.logger().Write("Table event " + std::string(event) + " dropped: no table screen");
     return receivers_.table;
@@ -161,10 +159,6 @@ void TableChannelMessages::RoundStartToServer() {
 
 void TableChannelMessages::SendPlayerActionDataToServer(int playerIndex, std::string_view action,
                                                         int xFactor) {
-    if (receivers_.table) {
-        receivers_.table->ShowCurrentGameDataPanel();
-        receivers_.table->HideCurrPlayerBetAmountInfo();
-    }
     Json p = Object();
     p["playerId"] = playerIndex;
     p["action"] = action;
@@ -191,7 +185,8 @@ void TableChannelMessages::SendCardSeenDataToServer(int playerIndex) {
             globals_.logger().Write("cardSeen acknowledgement dropped: " + net_detail::ShapeOf(args));
             return;
         }
-        if (auto* table = Table("cardSeen")) table->SetPlayerCardsUI(args[0]);
+        if (auto* sink = Sink("cardSeen"))
+            sink->OnCardSeen(Warned("cardSeen", model::DecodeCardSeen(args[0])));
     };
     emitter_.Emit(Channel::Table, "cardSeen", std::move(p), std::move(onAck));
     Log("Emitting cardSeen");
@@ -327,57 +322,29 @@ bool TableChannelMessages::DispatchTableEvent(std::string_view event, const Json
     return true;
 }
 
-void TableChannelMessages::ApplyLimits(const Json& p, bool withPot) {
-    TableLimits limits;
-    Logger& log = globals_.logger();
-    limits.bet = ReadAmount(p, "bet", log);
-    limits.pot = ReadAmount(p, "pot", log);
-    limits.boot = ReadAmount(p, "boot", log);
-    limits.blind = ReadAmount(p, "blind", log);
-    limits.chaal = ReadAmount(p, "chaal", log);
-    if (withPot) {
-        limits.potValue = ReadAmount(p, "potValue", log);
-        limits.betAmount = ReadAmount(p, "betAmount", log);
-    }
-    receivers_.table->SetTableLimits(limits);
-    receivers_.table->RefreshGamePlayTableInitData();
+template <class T>
+T TableChannelMessages::Warned(std::string_view event, model::Decoded<T> decoded) const {
+    for (const std::string& w : decoded.warnings)
+        globals_.logger().Write("Table event " + std::string(event) + ": " + w);
+    return std::move(decoded.value);
 }
 
 void TableChannelMessages::OnTableInit(const Json& p) {
-    auto* table = Table("tableInit");
-    if (!table) return;
-    if (Get(globals_.store(), keys::userLastClickedBtnType) != "fbBtn") {
-        table->DisplayDealerMessage(globals_.GetLangMessage("waiting_for_new_player"_msg), "", "");
-    }
+    auto* sink = Sink("tableInit");
+    if (!sink) return;
     globals_.currGameIsLimitTable = json::Int(p, "isLimit") == 1;
     Set(globals_.store(), keys::currGameIsLimitTable, globals_.currGameIsLimitTable ? 1 : 0);
-    ApplyLimits(p, true);
-    if (net_detail::CountEntries(p, "players") > 0) table->PlayerInitialization(p);
+    sink->OnTableInit(Warned("tableInit", model::DecodeTableInit(p)));
 }
 
 void TableChannelMessages::OnRoundInit(const Json& p) {
-    auto* table = Table("roundInit");
-    if (!table) return;
-    ApplyLimits(p, false);
-    std::size_t players = net_detail::CountEntries(p, "players");
-    if (players > 0) {
-        Log("Receiving roundinit: playercount greater than 0");
-        table->PlayerInitialization(p);
-        table->CollectInitialBootAmountFromAllUsers();
-        if (players > 1) {
-            Log("Receiving roundinit: playercount greater than 1");
-            table->ShowNewRoundBeginPopup();
-        }
-    }
-    table->HideBackBtnPopup();
-    table->HideCloseBtn();
-    table->SetBackBtnInteractable(false);
-    if (players == 1) {
-        Log("Receiving roundinit: playercount 1");
-        table->ShowBackBtn();
-        table->SetBackBtnInteractable(true);
-    }
-    table->ClearTableMessageText();
+    auto* sink = Sink("roundInit");
+    if (!sink) return;
+    const model::RoundInitEvent e = Warned("roundInit", model::DecodeRoundInit(p));
+    if (e.playerEntries > 0) Log("Receiving roundinit: playercount greater than 0");
+    if (e.playerEntries > 1) Log("Receiving roundinit: playercount greater than 1");
+    if (e.playerEntries == 1) Log("Receiving roundinit: playercount 1");
+    sink->OnRoundInit(e);
 }
 
 void TableChannelMessages::OnChangeTable(const Json& p) {
@@ -385,209 +352,125 @@ void TableChannelMessages::OnChangeTable(const Json& p) {
 }
 
 void TableChannelMessages::OnAction(const Json& p) {
-    auto* table = Table("action");
-    if (!table) return;
-    Json& snapshot = table->playerInitializationData();
-    const int dealType = globals_.currSelectedVairationDealType;
-    const GameMode mode = globals_.gameMode;
-    if (LogOn()) {
-        Log("In Action: Res Value:" + json::Dump(p));
-        Log("In Action: Initialization:" + json::Dump(snapshot));
-        Log("Select Varition type" + std::to_string(dealType));
-        Log(std::string("Game Mode") + ToString(mode));
-    }
-    const bool wholeRecord = dealType == kFullRecordDealType &&
-                             (mode == GameMode::VariationsDhamaal || mode == GameMode::PrivateYaarDost);
-    if (wholeRecord) {
-        Json record = p;  // drawn by itself; the snapshot stays as it was
-        table->RefreshGameData(record, nullptr, nullptr);
-    } else {
-        table->RefreshGameData(snapshot, nullptr, &p);
-    }
-    table->PunchActionPlayerCumulativeBetAmount();
+    auto* sink = Sink("action");
+    if (!sink) return;
+    if (LogOn()) Log("In Action: Res Value:" + json::Dump(p));
+    sink->OnAction(Warned("action", model::DecodeAction(p)));
 }
 
 void TableChannelMessages::OnSideShowRequest(const Json& p) {
-    if (auto* table = Table("side-show-request")) table->HandleSideShowRequest(p);
+    if (auto* sink = Sink("side-show-request"))
+        sink->OnSideShowRequest(Warned("side-show-request", model::DecodeSideShowRequest(p)));
 }
 
-void TableChannelMessages::OnSideShowServerResponseEvent(const Json& p) {
-    if (auto* table = Table("side-show-server-response")) table->OnSideShowServerResponse(p);
+void TableChannelMessages::OnSideShowServerResponse(const Json& p) {
+    if (auto* sink = Sink("side-show-server-response"))
+        sink->OnSideShowResponse(model::DecodeSideShowResponse(p));
 }
 
 void TableChannelMessages::OnSideShowClose(const Json&) {
-    if (auto* table = Table("side-show-close")) table->HideSideShowPopup();
+    if (auto* sink = Sink("side-show-close")) sink->OnSideShowClose();
 }
 
 void TableChannelMessages::OnCardSeen(const Json& p) {
-    if (auto* table = Table("card-seen")) table->SetPlayerCardsUI(p);
+    if (auto* sink = Sink("card-seen")) sink->OnCardSeen(Warned("card-seen", model::DecodeCardSeen(p)));
 }
 
 void TableChannelMessages::OnCardSeenPlayer(const Json& p) {
-    if (auto* table = Table("cardSeenPlayer")) table->SetCardSeenImage(p);
+    if (auto* sink = Sink("cardSeenPlayer")) sink->OnCardSeenPlayer(model::DecodeCardSeenPlayer(p));
 }
 
 void TableChannelMessages::OnRecalculate(const Json& p) {
-    auto* table = Table("recalculate");
-    if (!table) return;
-    table->HideNewRoundBeginPopup();
-    table->RefreshGameData(table->playerInitializationData(), &p, nullptr);
-    table->SetBackBtnInteractable(true);
+    if (auto* sink = Sink("recalculate"))
+        sink->OnRecalculate(Warned("recalculate", model::DecodeRecalculate(p)));
 }
 
 void TableChannelMessages::OnTimer(const Json& p) {
-    if (auto* table = Table("timer")) table->RefreshPlayerTimeData(p);
+    if (auto* sink = Sink("timer")) sink->OnTimer(model::DecodeTimer(p));
 }
 
 void TableChannelMessages::OnRoundComplete(const Json& p) {
-    auto* table = Table("roundComplete");
-    if (!table) return;
-    Json& snapshot = table->playerInitializationData();
-    table->MergeData(snapshot, p);
-    const std::string current = json::Text(snapshot, "currentPlayerId");
-    int handType = 0;
-    if (const Json* players = json::Find(snapshot, "players"); players && players->is_structured()) {
-        for (const auto& entry : *players) {
-            if (!entry.is_object() || json::Text(entry, "id") != current) continue;
-            int found = 0;
-            if (const Json* cards = json::Find(entry, "cards"); cards && cards->is_object()) {
-                if (const Json* finalHands = json::Find(*cards, "finalHands");
-                    finalHands && finalHands->is_object()) {
-                    found = Int32(*finalHands, "handType");
-                }
-            }
-            handType = found;  // the last matching entry wins
-        }
-    }
-    table->DeclareWinner({Int32(snapshot, "currentPlayerId")}, handType);
+    if (auto* sink = Sink("roundComplete"))
+        sink->OnRoundComplete(Warned("roundComplete", model::DecodeRoundComplete(p)));
 }
 
 void TableChannelMessages::OnAllCards(const Json& p) {
-    if (auto* table = Table("allCards")) table->SetShowAllPlayersCardsUI(p);
+    if (auto* sink = Sink("allCards")) sink->OnAllCards(model::DecodeAllCards(p));
 }
 
 void TableChannelMessages::OnTableCards(const Json& p) {
-    if (auto* table = Table("tableCards")) table->SetTableCardsUI(p);
+    if (auto* sink = Sink("tableCards")) sink->OnTableCards(model::DecodeTableCards(p));
 }
 
 void TableChannelMessages::OnSetCards(const Json& p) {
-    if (auto* table = Table("set-cards")) table->SetCards(p);
+    if (auto* sink = Sink("set-cards")) sink->OnSetCards(model::DecodeSetCards(p));
 }
 
 void TableChannelMessages::OnFaceUp(const Json& p) {
-    if (auto* table = Table("faceup")) table->SetFaceUpCardsUI(p);
+    if (auto* sink = Sink("faceup")) sink->OnFaceUp(model::DecodeFaceUp(p));
 }
 
 void TableChannelMessages::OnSeatInServerResponse(const Json& p) {
-    if (auto* table = Table("seatInServerResponse")) table->HandleSeatInServerResponse(p);
+    if (auto* sink = Sink("seatInServerResponse")) sink->OnSeatInResponse(model::DecodeSeatInResponse(p));
 }
 
 void TableChannelMessages::OnSeatInPlayerBroadcast(const Json& p) {
-    if (json::Int(p, "userId") == globals_.myUserId) return;  // the user's own seat-in
-    if (auto* table = Table("seatInPlayerBroadcast")) table->DirectSeatMyPlayerForOtherUserScreen(p);
+    if (auto* sink = Sink("seatInPlayerBroadcast")) sink->OnSeatInBroadcast(model::DecodeSeatInBroadcast(p));
 }
 
 void TableChannelMessages::OnChat(const Json& p) {
     if (!globals_.isChatMessageOn) return;
-    if (auto* table = Table("chat")) {
-        table->CreateChatMessage(Int32(p, "senderPlayerIndex"), json::Text(p, "senderUserName"),
-                                 json::Text(p, "message"));
-    }
+    if (auto* sink = Sink("chat")) sink->OnChat(model::DecodeChat(p));
 }
 
 void TableChannelMessages::OnAnimationBroadcast(const Json& p) {
-    auto* table = Table("animationBroadcast");
-    if (!table) return;
-    const Json* data = json::Find(p, "animData");
-    static const Json kNoData = Json::object();
-    table->DoBroadcastAnimation(Int32(p, "playerIndex"), json::Text(p, "animationType"),
-                                (data && data->is_object()) ? *data : kNoData);
+    if (auto* sink = Sink("animationBroadcast"))
+        sink->OnAnimationBroadcast(Warned("animationBroadcast", model::DecodeAnimationBroadcast(p)));
 }
 
 void TableChannelMessages::OnDealerMsg(const Json& p) {
-    const std::string msg = json::Text(p, "msg");
-    const Json* onTop = json::Find(p, "isDisplayOnTop");
-    if (LogOn()) {
-        Log("Receiving dealermsg--Message:" + msg + "-displayontop:" + (onTop ? json::Dump(*onTop) : "null"));
-    }
-    auto* table = Table("dealerMsg");
-    if (!table) return;
-    const std::string text = globals_.GetLangMessage(msg);
-    const std::string name1 = json::Text(p, "name1");
-    const std::string name2 = json::Text(p, "name2");
-    if (onTop && json::AsBool(*onTop)) {
-        table->DisplayDealerMessageOnTop(text, name1, name2);
-    } else {
-        table->DisplayDealerMessage(text, name1, name2);
-    }
+    const model::DealerMsgEvent e = model::DecodeDealerMsg(p);
+    if (LogOn()) Log("Receiving dealermsg--Message:" + e.msg + "-displayontop:" + e.isDisplayOnTopText);
+    if (auto* sink = Sink("dealerMsg")) sink->OnDealerMsg(e);
 }
 
 void TableChannelMessages::OnOpenVariationPopup(const Json& p) {
-    auto* table = Table("openVariationPopup");
-    if (!table) return;
-    if (json::Int(p, "playerIndex") == globals_.myPlayerIndex) {
-        table->ShowPickVariationsPopup();
-    } else {
-        table->SetPickedVariationUser(json::Text(p, "playerName"), json::Text(p, "avatar"));
-        table->ShowPickVariationsWaitingPopup();
-    }
+    if (auto* sink = Sink("openVariationPopup"))
+        sink->OnOpenVariationPopup(model::DecodeOpenVariationPopup(p));
 }
 
 void TableChannelMessages::OnVariationPopupTimer(const Json& p) {
-    if (auto* table = Table("variationPopupTimer")) table->RefreshVariationPopupTimer(p);
+    if (auto* sink = Sink("variationPopupTimer"))
+        sink->OnVariationPopupTimer(model::DecodeVariationPopupTimer(p));
 }
 
 void TableChannelMessages::OnCloseVariationPopup(const Json&) {
-    auto* table = Table("closeVariationPopup");
-    if (!table) return;
-    table->StopVariationPopupTimer();
-    table->HidePickVariationsPopup();
-    table->HidePickVariationsWaitingPopup();
+    if (auto* sink = Sink("closeVariationPopup")) sink->OnCloseVariationPopup();
 }
 
 void TableChannelMessages::OnChangedVariation(const Json& p) {
-    auto* table = Table("changedVariation");
-    if (!table) return;
-    table->RefreshChangedVariationData(p);
-    table->ShowCurrVariationInfoPopup();
+    if (auto* sink = Sink("changedVariation")) sink->OnChangedVariation(model::DecodeChangedVariation(p));
 }
 
 void TableChannelMessages::OnNotEnoughBalance(const Json&) {
-    auto* table = Table("notEnoughBalance");
-    if (!table) return;
-    table->DisplayDealerMessage(globals_.GetLangMessage("not_enough_balance"_msg), "", "");
-    table->ShowQuickIAPPopup();
-    table->PunchQuickIAPBox();
-}
-
-void TableChannelMessages::LeftTable(const Json& p, std::string_view event, std::string_view messageCode) {
-    auto* table = Table(event);
-    if (!table) return;
-    const std::string userName = json::Text(p, "userName");
-    if (userName != "null") {
-        table->DisplayDealerMessageOnTop(globals_.GetLangMessage(messageCode), userName, "");
-    }
-    table->AfterTableLeaveRefreshUI(p);
+    if (auto* sink = Sink("notEnoughBalance")) sink->OnNotEnoughBalance();
 }
 
 void TableChannelMessages::OnStandUpUser(const Json& p) {
-    LeftTable(p, "standUpUser", "@@_has_standup_from_round"_msg);
+    if (auto* sink = Sink("standUpUser")) sink->OnStandUpUser(model::DecodeLeftTable(p));
 }
 
 void TableChannelMessages::OnLeave(const Json& p) {
-    LeftTable(p, "leave", "@@_has_left_table"_msg);
+    if (auto* sink = Sink("leave")) sink->OnLeave(model::DecodeLeftTable(p));
 }
 
 void TableChannelMessages::OnLeaveSwitchedPlayer(const Json& p) {
-    const int userId = Int32(p, "userId");
-    if (userId == globals_.myUserId) return;
-    if (receivers_.table) {
-        receivers_.table->ClearSeatsOfSwitchedUser(userId);
-    }
-    const int tableId = Int32(p, "table_id");
+    const model::LeaveSwitchedPlayerEvent e = model::DecodeLeaveSwitchedPlayer(p);
+    if (e.userId == globals_.myUserId) return;
+    if (receivers_.table) receivers_.table->OnLeaveSwitchedPlayer(e);
     DisconnectMySocket();
-    globals_.runningGameTableId = tableId;
-    SetNamespaceForSocket("/table-" + std::to_string(tableId));
+    globals_.runningGameTableId = e.tableId;
+    SetNamespaceForSocket("/table-" + std::to_string(e.tableId));
     SendMyPlayerUserIdToServer(globals_.myUserId, globals_.myPlayerIndex, globals_.myUserName,
                                globals_.myBalance, globals_.myAvatarUrl, false);
     globals_.loop().Invoke(this, "BraodcastMsgAfterSwitchedTable", kSwitchedTableMsgDelay,
@@ -595,19 +478,16 @@ void TableChannelMessages::OnLeaveSwitchedPlayer(const Json& p) {
 }
 
 void TableChannelMessages::OnAutoPackedExitUser(const Json& p) {
-    if (auto* table = Table("autoPackedExitUser")) table->AfterAutoPackedUserRefreshUI(p);
+    if (auto* sink = Sink("autoPackedExitUser")) sink->OnAutoPackedExitUser(model::DecodeSeatLost(p));
 }
 
 void TableChannelMessages::OnPurchaseChips(const Json& p) {
-    if (globals_.currentScreenName != ScreenName::GamePlayScreen) return;
-    if (auto* table = Table("purchaseChips")) table->RefreshBalanceAfterIAPDuringGame(p);
+    if (auto* sink = Sink("purchaseChips"))
+        sink->OnPurchaseChips(Warned("purchaseChips", model::DecodePurchaseChips(p)));
 }
 
 void TableChannelMessages::OnUiStandup(const Json& p) {
-    auto* table = Table("uiStandup");
-    if (!table) return;
-    table->AfterAutoPackedUserRefreshUI(p);
-    table->HidePanelsAfterPhoneCall();
+    if (auto* sink = Sink("uiStandup")) sink->OnUiStandup(model::DecodeSeatLost(p));
 }
 
 void TableChannelMessages::OnPackPing(const Json&) {

@@ -51,18 +51,17 @@ void ViewGamePlayScreen::OnCardsSee(Player* player) {
     if (TableChannelMessages* n = Net()) n->SendCardSeenDataToServer(player->playerIndex);
 }
 
-void ViewGamePlayScreen::SetPlayerCardsUI(const Json& data) {
-    SetCards(data);
+void ViewGamePlayScreen::SetPlayerCardsUI(const model::CardSeenEvent& data) {
+    SetCards(data.cards);
     Player* me = myPlayer;
     if (!me) return;
-    if (const Json* cv = json::Find(data, "computeVal"); cv && cv->is_object()) {
-        me->blindAmount = Amount(*cv, "blind");
-        me->chaalAmount = Amount(*cv, "chaal");
-        me->raiseAmount = Amount(*cv, "raise");
+    if (const auto& cv = data.computeVal) {
+        me->blindAmount = cv->blind;
+        me->chaalAmount = cv->chaal;
+        me->raiseAmount = cv->raise;
     }
     me->isCardSeen = true;
-    betting_->ShowSeenStakes(*me, json::Text(data, "isShowPossible") == "true",
-                             json::Text(data, "isSideShowPossible") == "true");
+    betting_->ShowSeenStakes(*me, data.isShowPossible, data.isSideShowPossible);
     SetShown(me->coverCardElement, false);
     SetShown(me->cardSeeBtn, false);
 }
@@ -130,8 +129,8 @@ void ViewGamePlayScreen::HideShowActionPopup() {
     betting_->HideShowActionPopup();
 }
 
-void ViewGamePlayScreen::RefreshPlayerTimeData(const Json& timeData) {
-    betting_->RefreshPlayerTimeData(timeData);
+void ViewGamePlayScreen::RefreshPlayerTimeData(const model::TimerEvent&) {
+    betting_->RefreshPlayerTimeData();
 }
 
 void ViewGamePlayScreen::ResetTurnTimeVars() {
@@ -156,7 +155,7 @@ void ViewGamePlayScreen::PunchQuickIAPBox() {
     betting_->PunchQuickIAPBox();
 }
 
-void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const Json& res) {
+void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res) {
     betting_->RefreshBalanceAfterIAPDuringGame(res);
 }
 

@@ -7,22 +7,6 @@
 namespace mirvo {
 
 namespace {
-const Json& EmptyArray() {
-    static const Json empty = Json::array();
-    return empty;
-}
-
-const Json& List(const Json& object, std::string_view key) {
-    const Json* v = object.is_object() ? json::Find(object, key) : nullptr;
-    return v && v->is_array() ? *v : EmptyArray();
-}
-
-const Json& Object(const Json& object, std::string_view key) {
-    static const Json empty = Json::object();
-    const Json* v = object.is_object() ? json::Find(object, key) : nullptr;
-    return v && v->is_object() ? *v : empty;
-}
-
 constexpr std::size_t kMaxCards = 4;
 }  // namespace
 
@@ -66,7 +50,7 @@ void ViewGamePlayScreen::HideAllCardSlots(Player& p) {
 }
 
 void ViewGamePlayScreen::DrawHandSlot(Player& p, std::vector<CardSlot>& slots, std::size_t slot,
-                                      const Json& card, bool glowAllowed) {
+                                      const model::Card& card, bool glowAllowed) {
     if (slot >= slots.size()) return;
     CardSlot& s = slots[slot];
     SetShown(s.frame, true);
@@ -82,8 +66,7 @@ void ViewGamePlayScreen::DrawHandSlot(Player& p, std::vector<CardSlot>& slots, s
     (void)p;
 }
 
-void ViewGamePlayScreen::DrawHandOnSeat(Player& p, const Json& playerHands) {
-    if (!playerHands.is_array()) return;
+void ViewGamePlayScreen::DrawHandOnSeat(Player& p, const std::vector<model::Card>& playerHands) {
     SetShown(p.allCards.holder, true);
     const std::size_t n = std::min(playerHands.size(), kMaxCards);
     for (std::size_t i = 0; i < n; ++i) {
@@ -97,8 +80,7 @@ void ViewGamePlayScreen::DrawHandOnSeat(Player& p, const Json& playerHands) {
     }
 }
 
-void ViewGamePlayScreen::DrawFinalHandOnSeat(Player& p, const Json& finalCards) {
-    if (!finalCards.is_array()) return;
+void ViewGamePlayScreen::DrawFinalHandOnSeat(Player& p, const std::vector<model::Card>& finalCards) {
     const std::size_t n = std::min(finalCards.size(), kMaxCards);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t slot = finalCards.size() == 1 ? 1 : i;
@@ -110,12 +92,12 @@ void ViewGamePlayScreen::DrawFinalHandOnSeat(Player& p, const Json& finalCards) 
     }
 }
 
-void ViewGamePlayScreen::ApplyHandValue(Player& p, const Json& finalHands) {
+void ViewGamePlayScreen::ApplyHandValue(Player& p, const model::FinalHands& finalHands) {
     GLOBALS& g = app_.globals();
-    const bool modified = json::Text(finalHands, "modifiedHand") == "true";
-    const Json& finalCards = List(finalHands, "cards");
+    const bool modified = finalHands.modifiedHand;
+    const std::vector<model::Card>& finalCards = finalHands.cards;
     if (IsVariationMode()) {
-        p.currHandValue = json::Float(finalHands, "displayValue");
+        p.currHandValue = finalHands.displayValue;
         if (!modified) {
             SetTextOf(p.finalCardValueText, std::to_string(std::llround(p.currHandValue)));
             SetShown(p.finalCardValueImage,
@@ -136,48 +118,35 @@ void ViewGamePlayScreen::ApplyHandValue(Player& p, const Json& finalHands) {
     }
 }
 
-void ViewGamePlayScreen::SetCards(const Json& cardsData) {
+void ViewGamePlayScreen::SetCards(const model::HandCards& cards) {
     Player* me = myPlayer;
     if (!me) return;
-    const Json& cards = Object(cardsData, "cards");
-    DrawHandOnSeat(*me, List(cards, "playerHands"));
-    ApplyHandValue(*me, Object(cards, "finalHands"));
+    DrawHandOnSeat(*me, cards.playerHands.value_or(std::vector<model::Card>{}));
+    ApplyHandValue(*me, cards.finalHands);
     Sound("cardsSeenSound");
 }
 
-void ViewGamePlayScreen::SetShowAllPlayersCardsUI(const Json& data) {
-    const Json& list = List(data, "cards");
-    for (const Json& entry : list) {
-        if (!entry.is_object()) continue;
-        Player* seat = FindSeat(static_cast<int>(json::Int(entry, "id")));
+void ViewGamePlayScreen::SetShowAllPlayersCardsUI(const model::AllCardsEvent& data) {
+    for (const model::ShownHand& entry : data.hands) {
+        Player* seat = FindSeat(entry.id);
         if (!seat) continue;
-        const Json& hand = List(entry, "playerHands");
-        if (!hand.empty()) {
+        if (!entry.playerHands.empty()) {
             SetShown(seat->coverCardElement, false);
             SetShown(seat->cardSeenImage, false);
             SetShown(seat->cardSeeBtn, false);
         }
-        DrawHandOnSeat(*seat, hand);
-        ApplyHandValue(*seat, Object(entry, "finalHands"));
+        DrawHandOnSeat(*seat, entry.playerHands);
+        ApplyHandValue(*seat, entry.finalHands);
     }
     ShowCurrentGameDataPanel();
-    std::vector<int> winners;
-    for (const Json& w : List(data, "winnerPlayerId")) winners.push_back(static_cast<int>(json::AsInt(w)));
-    int handType = 0;
-    if (!winners.empty()) {
-        for (const Json& entry : list) {
-            if (entry.is_object() && json::Int(entry, "id") == winners.front())
-                handType = static_cast<int>(json::Int(Object(entry, "finalHands"), "handType"));
-        }
-    }
-    if (!winners.empty()) DeclareWinner(winners, handType);
+    if (!data.winnerPlayerIds.empty()) DeclareWinner(data.winnerPlayerIds, data.winnerHandType);
 }
 
-void ViewGamePlayScreen::SetFaceUpCardsUI(const Json& data) {
+void ViewGamePlayScreen::SetFaceUpCardsUI(const model::FaceUpEvent& data) {
     GLOBALS& g = app_.globals();
-    Player* seat = FindSeat(static_cast<int>(json::Int(data, "playerIndex")));
+    Player* seat = FindSeat(data.playerIndex);
     if (!seat) return;
-    const Json& cards = List(data, "cards");
+    const std::vector<model::Card>& cards = data.cards;
     const bool mine = IsMe(*seat);
     for (std::size_t i = 0; i < cards.size() && i < kMaxCards; ++i) {
         Element* target = nullptr;
@@ -199,14 +168,12 @@ void ViewGamePlayScreen::SetFaceUpCardsUI(const Json& data) {
         SetShown(seat->allCards.holder, true);
         if (target) {
             SetShown(target, true);
-            SetCardSprite(target,
-                          CardProperties::CardName(json::Int(cards[i], "suit"), json::Int(cards[i], "rank")));
+            SetCardSprite(target, CardProperties::CardName(cards[i].suit, cards[i].rank));
         }
     }
 }
 
-void ViewGamePlayScreen::SetTableCardsUI(const Json& list) {
-    if (!list.is_array()) return;
+void ViewGamePlayScreen::SetTableCardsUI(const std::vector<model::Card>& list) {
     auto& slots = tableCards.tableCardsList;
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n && i < kMaxCards; ++i) {
@@ -234,8 +201,7 @@ void ViewGamePlayScreen::SetTableCardsUI(const Json& list) {
     }
 }
 
-void ViewGamePlayScreen::SetCardSeenImage(const Json& data) {
-    const int id = static_cast<int>(json::Int(data, "playerId"));
+void ViewGamePlayScreen::SetCardSeenImage(int id) {
     if (id <= 0) return;
     Player* seat = FindSeat(id);
     if (!seat) return;

@@ -55,7 +55,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     HideWinnerPopup();
     dealer_->HideMessage();
     dealer_->HideMessageFromTop();
-    heldPlayerInitializationData = Json::object();
+    held_ = model::TableState{};
     currPlayer = nullptr;
     myPlayer = nullptr;
     isMyPlayerFound = false;
@@ -111,16 +111,16 @@ void ViewGamePlayScreen::LoseSeat(int playerId) {
     isMyPlayerFound = false;
 }
 
-void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const Json& data) {
+void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const model::LeftTableEvent& data) {
     GLOBALS& g = app_.globals();
-    const int playerId = static_cast<int>(json::Int(data, "playerId"));
+    const int playerId = data.playerId;
     if (Player* p = FindSeat(playerId)) {
         HideChildren(p->seat);
         p->seat->name = "LeavedUser";
         if (currPlayer == p) currPlayer = nullptr;
     }
-    if (json::Text(data, "playerCount") != "null" && json::Find(data, "playerCount")) {
-        const auto count = json::Int(data, "playerCount");
+    if (data.playerCount) {
+        const auto count = *data.playerCount;
         if (count < 2) {
             ShowCurrentGameDataPanel();
             HideNewRoundBeginPopup();
@@ -157,9 +157,8 @@ void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const Json& data) {
     SetPlayerSeatingImage();
 }
 
-void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(const Json& data) {
+void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(int playerId) {
     GLOBALS& g = app_.globals();
-    const int playerId = static_cast<int>(json::Int(data, "playerId"));
     Player* seat = nullptr;
     for (Player& p : allPlayers) {
         if (p.IsOccupied() && p.playerIndex == playerId) seat = &p;

@@ -58,15 +58,13 @@ std::string CardProperties::CardName(std::int64_t suit, std::int64_t rank) {
     return name;
 }
 
-void CardProperties::Read(const Json& card) {
-    const auto rank = json::Int(card, "rank");
-    const auto suit = json::Int(card, "suit");
-    cardRank = static_cast<std::int32_t>(rank);
-    cardSuit = static_cast<std::int32_t>(suit);
-    visiblity = static_cast<std::int32_t>(json::Int(card, "visibility"));
-    isJoker = json::Bool(card, "isJoker");
-    isBurst = json::Bool(card, "isBurst");
-    cardName = CardName(suit, rank);
+void CardProperties::Read(const model::Card& card) {
+    cardRank = static_cast<std::int32_t>(card.rank);
+    cardSuit = static_cast<std::int32_t>(card.suit);
+    visiblity = card.visibility;
+    isJoker = card.isJoker;
+    isBurst = card.isBurst;
+    cardName = CardName(card.suit, card.rank);
 }
 
 bool Player::IsOccupied() const {

@@ -39,18 +39,17 @@ void ViewGamePlayScreen::StartRound() {
     roundEnd_->StartRound();
 }
 
-void ViewGamePlayScreen::DoBroadcastAnimation(int playerIndex, const std::string& animationType,
-                                              const Json& animData) {
-    if (animationType == "BetAmountBoxAnim" && playerIndex > 0) {
-        if (Player* p = FindSeat(playerIndex)) roundEnd_->BetBoxToPot(*p, Amount(animData, "betAmount"));
+void ViewGamePlayScreen::DoBroadcastAnimation(const model::AnimationBroadcastEvent& animation) {
+    const std::string& animationType = animation.animationType;
+    if (animationType == "BetAmountBoxAnim" && animation.playerIndex > 0) {
+        if (Player* p = FindSeat(animation.playerIndex)) roundEnd_->BetBoxToPot(*p, animation.betAmount);
     }
     if (animationType == "WinnerAmountBoxAnim") {
-        if (Player* p = FindSeat(static_cast<int>(json::Int(animData, "winnerPlayerIndex"))))
-            roundEnd_->WinnerBoxToSeat(*p, Amount(animData, "winningAmount"));
+        if (Player* p = FindSeat(animation.winnerPlayerIndex))
+            roundEnd_->WinnerBoxToSeat(*p, animation.winningAmount);
     }
     if (animationType == "ShowActionAnim") {
-        DisplayDealerMessageOnTop(Msg("@@_asking_for_show"_msg), json::Text(animData, "showActionUserName"),
-                                  "");
+        DisplayDealerMessageOnTop(Msg("@@_asking_for_show"_msg), animation.showActionUserName, "");
         betting_->ShowShowActionPopup();
     }
 }

@@ -81,29 +81,30 @@ void ViewGamePlayScreen::SetPlayerChipsStackImage(Player& player) {
     SetShown(player.chipStackImage, false);
 }
 
-void ViewGamePlayScreen::PlayerSeating(Player& seat, const Json& entry) {
+void ViewGamePlayScreen::PlayerSeating(Player& seat, const model::SeatRecord& entry) {
     GLOBALS& g = app_.globals();
-    seat.playerIndex = static_cast<std::int32_t>(json::Int(entry, "id"));
-    seat.tableId = static_cast<std::int32_t>(json::Int(entry, "table_id"));
-    seat.userId = static_cast<std::int32_t>(json::Int(entry, "user_id"));
-    seat.userName = json::Text(entry, "username");
-    seat.profilePicUrl = json::Text(entry, "avatar");
-    seat.balance = Amount(entry, "balance");
+    seat.playerIndex = entry.id;
+    seat.tableId = entry.tableId;
+    seat.userId = entry.userId;
+    seat.userName = entry.userName;
+    seat.profilePicUrl = entry.avatar;
+    seat.balance = entry.balance;
     seat.round_starting_balance = seat.balance;
     seat.round_chip_purchase_amount = 0;
-    seat.mode = json::Text(entry, "mode");
-    seat.lastAction = json::Text(entry, "lastAction");
-    seat.isCardSeen = json::Bool(entry, "isCardSeen");
-    seat.isSideShowPossible = json::Bool(entry, "isSideShowPossible");
-    seat.isShowPossible = json::Bool(entry, "isShowPossible");
-    seat.blindCount = static_cast<std::int32_t>(json::Int(entry, "blindCnt"));
-    seat.autoPackedCount = static_cast<std::int32_t>(json::Int(entry, "autoPackedCnt"));
-    if (const Json* cv = json::Find(entry, "computeVal"); cv && cv->is_object()) {
-        seat.blindAmount = Amount(*cv, "blind");
-        seat.chaalAmount = Amount(*cv, "chaal");
-        seat.raiseAmount = Amount(*cv, "raise");
-        seat.showAmount = Amount(*cv, "show");
-        seat.sideShowAmount = Amount(*cv, "sideshow");
+    seat.mode = entry.mode;
+    seat.lastAction = entry.lastAction;
+    seat.isCardSeen = entry.isCardSeen;
+    seat.isSideShowPossible = entry.isSideShowPossible;
+    seat.isShowPossible = entry.isShowPossible;
+    seat.blindCount = entry.blindCnt;
+    seat.autoPackedCount = entry.autoPackedCnt;
+    // Without stakes in the record the seat keeps the ones it showed.
+    if (const auto& cv = entry.computeVal) {
+        seat.blindAmount = cv->blind;
+        seat.chaalAmount = cv->chaal;
+        seat.raiseAmount = cv->raise;
+        seat.showAmount = cv->show;
+        seat.sideShowAmount = cv->sideShow;
     }
 
     SetSeatPicture(seat, false);
@@ -251,15 +252,15 @@ void ViewGamePlayScreen::OnPlayerSeatBtn(int seatIndx) {
     }
 }
 
-void ViewGamePlayScreen::HandleSeatInServerResponse(const Json& reply) {
+void ViewGamePlayScreen::HandleSeatInServerResponse(const model::SeatInResponseEvent& reply) {
     GLOBALS& g = app_.globals();
     ShowLoadingPopup();
-    if (json::Text(reply, "status") == "true") {
-        if (json::Int(reply, "userId") == g.myUserId) {
-            g.myPlayerIndex = static_cast<std::int32_t>(json::Int(reply, "playerIndex"));
+    if (reply.status) {
+        if (reply.player.userId == g.myUserId) {
+            g.myPlayerIndex = reply.player.playerIndex;
             DirectSeatMyPlayer(g.myPlayerSeatIndex);
         } else {
-            DirectSeatMyPlayerForOtherUserScreen(reply);
+            DirectSeatMyPlayerForOtherUserScreen(reply.player);
         }
         leaving_->OfferBack();
     } else {
@@ -268,9 +269,9 @@ void ViewGamePlayScreen::HandleSeatInServerResponse(const Json& reply) {
     HideLoadingPopup();
 }
 
-void ViewGamePlayScreen::DirectSeatMyPlayerForOtherUserScreen(const Json& data) {
+void ViewGamePlayScreen::DirectSeatMyPlayerForOtherUserScreen(const model::SeatInPlayer& data) {
     GLOBALS& g = app_.globals();
-    const auto userId = static_cast<std::int32_t>(json::Int(data, "userId"));
+    const std::int32_t userId = data.userId;
     for (Player& p : allPlayers) {
         if (!p.seat) continue;
         if (!(p.userId == userId && p.IsOccupied()) && ReadsAsNumber(p.seat->name)) continue;
@@ -280,18 +281,18 @@ void ViewGamePlayScreen::DirectSeatMyPlayerForOtherUserScreen(const Json& data) 
         SetShown(p.userBorder, true);
         SetShown(p.profilePic, true);
         SetShown(p.userDataBlackBox, true);
-        p.playerIndex = static_cast<std::int32_t>(json::Int(data, "playerIndex"));
+        p.playerIndex = data.playerIndex;
         p.seat->name = std::to_string(p.playerIndex);
         p.userId = userId;
-        p.userName = json::Text(data, "userName");
+        p.userName = data.userName;
         SetTextOf(p.userNameUI, p.userName);
         SetTextOf(p.userTotalChipsAmount, g.myCurrency + "0");
         SetTextOf(p.BetDeductedValueText, g.myCurrency + "0");
-        p.profilePicUrl = json::Text(data, "avatar");
+        p.profilePicUrl = data.avatar;
         if (!p.profilePicUrl.empty()) SetAvatar(p, p.profilePicUrl);
         break;
     }
-    DisplayDealerMessage(Msg("@@_will_join_from_new_round"_msg), json::Text(data, "userName"), "");
+    DisplayDealerMessage(Msg("@@_will_join_from_new_round"_msg), data.userName, "");
 }
 
 void ViewGamePlayScreen::OnStandUp() {

@@ -1,47 +1,22 @@
-// The table state: the held snapshot, full records, action updates and recalculations.
+// The table state drawn: the limits, a whole record seated, and the turn, pot and stakes of a state.
 
 #include <string>
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/net/TableChannel.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
 
-namespace {
-
-// The entries of `players` in the order the record holds them (an array is accepted as well).
-std::vector<const Json*> Entries(const Json& record) {
-    std::vector<const Json*> out;
-    const Json* players = record.is_object() ? json::Find(record, "players") : nullptr;
-    if (!players || !(players->is_object() || players->is_array())) return out;
-    for (const auto& entry : *players) {
-        if (entry.is_object()) out.push_back(&entry);
-    }
-    return out;
-}
-
-const Json* EntryByKey(const Json& record, const std::string& key) {
-    const Json* players = record.is_object() ? json::Find(record, "players") : nullptr;
-    if (!players || !players->is_object()) return nullptr;
-    auto it = players->find(key);
-    return it != players->end() && it->is_object() ? &*it : nullptr;
-}
-
-std::string IdText(const Json& entry) {
-    return std::to_string(json::Int(entry, "id"));
-}
-
-}  // namespace
-
-void ViewGamePlayScreen::SetTableLimits(const TableLimits& limits) {
+void ViewGamePlayScreen::SetTableLimits(const model::TableState& limits, bool withPotAndStake) {
     currGameMaxBet = limits.bet;
     currGamePotLimit = limits.pot;
     currGameBootAmount = limits.boot;
     currGameMaxBlind = limits.blind;
     currGameMaxChaal = limits.chaal;
-    if (limits.potValue) currGamePotAmount = *limits.potValue;
-    if (limits.betAmount) currGameBetAmount = *limits.betAmount;
+    if (withPotAndStake) {
+        currGamePotAmount = limits.potValue.value_or(0);
+        currGameBetAmount = limits.betAmount;
+    }
 }
 
 void ViewGamePlayScreen::RefreshGamePlayTableInitData() {
@@ -56,58 +31,30 @@ void ViewGamePlayScreen::RefreshGamePlayTableInitData() {
     }
 }
 
-void ViewGamePlayScreen::MergeData(Json& res, const Json& actionMergeData) {
-    if (!actionMergeData.is_object()) return;
-    if (!res.is_object()) res = Json::object();
-    for (auto it = actionMergeData.begin(); it != actionMergeData.end(); ++it) {
-        if (it.key() != "players") {
-            res[it.key()] = it.value();
-            continue;
-        }
-        if (!it.value().is_object()) continue;
-        Json& players = res["players"];
-        if (!players.is_object()) players = Json::object();
-        for (auto e = it.value().begin(); e != it.value().end(); ++e) {
-            if (!e.value().is_object()) continue;
-            Json& target = players[e.key()];
-            if (!target.is_object()) target = Json::object();
-            for (auto field = e.value().begin(); field != e.value().end(); ++field) {
-                if (field.key() == "computeVal" && field.value().is_object() &&
-                    target.contains("computeVal") && target["computeVal"].is_object()) {
-                    for (auto c = field.value().begin(); c != field.value().end(); ++c)
-                        target["computeVal"][c.key()] = c.value();
-                } else {
-                    target[field.key()] = field.value();
-                }
-            }
-        }
-    }
-}
-
-void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
+void ViewGamePlayScreen::PlayerInitialization(const model::TableState& record) {
     GLOBALS& g = app_.globals();
     if (!Online()) return;
-    heldPlayerInitializationData = allPlayerData.is_object() ? allPlayerData : Json::object();
+    held_ = record;
     declaredWinners.clear();
-    const Json& data = heldPlayerInitializationData;
+    const model::TableState& data = held_;
     playingPlayersList.clear();
     sortedPlayersList.clear();
     SetAllPlayersDefaultUI();
 
-    const bool owner = json::Int(data, "ownerId") == g.myUserId && g.gameMode == GameMode::PrivateYaarDost;
+    const bool owner = data.ownerId == g.myUserId && g.gameMode == GameMode::PrivateYaarDost;
     privateTable_->SetChangeVariationTypeBtn(owner);
 
     ShowLoadingPopup();
-    const std::vector<const Json*> entries = Entries(data);
+    const std::vector<model::SeatRecord>& entries = data.seats;
     numOfPlayersForCurrRound = static_cast<int>(entries.size());
     if (numOfPlayersForCurrRound <= 1) {
         HideNewRoundBeginPopup();
         DisplayDealerMessage(Msg("waiting_for_new_player"_msg), "", "");
     }
 
-    g.currPlayerIndex = ToInt32(json::Int(data, "currentPlayerId"));
-    g.dealerPlayerIndex = ToInt32(json::Int(data, "dealerId"));
-    if (json::Find(data, "potValue")) currGamePotAmount = Amount(data, "potValue");
+    g.currPlayerIndex = data.currentPlayerId;
+    g.dealerPlayerIndex = data.dealerId;
+    if (data.potValue) currGamePotAmount = *data.potValue;
     for (Player& p : allPlayers) {
         if (p.seat) p.seat->name = "User";
     }
@@ -120,7 +67,7 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
     if (g.myPlayerIndex > 0) {
         const std::string mine = std::to_string(g.myPlayerIndex);
         for (std::size_t i = 0; i < entries.size() && i < allPlayers.size(); ++i) {
-            if (IdText(*entries[i]) == mine) {
+            if (std::to_string(entries[i].id) == mine) {
                 found = true;
                 firstEntry = static_cast<int>(i);
                 break;
@@ -145,8 +92,8 @@ void ViewGamePlayScreen::PlayerInitialization(const Json& allPlayerData) {
         }
         if (seatNo < 0 || seatNo >= 5 || drawn[static_cast<std::size_t>(seatNo)]) continue;
         if (pos >= static_cast<int>(entries.size())) continue;
-        const Json& entry = *entries[static_cast<std::size_t>(pos)];
-        if (json::Text(entry, "lastAction") == "seat-out" || json::Text(entry, "mode") == "exit") continue;
+        const model::SeatRecord& entry = entries[static_cast<std::size_t>(pos)];
+        if (entry.lastAction == "seat-out" || entry.mode == "exit") continue;
         drawn[static_cast<std::size_t>(seatNo)] = true;
         PlayerSeating(allPlayers[static_cast<std::size_t>(seatNo)], entry);
     }
@@ -178,28 +125,18 @@ void ViewGamePlayScreen::ReArrangePlayerIndxForCardDealing() {
     }
 }
 
-void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
-                                         const Json* actionMergeData) {
+void ViewGamePlayScreen::RefreshGameData(const model::TableState& res) {
     GLOBALS& g = app_.globals();
-    if (!res.is_object()) res = Json::object();
-    if (recalculateData && recalculateData->is_object()) {
-        res["currentPlayerId"] = json::Int(*recalculateData, "currentPlayerId");
-        res["potValue"] = Amount(*recalculateData, "potValue");
-    } else if (actionMergeData) {
-        MergeData(res, *actionMergeData);
-    }
-
-    const std::string currentKey = std::to_string(json::Int(res, "currentPlayerId"));
-    const Json* currentEntry = EntryByKey(res, currentKey);
-    const bool myTurn = currentEntry && g.myUserId != 0 && json::Int(*currentEntry, "user_id") == g.myUserId;
-    g.currPlayerIndex = ToInt32(json::Int(res, "currentPlayerId"));
-    g.actionPlayerIndex = ToInt32(json::Int(res, "actionPlayerId"));
+    const model::SeatRecord* currentEntry = model::FindSeatByKey(res, std::to_string(res.currentPlayerId));
+    const bool myTurn = currentEntry && g.myUserId != 0 && currentEntry->userId == g.myUserId;
+    g.currPlayerIndex = res.currentPlayerId;
+    g.actionPlayerIndex = res.actionPlayerId;
     SetCurrentPlayer(g.currPlayerIndex);
-    currGamePotAmount = Amount(res, "potValue");
+    currGamePotAmount = res.potValue.value_or(0);
 
     isMyTurnHeldBack = false;
     if (myTurn) {
-        if (json::Bool(res, "preSideShowRequest")) {
+        if (res.preSideShowRequest) {
             HideUserActionsBtnsPanel();
         } else if (!isShowActionPopupOpen) {
             ShowUserActionsBtnsPanel();
@@ -211,42 +148,26 @@ void ViewGamePlayScreen::RefreshGameData(Json& res, const Json* recalculateData,
     }
 
     numOfPlayingPlayers = 0;
-    const std::vector<const Json*> recalc =
-        recalculateData ? Entries(*recalculateData) : std::vector<const Json*>{};
-    Json* players = res.contains("players") ? &res["players"] : nullptr;
-    std::size_t position = 0;
-    if (players && (players->is_object() || players->is_array())) {
-        for (auto& entry : *players) {
-            const std::size_t at = position++;
-            if (!entry.is_object()) continue;
-            if (json::Text(entry, "mode") == "playing") ++numOfPlayingPlayers;
-            if (json::Text(entry, "mode") == "exit") continue;
-            if (at < recalc.size()) {
-                for (const char* key : {"out_balance", "hands_played", "hands_won", "total_bet_count",
-                                        "total_bet_amount", "total_won_amount", "balance", "round_user_id"}) {
-                    if (const Json* v = json::Find(*recalc[at], key)) entry[key] = *v;
-                }
-            }
-            Player* seat = FindSeat(ToInt32(json::Int(entry, "id")));
-            if (!seat) continue;
-            seat->balance = Amount(entry, "balance");
-            UpdateUserTotalChipsAmount(*seat, false);
-            if (IsMe(*seat)) RefreshUserBalance(seat->balance);
-            seat->blindCount = ToInt32(json::Int(entry, "blindCnt"));
-            seat->autoPackedCount = ToInt32(json::Int(entry, "autoPackedCnt"));
-            seat->isSideShowPossible = json::Bool(entry, "isSideShowPossible");
-            seat->isShowPossible = json::Bool(entry, "isShowPossible");
-            const Json empty = Json::object();
-            const Json* cv = json::Find(entry, "computeVal");
-            const Json& c = cv && cv->is_object() ? *cv : empty;
-            seat->blindAmount = Amount(c, "blind");
-            seat->chaalAmount = Amount(c, "chaal");
-            seat->raiseAmount = Amount(c, "raise");
-            seat->showAmount = Amount(c, "show");
-            seat->sideShowAmount = Amount(c, "sideshow");
-            seat->lastAction = json::Text(entry, "lastAction");
-            SetLastActionLabel(*seat, seat->lastAction);
-        }
+    for (const model::SeatRecord& entry : res.seats) {
+        if (entry.mode == "playing") ++numOfPlayingPlayers;
+        if (entry.mode == "exit") continue;
+        Player* seat = FindSeat(entry.id);
+        if (!seat) continue;
+        seat->balance = entry.balance;
+        UpdateUserTotalChipsAmount(*seat, false);
+        if (IsMe(*seat)) RefreshUserBalance(seat->balance);
+        seat->blindCount = entry.blindCnt;
+        seat->autoPackedCount = entry.autoPackedCnt;
+        seat->isSideShowPossible = entry.isSideShowPossible;
+        seat->isShowPossible = entry.isShowPossible;
+        const model::ComputeVal c = entry.computeVal.value_or(model::ComputeVal{});
+        seat->blindAmount = c.blind;
+        seat->chaalAmount = c.chaal;
+        seat->raiseAmount = c.raise;
+        seat->showAmount = c.show;
+        seat->sideShowAmount = c.sideShow;
+        seat->lastAction = entry.lastAction;
+        SetLastActionLabel(*seat, seat->lastAction);
     }
 
     if (currPlayer) {

@@ -75,13 +75,13 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     }
 
     void SetSeatBalance(Player& seat, Chips balance) override {
-        seat.balance = static_cast<double>(balance);
+        seat.balance = balance;
         screen_.UpdateUserTotalChipsAmount(seat, false);
     }
-    void DrawHandOnSeat(Player& seat, const Json& playerHands) override {
+    void DrawHandOnSeat(Player& seat, const std::vector<model::Card>& playerHands) override {
         screen_.DrawHandOnSeat(seat, playerHands);
     }
-    void DrawFinalHandOnSeat(Player& seat, const Json& finalCards) override {
+    void DrawFinalHandOnSeat(Player& seat, const std::vector<model::Card>& finalCards) override {
         screen_.DrawFinalHandOnSeat(seat, finalCards);
     }
     void HideFaceUpCardsForAllPlayers() override { screen_.HideFaceUpCardsForAllPlayers(); }

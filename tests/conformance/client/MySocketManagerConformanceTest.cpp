@@ -189,7 +189,7 @@ TEST_P(TableConnection, AfterAServerRestartThePlayerIsAnnouncedAgainOnConnect) {
     EXPECT_EQ(Count("lobby.GoToGamePlayScreen"), 2u);
     // The failed attempts while the server was down are no reason to leave the table.
     EXPECT_EQ(Count("table.ShowNoInternetConnectionPopup"), 0u);
-    EXPECT_EQ(Count("table.CommonBackToLobby"), 0u);
+    EXPECT_EQ(Count("table.OnTableConnectionLost"), 0u);
 
     // The table is live again for what the player sends.
     net->SendChatDataToServer(3, "Meera", "फिर से");
@@ -209,14 +209,14 @@ TEST_P(TableConnection, AServerThatStopsAnsweringPingsSendsThePlayerToTheLobbyAf
     ASSERT_TRUE(net->mySocket->Emit("mute"));
     ASSERT_TRUE(RunUntil([&] { return Count("table.ShowNoInternetConnectionPopup") == 1; }, 8));
     const double shown = clock.Now();
-    EXPECT_EQ(Count("table.CommonBackToLobby"), 0u);
-    ASSERT_TRUE(RunUntil([&] { return Count("table.CommonBackToLobby") == 1; }, 8));
+    EXPECT_EQ(Count("table.OnTableConnectionLost"), 0u);
+    ASSERT_TRUE(RunUntil([&] { return Count("table.OnTableConnectionLost") == 1; }, 8));
     const double notice = clock.Now() - shown;
     EXPECT_GE(notice, 1.9);
     EXPECT_LT(notice, 4.0);
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2], "table.HideNoInternetConnectionPopup");
-    EXPECT_EQ(calls.back(), "table.CommonBackToLobby");
+    EXPECT_EQ(calls.back(), "table.OnTableConnectionLost");
 
     // The table manager gave the silent session up and made a new one, which announced the player on
     // connect.
@@ -227,7 +227,7 @@ TEST_P(TableConnection, AServerThatStopsAnsweringPingsSendsThePlayerToTheLobbyAf
     EXPECT_TRUE(net->isGlobalConnectDone);
     RunFor(1.0);
     EXPECT_EQ(Count("table.ShowNoInternetConnectionPopup"), 1u) << "the new session answers its pings";
-    EXPECT_EQ(Count("table.CommonBackToLobby"), 1u);
+    EXPECT_EQ(Count("table.OnTableConnectionLost"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TableConnection, ::testing::Values("v4", "v2"),

@@ -12,6 +12,7 @@
 #include "mirvo/core/ViewController.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
 #include "mirvo/net/MySocketManager.h"
+#include "mirvo/platform/Tween.h"
 #include "mirvo/platform/testing/Fakes.h"
 #include "mirvo/socketio_testing/ScriptedTransport.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
@@ -475,6 +476,30 @@ TEST_F(LobbyTest, LogoutForgetsTheTokenAndTheArtworkChoice) {
     EXPECT_EQ(Get(store, keys::isLogoutBtnPressed), 0) << "the lobby's Show runs last";
     EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
     EXPECT_FALSE(lobby->acceptsTouches);
+}
+
+// The global channel's balance events: the wallet holds the balance, the lobby draws it.
+TEST_F(LobbyTest, TheGlobalChannelsBalancesAreDrawnFromTheWallet) {
+    auto event = [this](const char* name, const char* args) {
+        ASSERT_TRUE(net->DispatchGlobalEvent(name, Json::parse(args))) << name;
+    };
+    event("dailyRewards", R"([{"balance":25000}])");
+    EXPECT_EQ(TextOf("userBalanceTextLobbyScreen"), "₹25,000");
+    event("dailyRewards", R"([{"balance":0}])");
+    EXPECT_EQ(TextOf("userBalanceTextLobbyScreen"), "₹") << "the symbol alone";
+
+    event("editChipsByAdmin", R"([{"balance":"250000"}])");
+    EXPECT_EQ(TextOf("userBalanceTextLobbyScreen"), "₹250,000");
+    EXPECT_TRUE(loop.tweens().IsTweening(lobby->Find("userBalanceTextLobbyScreen"))) << "punched";
+
+    lobby->Find("redeemBonusBtn")->SetActive(true);
+    event("redeemBonus", R"([{"chips":500}])");
+    EXPECT_EQ(TextOf("userBalanceTextLobbyScreen"), "₹250,000") << "no balance: nothing changes";
+    EXPECT_TRUE(Shown("redeemBonusBtn"));
+    event("redeemBonus", R"([{"chips":500,"balance":250500}])");
+    EXPECT_EQ(g->myBalance, 250500);
+    EXPECT_EQ(TextOf("userBalanceTextLobbyScreen"), "₹250,500");
+    EXPECT_FALSE(Shown("redeemBonusBtn"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Seeded random records and updates: decoding never fails, merging is idempotent, an empty update changes
-// nothing, and the typed merge reads exactly like the JSON merge it replaces.
+// nothing, the typed merge reads exactly like the JSON merge it replaces, and an encoded state reads back.
 
 #include <gtest/gtest.h>
 
@@ -168,6 +168,7 @@ TEST(ModelProperties, RandomRecordsAndUpdatesKeepTheMergeLaws) {
         test::ReferenceMerge(merged, payload);
         ASSERT_EQ(once, DecodeTableState(merged).value) << "reads like the JSON merge, read afterwards";
         ASSERT_EQ(ToTableState(update), DecodeTableState(payload).value);
+        ASSERT_EQ(DecodeTableState(EncodeTableState(once)).value, once) << "the encoded state reads back";
 
         const Recalculate recalc = DecodeRecalculate(gen.Record(false, true)).value;
         const TableState recalculated = ApplyRecalculate(once, recalc);

@@ -38,7 +38,7 @@ struct MessageCatalogueTest : NetTest {
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// Incoming table events: which receiver operation gets which arguments.
+// Incoming table events: the typed event the sink receives.
 
 struct DecodeRow {
     const char* name;
@@ -50,182 +50,120 @@ struct DecodeRow {
 
 const std::vector<DecodeRow>& TableRows() {
     static const std::vector<DecodeRow> rows = {
-        {"tableInit seats the players of a limit table",
+        {"tableInit sets the limit switch and hands on the decoded record",
          "tableInit",
-         R"([{"isLimit":1,"bet":800,"pot":6400,"boot":50.5,"blind":4,"chaal":8,"potValue":150,"betAmount":25,
+         R"([{"isLimit":1,"bet":800,"pot":6400,"boot":50,"blind":4,"chaal":8,"potValue":150,"betAmount":25,
               "players":{"3":{"id":3}}}])",
          nullptr,
-         {"table.DisplayDealerMessage({waiting_for_new_player}||)",
-          "table.SetTableLimits(800|6400|50|4|8|150|25)", "table.RefreshGamePlayTableInitData",
-          R"(table.PlayerInitialization({"isLimit":1,"bet":800,"pot":6400,"boot":50.5,"blind":4,"chaal":8,"potValue":150,"betAmount":25,"players":{"3":{"id":3}}}))"}},
-        {"tableInit for a Facebook user without players: no waiting message, nobody seated",
+         {"table.OnTableInit(limits 800|6400|50|4|8 limit true pot 150 stake 25 seats [3] entries 1)"}},
+        {"tableInit without players",
          "tableInit",
          R"([{"isLimit":0,"bet":0,"pot":0,"boot":10,"blind":4,"chaal":8,"players":{}}])",
          [](NetTest& t) { Set(t.store, keys::userLastClickedBtnType, "fbBtn"); },
-         {"table.SetTableLimits(0|0|10|4|8|0|0)", "table.RefreshGamePlayTableInitData"}},
-        {"roundInit with two players opens the new-round popup and keeps the back button disabled",
+         {"table.OnTableInit(limits 0|0|10|4|8 limit false pot - stake 0 seats [] entries 0)"}},
+        {"roundInit counts the entries of any type",
          "roundInit",
-         R"([{"bet":800,"pot":6400,"boot":50,"blind":4,"chaal":8,"potValue":99,"players":{"3":{},"4":{}}}])",
+         R"([{"bet":800,"pot":6400,"boot":50,"blind":4,"chaal":8,"potValue":99,"players":{"3":{},"4":5}}])",
          nullptr,
-         {"table.SetTableLimits(800|6400|50|4|8|-|-)", "table.RefreshGamePlayTableInitData",
-          R"(table.PlayerInitialization({"bet":800,"pot":6400,"boot":50,"blind":4,"chaal":8,"potValue":99,"players":{"3":{},"4":{}}}))",
-          "table.CollectInitialBootAmountFromAllUsers", "table.ShowNewRoundBeginPopup",
-          "table.HideBackBtnPopup", "table.HideCloseBtn", "table.SetBackBtnInteractable(false)",
-          "table.ClearTableMessageText"}},
-        {"roundInit with one player: boot collected, no popup, back button shown and enabled",
-         "roundInit",
-         R"([{"boot":50,"players":{"3":{}}}])",
-         nullptr,
-         {"table.SetTableLimits(0|0|50|0|0|-|-)", "table.RefreshGamePlayTableInitData",
-          R"(table.PlayerInitialization({"boot":50,"players":{"3":{}}}))",
-          "table.CollectInitialBootAmountFromAllUsers", "table.HideBackBtnPopup", "table.HideCloseBtn",
-          "table.SetBackBtnInteractable(false)", "table.ShowBackBtn", "table.SetBackBtnInteractable(true)",
-          "table.ClearTableMessageText"}},
-        {"roundInit without players seats nobody",
+         {"table.OnRoundInit(limits 800|6400|50|4|8 limit false pot 99 stake 0 seats [3] entries 2)"}},
+        {"roundInit without players",
          "roundInit",
          R"([{"boot":50}])",
          nullptr,
-         {"table.SetTableLimits(0|0|50|0|0|-|-)", "table.RefreshGamePlayTableInitData",
-          "table.HideBackBtnPopup", "table.HideCloseBtn", "table.SetBackBtnInteractable(false)",
-          "table.ClearTableMessageText"}},
+         {"table.OnRoundInit(limits 0|0|50|0|0 limit false pot - stake 0 seats [] entries 0)"}},
         {"changeTable goes to the lobby",
          "changeTable",
          R"([{"status":"true","data":{"id":61}}])",
          nullptr,
          {R"(lobby.HandleChangeTableResponse({"status":"true","data":{"id":61}}))"}},
-        {"action in the plain game is merged into the snapshot",
+        {"action carries only the fields it names",
          "action",
-         R"([{"currentPlayerId":4,"potValue":300}])",
+         R"([{"currentPlayerId":4,"potValue":300,"players":{"4":{"balance":9700}}}])",
          nullptr,
-         {R"(table.RefreshGameData(snapshot|-|{"currentPlayerId":4,"potValue":300}))",
-          "table.PunchActionPlayerCumulativeBetAmount"}},
-        {"action with deal type 12 in the plain game is still merged",
+         {"table.OnAction(currentPlayerId=4 potValue=300 players=keyed[4])"}},
+        {"action is decoded alike whatever the deal type and mode (the table decides)",
          "action",
-         R"([{"currentPlayerId":4}])",
-         [](NetTest& t) {
-             t.g->currSelectedVairationDealType = 12;
-             t.g->gameMode = GameMode::PureTeenPatti;
-         },
-         {R"(table.RefreshGameData(snapshot|-|{"currentPlayerId":4}))",
-          "table.PunchActionPlayerCumulativeBetAmount"}},
-        {"action with deal type 12 in the variations game is drawn as a whole record",
-         "action",
-         R"([{"currentPlayerId":4,"players":{}}])",
+         R"([{"currentPlayerId":4,"players":[{"id":4}]}])",
          [](NetTest& t) {
              t.g->currSelectedVairationDealType = 12;
              t.g->gameMode = GameMode::VariationsDhamaal;
          },
-         {R"(table.RefreshGameData({"currentPlayerId":4,"players":{}}|-|-))",
-          "table.PunchActionPlayerCumulativeBetAmount"}},
-        {"action with deal type 12 at a private table is drawn as a whole record",
+         {"table.OnAction(currentPlayerId=4 players=listed[])"}},
+        {"action with a fraction reads the chips' fallback",
          "action",
-         R"([{"currentPlayerId":5}])",
-         [](NetTest& t) {
-             t.g->currSelectedVairationDealType = 12;
-             t.g->gameMode = GameMode::PrivateYaarDost;
-         },
-         {R"(table.RefreshGameData({"currentPlayerId":5}|-|-))",
-          "table.PunchActionPlayerCumulativeBetAmount"}},
-        {"action with another deal type in the variations game is merged",
-         "action",
-         R"([{"currentPlayerId":4}])",
-         [](NetTest& t) {
-             t.g->currSelectedVairationDealType = 5;
-             t.g->gameMode = GameMode::VariationsDhamaal;
-         },
-         {R"(table.RefreshGameData(snapshot|-|{"currentPlayerId":4}))",
-          "table.PunchActionPlayerCumulativeBetAmount"}},
+         R"([{"potValue":12.5}])",
+         nullptr,
+         {"table.OnAction(potValue=12)"}},
         {"side-show-request",
          "side-show-request",
          R"([{"who":3,"whom":4,"whoBalance":900}])",
          nullptr,
-         {R"(table.HandleSideShowRequest({"who":3,"whom":4,"whoBalance":900}))"}},
+         {"table.OnSideShowRequest(3 asks 4, balance 900)"}},
         {"side-show-server-response",
          "side-show-server-response",
-         R"([{"winnerPlayerId":4}])",
+         R"([{"winnerPlayerId":4,"cards":{"3":{"playerHands":[{"rank":2}]},"4":7}}])",
          nullptr,
-         {R"(table.OnSideShowServerResponse({"winnerPlayerId":4}))"}},
-        {"side-show-close reads nothing", "side-show-close", R"([])", nullptr, {"table.HideSideShowPopup"}},
+         {"table.OnSideShowResponse(winner 4 hands [3:1 cards type 0])"}},
+        {"side-show-close reads nothing", "side-show-close", R"([])", nullptr, {"table.OnSideShowClose"}},
         {"card-seen",
          "card-seen",
-         R"([{"cards":[1]}])",
+         R"([{"playerId":3,"cards":{"playerHands":[{"rank":14},{"rank":2}],"finalHands":{"handType":4}},
+              "computeVal":{"blind":200,"chaal":400,"raise":800},"isShowPossible":"true"}])",
          nullptr,
-         {R"(table.SetPlayerCardsUI({"cards":[1]}))"}},
-        {"cardSeenPlayer",
-         "cardSeenPlayer",
-         R"([{"playerId":4}])",
-         nullptr,
-         {R"(table.SetCardSeenImage({"playerId":4}))"}},
-        {"recalculate refreshes the snapshot with the recalculation",
+         {"table.OnCardSeen(player 3 2 cards type 4 stakes 200|400|800 show true side show false)"}},
+        {"cardSeenPlayer", "cardSeenPlayer", R"([{"playerId":4}])", nullptr, {"table.OnCardSeenPlayer(4)"}},
+        {"recalculate",
          "recalculate",
-         R"([{"currentPlayerId":4,"potValue":10}])",
+         R"([{"currentPlayerId":4,"potValue":10,"players":{"3":{"balance":1}}}])",
          nullptr,
-         {"table.HideNewRoundBeginPopup",
-          R"(table.RefreshGameData(snapshot|{"currentPlayerId":4,"potValue":10}|-))",
-          "table.SetBackBtnInteractable(true)"}},
+         {"table.OnRecalculate(currentPlayerId=4 potValue=10 seats=1)"}},
         {"timer",
          "timer",
          R"([{"playerId":4,"timer":12}])",
          nullptr,
-         {R"(table.RefreshPlayerTimeData({"playerId":4,"timer":12}))"}},
-        {"roundComplete declares the current player with his hand type",
+         {"table.OnTimer(currentPlayerId=0 playerId=4 timer=12 preSideShowRequest=false)"}},
+        {"roundComplete carries its update and the winners",
          "roundComplete",
-         R"([{"currentPlayerId":4}])",
-         [](NetTest& t) {
-             static_cast<RecordingTable&>(*t.receivers.table).snapshot = Json::parse(
-                 R"({"players":{"3":{"id":3,"cards":{"finalHands":{"handType":2}}},
-                                "4":{"id":4,"cards":{"finalHands":{"handType":5}}}}})");
-         },
-         {R"(table.MergeData({"currentPlayerId":4}))", "table.DeclareWinner([4]|5)"}},
-        {"roundComplete whose winner matches no entry declares hand type 0",
-         "roundComplete",
-         R"([{"currentPlayerId":9}])",
-         [](NetTest& t) {
-             static_cast<RecordingTable&>(*t.receivers.table).snapshot =
-                 Json::parse(R"({"players":{"3":{"id":3,"cards":{"finalHands":{"handType":2}}}}})");
-         },
-         {R"(table.MergeData({"currentPlayerId":9}))", "table.DeclareWinner([9]|0)"}},
-        {"roundComplete with players of the wrong shape still declares the winner",
+         R"([{"currentPlayerId":4,"winners":[{"id":4,"amount":900,"handType":5}]}])",
+         nullptr,
+         {"table.OnRoundComplete(currentPlayerId=4 winners=[4:900])"}},
+        {"roundComplete with players of the wrong shape",
          "roundComplete",
          R"([{"currentPlayerId":4,"players":"junk"}])",
          nullptr,
-         {R"(table.MergeData({"currentPlayerId":4,"players":"junk"}))", "table.DeclareWinner([4]|0)"}},
-        {"allCards",
+         {"table.OnRoundComplete(currentPlayerId=4 players=other winners=[])"}},
+        {"allCards names the first winner's hand type",
          "allCards",
-         R"([{"cards":{}}])",
+         R"([{"cards":[{"id":3,"finalHands":{"handType":2}},{"id":4,"finalHands":{"handType":6}}],
+              "winnerPlayerId":[4,3]}])",
          nullptr,
-         {R"(table.SetShowAllPlayersCardsUI({"cards":{}}))"}},
+         {"table.OnAllCards(hands 2 winners [4,3] type 6)"}},
         {"tableCards takes a list",
          "tableCards",
-         R"([[{"rank":1}]])",
+         R"([[{"rank":1,"suit":2},"x"]])",
          nullptr,
-         {R"(table.SetTableCardsUI([{"rank":1}]))"}},
-        {"set-cards", "set-cards", R"([{"cards":[]}])", nullptr, {R"(table.SetCards({"cards":[]}))"}},
+         {"table.OnTableCards([1/2,0/0])"}},
+        {"set-cards", "set-cards", R"([{"cards":[]}])", nullptr, {"table.OnSetCards(no hand type 0)"}},
         {"faceup",
          "faceup",
-         R"([{"playerId":4,"cards":[]}])",
+         R"([{"playerIndex":4,"cards":[{"rank":9,"suit":1}]}])",
          nullptr,
-         {R"(table.SetFaceUpCardsUI({"playerId":4,"cards":[]}))"}},
+         {"table.OnFaceUp(player 4 [9/1])"}},
         {"seatInServerResponse",
          "seatInServerResponse",
-         R"([{"status":"true","userId":77}])",
+         R"([{"status":"true","userId":77,"playerIndex":2,"userName":"Meera"}])",
          nullptr,
-         {R"(table.HandleSeatInServerResponse({"status":"true","userId":77}))"}},
-        {"seatInPlayerBroadcast of another user seats him",
+         {"table.OnSeatInResponse(true|77|2|Meera)"}},
+        {"seatInPlayerBroadcast",
          "seatInPlayerBroadcast",
-         R"([{"userId":80,"playerIndex":5}])",
+         R"([{"userId":80,"playerIndex":5,"userName":"Ravi"}])",
          nullptr,
-         {R"(table.DirectSeatMyPlayerForOtherUserScreen({"userId":80,"playerIndex":5}))"}},
-        {"the user's own seatInPlayerBroadcast is ignored",
-         "seatInPlayerBroadcast",
-         R"([{"userId":77,"playerIndex":3}])",
-         nullptr,
-         {}},
+         {"table.OnSeatInBroadcast(80|5|Ravi)"}},
         {"chat",
          "chat",
          R"([{"senderPlayerIndex":2,"senderUserName":"Asha","message":"hello"}])",
          nullptr,
-         {"table.CreateChatMessage(2|Asha|hello)"}},
+         {"table.OnChat(2|Asha|hello)"}},
         {"chat with chat switched off leaves no trace",
          "chat",
          R"([{"senderPlayerIndex":2,"senderUserName":"Asha","message":"hello"}])",
@@ -235,81 +173,56 @@ const std::vector<DecodeRow>& TableRows() {
          "chat",
          R"([{"senderPlayerIndex":"x","senderUserName":5,"message":null}])",
          nullptr,
-         {"table.CreateChatMessage(0|5|)"}},
+         {"table.OnChat(0|5|)"}},
         {"animationBroadcast",
          "animationBroadcast",
          R"([{"playerIndex":1,"animationType":"BetAmountBoxAnim","animData":{"betAmount":50.0}}])",
          nullptr,
-         {R"(table.DoBroadcastAnimation(1|BetAmountBoxAnim|{"betAmount":50.0}))"}},
+         {"table.OnAnimationBroadcast(1|BetAmountBoxAnim|bet 50|winner 0 0|show )"}},
         {"dealerMsg on top",
          "dealerMsg",
          R"([{"msg":"@@_has_left_table","name1":"Asha","name2":"","isDisplayOnTop":true}])",
          nullptr,
-         {"table.DisplayDealerMessageOnTop({@@_has_left_table}|Asha|)"}},
+         {"table.OnDealerMsg(@@_has_left_table|Asha||on top)"}},
         {"dealerMsg below",
          "dealerMsg",
          R"([{"msg":"@@_will_join_from_new_round","name1":"Ravi","name2":"Asha","isDisplayOnTop":false}])",
          nullptr,
-         {"table.DisplayDealerMessage({@@_will_join_from_new_round}|Ravi|Asha)"}},
-        {"dealerMsg with a code the table lacks shows an empty text",
-         "dealerMsg",
-         R"([{"msg":"no_such_code_anywhere","name1":"Ravi"}])",
-         nullptr,
-         {"table.DisplayDealerMessage(|Ravi|)"}},
-        {"openVariationPopup for the user opens the pick popup",
-         "openVariationPopup",
-         R"([{"playerIndex":3,"playerName":"Meera","avatar":"GuestProfilePic_4"}])",
-         nullptr,
-         {"table.ShowPickVariationsPopup"}},
-        {"openVariationPopup for another player shows who chooses",
+         {"table.OnDealerMsg(@@_will_join_from_new_round|Ravi|Asha|below)"}},
+        {"openVariationPopup",
          "openVariationPopup",
          R"([{"playerIndex":4,"playerName":"Ravi","avatar":"GuestProfilePic_2"}])",
          nullptr,
-         {"table.SetPickedVariationUser(Ravi|GuestProfilePic_2)", "table.ShowPickVariationsWaitingPopup"}},
+         {"table.OnOpenVariationPopup(4|Ravi|GuestProfilePic_2)"}},
         {"variationPopupTimer",
          "variationPopupTimer",
          R"([{"timer":19}])",
          nullptr,
-         {R"(table.RefreshVariationPopupTimer({"timer":19}))"}},
-        {"closeVariationPopup",
-         "closeVariationPopup",
-         R"([])",
-         nullptr,
-         {"table.StopVariationPopupTimer", "table.HidePickVariationsPopup",
-          "table.HidePickVariationsWaitingPopup"}},
+         {"table.OnVariationPopupTimer(19)"}},
+        {"closeVariationPopup", "closeVariationPopup", R"([])", nullptr, {"table.OnCloseVariationPopup"}},
         {"changedVariation",
          "changedVariation",
-         R"([{"variationId":7}])",
+         R"([{"selectedVariationCode":"AK47","selectedVariationDealType":6,"selectedVariationCardCount":4,
+              "variationId":7}])",
          nullptr,
-         {R"(table.RefreshChangedVariationData({"variationId":7}))", "table.ShowCurrVariationInfoPopup"}},
-        {"notEnoughBalance",
-         "notEnoughBalance",
-         R"([{}])",
-         nullptr,
-         {"table.DisplayDealerMessage({not_enough_balance}||)", "table.ShowQuickIAPPopup",
-          "table.PunchQuickIAPBox"}},
-        {"standUpUser names who stood up",
+         {"table.OnChangedVariation(AK47|6|4|7)"}},
+        {"notEnoughBalance", "notEnoughBalance", R"([{}])", nullptr, {"table.OnNotEnoughBalance"}},
+        {"standUpUser",
          "standUpUser",
          R"([{"playerId":4,"userName":"Asha","playerCount":2}])",
          nullptr,
-         {"table.DisplayDealerMessageOnTop({@@_has_standup_from_round}|Asha|)",
-          R"(table.AfterTableLeaveRefreshUI({"playerId":4,"userName":"Asha","playerCount":2}))"}},
-        {"standUpUser without a name only refreshes the seats",
+         {"table.OnStandUpUser(4|Asha|2)"}},
+        {"standUpUser without a count",
          "standUpUser",
          R"([{"playerId":4,"userName":"null","playerCount":"null"}])",
          nullptr,
-         {R"(table.AfterTableLeaveRefreshUI({"playerId":4,"userName":"null","playerCount":"null"}))"}},
-        {"leave names who left",
-         "leave",
-         R"([{"playerId":4,"userName":"Asha"}])",
-         nullptr,
-         {"table.DisplayDealerMessageOnTop({@@_has_left_table}|Asha|)",
-          R"(table.AfterTableLeaveRefreshUI({"playerId":4,"userName":"Asha"}))"}},
+         {"table.OnStandUpUser(4|null|-)"}},
+        {"leave", "leave", R"([{"playerId":4,"userName":"Asha"}])", nullptr, {"table.OnLeave(4|Asha|-)"}},
         {"leaveSwitchedPlayer follows to the new table",
          "leaveSwitchedPlayer",
          R"([{"userId":80,"table_id":61}])",
          nullptr,
-         {"table.ClearSeatsOfSwitchedUser(80)", "net.DisconnectMySocket",
+         {"table.OnLeaveSwitchedPlayer(80|61)", "net.DisconnectMySocket",
           "net.SetNamespaceForSocket(/table-61)",
           R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,"avatar":"GuestProfilePic_4","isOnConnectTime":false}:ack)"}},
         {"leaveSwitchedPlayer naming the user himself changes nothing",
@@ -321,22 +234,13 @@ const std::vector<DecodeRow>& TableRows() {
          "autoPackedExitUser",
          R"([{"playerId":4}])",
          nullptr,
-         {R"(table.AfterAutoPackedUserRefreshUI({"playerId":4}))"}},
-        {"purchaseChips at the table",
+         {"table.OnAutoPackedExitUser(4)"}},
+        {"purchaseChips",
          "purchaseChips",
          R"([{"playerId":3,"balance":17000}])",
          nullptr,
-         {R"(table.RefreshBalanceAfterIAPDuringGame({"playerId":3,"balance":17000}))"}},
-        {"purchaseChips while the lobby is in front is ignored",
-         "purchaseChips",
-         R"([{"playerId":3,"balance":1}])",
-         [](NetTest& t) { t.g->currentScreenName = ScreenName::LobbyScreen; },
-         {}},
-        {"uiStandup",
-         "uiStandup",
-         R"([{"playerId":3}])",
-         nullptr,
-         {R"(table.AfterAutoPackedUserRefreshUI({"playerId":3}))", "table.HidePanelsAfterPhoneCall"}},
+         {"table.OnPurchaseChips(3|17000)"}},
+        {"uiStandup", "uiStandup", R"([{"playerId":3}])", nullptr, {"table.OnUiStandup(3)"}},
         {"packPing is answered at once",
          "packPing",
          R"([])",
@@ -362,21 +266,23 @@ const std::vector<DecodeRow>& TableRows() {
 }
 
 TEST_F(MessageCatalogueTest, TableEventsReachTheirReceivers) {
-    ASSERT_FALSE(g->GetLangMessage("waiting_for_new_player"_msg).empty());
     for (const auto& row : TableRows()) {
         SCOPED_TRACE(row.name);
         TearDown();
         calls.clear();
         SetUp();
-        table.snapshot = Json::parse(R"({"players":{"3":{"id":3}}})");
         if (row.setup) row.setup(*this);
-        const Json before = table.snapshot;
         EXPECT_TRUE(Table(row.event, row.args));
         EXPECT_EQ(calls, Expand(row.expected));
-        if (std::string(row.event) == "action") {
-            EXPECT_EQ(table.snapshot, before) << "the snapshot is the screen's";
-        }
     }
+}
+
+TEST_F(MessageCatalogueTest, DecodeWarningsGoToThePlatformLoggerWithTheEventName) {
+    logger.lines.clear();
+    EXPECT_TRUE(Table("action", R"([{"potValue":12.5,"players":{"4":{"balance":"x"}}}])"));
+    EXPECT_TRUE(logger.Contains("Table event action: "));
+    EXPECT_TRUE(logger.Contains("balance of player 4"));
+    for (const std::string& line : LogLines()) EXPECT_EQ(line.find("balance of player"), std::string::npos);
 }
 
 TEST_F(MessageCatalogueTest, EveryTableEventHasADecodeRow) {
@@ -409,17 +315,12 @@ TEST_F(MessageCatalogueTest, FollowingASwitchedPlayerMovesToTheNewTableAndAnnoun
 }
 
 TEST_F(MessageCatalogueTest, ReceiveLinesGoToTheDebugLog) {
-    g->currSelectedVairationDealType = 12;
-    g->gameMode = GameMode::VariationsDhamaal;
-    table.snapshot = Json::parse(R"({"potValue":1})");
     Table("action", R"([{"potValue":2}])");
     Table("roundInit", R"([{"players":{"3":{}}}])");
     Table("dealerMsg", R"([{"msg":"x","isDisplayOnTop":true}])");
     Table("packPing", "[]");
     EXPECT_EQ(LogLines(),
-              (Calls{"Receiving action", R"(In Action: Res Value:{"potValue":2})",
-                     R"(In Action: Initialization:{"potValue":1})", "Select Varition type12",
-                     "Game ModeVariationsDhamaal", "Receiving roundinit",
+              (Calls{"Receiving action", R"(In Action: Res Value:{"potValue":2})", "Receiving roundinit",
                      "Receiving roundinit: playercount greater than 0", "Receiving roundinit: playercount 1",
                      "Receiving dealermsg--Message:x-displayontop:true", "Receiving packping",
                      "sending Ack packping"}));
@@ -450,16 +351,16 @@ TEST_F(MessageCatalogueTest, BadTableInputIsLoggedAndDropped) {
     }
     // the channel goes on
     EXPECT_TRUE(Table("timer", R"([{"timer":3}])"));
-    EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":3}))"}));
+    EXPECT_EQ(calls, (Calls{"table.OnTimer(currentPlayerId=0 playerId=0 timer=3 preSideShowRequest=false)"}));
 }
 
 TEST_F(MessageCatalogueTest, AReceiverThatFailsLosesOnlyThatEvent) {
-    table.throwOnPlayerInitialization = true;
+    table.throwOnTableInit = true;
     EXPECT_FALSE(Table("tableInit", R"([{"players":{"3":{}}}])"));
     EXPECT_TRUE(logger.Contains("tableInit failed"));
     calls.clear();
     EXPECT_TRUE(Table("timer", R"([{"timer":3}])"));
-    EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":3}))"}));
+    EXPECT_EQ(calls, (Calls{"table.OnTimer(currentPlayerId=0 playerId=0 timer=3 preSideShowRequest=false)"}));
 }
 
 TEST_F(MessageCatalogueTest, EventsWithoutAScreenAreDropped) {
@@ -490,16 +391,16 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          "dailyRewards",
          R"([{"balance":25000}])",
          nullptr,
-         {"lobby.SetBalanceText($25,000)", "lobby.ShowDailyRewardPopup"},
+         {"lobby.OnDailyRewards(25000)"},
          [](NetTest& t) {
              EXPECT_EQ(t.g->myBalance, 25000);
              EXPECT_EQ(Get(t.store, keys::myBalance), "25000");
          }},
-        {"dailyRewards with balance 0 shows the symbol alone",
+        {"dailyRewards with balance 0",
          "dailyRewards",
          R"([{"balance":0}])",
          nullptr,
-         {"lobby.SetBalanceText($)", "lobby.ShowDailyRewardPopup"},
+         {"lobby.OnDailyRewards(0)"},
          [](NetTest& t) { EXPECT_EQ(Get(t.store, keys::myBalance), "0"); }},
         {"dailyRewards without a balance keeps the current one",
          "dailyRewards",
@@ -534,17 +435,23 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          nullptr,
          {R"(lobby.HandlePvtTableResponseACK({"status":"true"}))"},
          nullptr},
-        {"redeemBonus",
+        {"redeemBonus with a balance gives it to the wallet",
+         "redeemBonus",
+         R"([{"chips":500,"balance":12500}])",
+         nullptr,
+         {"lobby.OnRedeemBonus(12500)"},
+         [](NetTest& t) { EXPECT_EQ(t.g->myBalance, 12500); }},
+        {"redeemBonus without a balance keeps the current one",
          "redeemBonus",
          R"([{"chips":500}])",
          nullptr,
-         {R"(lobby.GetRedeemBonusResponseFromServer({"chips":500}))"},
-         nullptr},
+         {"lobby.OnRedeemBonus(-)"},
+         [](NetTest& t) { EXPECT_EQ(t.g->myBalance, 12000); }},
         {"editChipsByAdmin while at the table",
          "editChipsByAdmin",
          R"([{"balance":"250000"}])",
          nullptr,
-         {"lobby.RefreshScreenUI", "lobby.PunchBalanceText"},
+         {"lobby.OnChipsEditedByAdmin(250000)"},
          [](NetTest& t) {
              EXPECT_EQ(t.g->myBalance, 250000);
              EXPECT_EQ(Get(t.store, keys::myBalance), "250000");
@@ -562,7 +469,7 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          "autoLogout",
          R"([{"reason":"user_disabled"}])",
          nullptr,
-         {"lobby.OnLogout", "lobby.RefreshScreenUI", "launch.Hide", "lobby.Show", "table.Hide",
+         {"lobby.OnLogout", "lobby.RefreshScreenUI", "launch.Hide", "lobby.Show", "table.OnSignedOut",
           "launch.ChangeViewToLaunchScreen", "launch.SetSuccessPopupMsgText({account_inactive_by_admin})",
           "launch.ShowSuccessPopup"},
          [](NetTest& t) {
@@ -574,7 +481,7 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          "autoLogout",
          R"([{"reason":"user_deleted"}])",
          [](NetTest& t) { t.g->currentScreenName = ScreenName::LobbyScreen; },
-         {"lobby.OnLogout", "lobby.RefreshScreenUI", "launch.Hide", "lobby.Show", "table.Hide",
+         {"lobby.OnLogout", "lobby.RefreshScreenUI", "launch.Hide", "lobby.Show", "table.OnSignedOut",
           "launch.ChangeViewToLaunchScreen", "launch.SetSuccessPopupMsgText({account_deleted_by_admin})",
           "launch.ShowSuccessPopup"},
          nullptr},
@@ -582,7 +489,7 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          "autoLogout",
          R"([{"reason":"token_expired"}])",
          nullptr,
-         {"lobby.OnLogout", "table.OnBackToLobbyOKBtn", "launch.Hide", "lobby.Show", "table.Hide",
+         {"lobby.OnLogout", "table.OnSignOutLeavesTable", "launch.Hide", "lobby.Show", "table.OnSignedOut",
           "launch.ChangeViewToLaunchScreen"},
          [](NetTest& t) {
              EXPECT_EQ(t.g->myUserId, 77);
@@ -651,12 +558,11 @@ TEST_F(MessageCatalogueTest, SendOperationsEmitTheirPayloads) {
          [](MessageCatalogueTest& t) { t.tableChannel->RoundStartToServer(); },
          {"emit:table:roundStart:-:ack"},
          "Emitting roundStart"},
-        {"action closes the action panel first",
+        {"action",
          [](MessageCatalogueTest& t) {
              t.tableChannel->SendPlayerActionDataToServer(3, action_words::kRaise, 2);
          },
-         {"table.ShowCurrentGameDataPanel", "table.HideCurrPlayerBetAmountInfo",
-          R"(emit:table:action:{"playerId":3,"action":"raise","xFactor":2}:ack)"},
+         {R"(emit:table:action:{"playerId":3,"action":"raise","xFactor":2}:ack)"},
          "Emitting action--action:raise-xFactor:2"},
         {"side-show-client-response",
          [](MessageCatalogueTest& t) {
@@ -779,8 +685,8 @@ TEST_F(MessageCatalogueTest, TheCardSeenAcknowledgementCarriesTheUsersHand) {
     tableChannel->SendCardSeenDataToServer(3);
     ASSERT_EQ(emitter.acks.size(), 1u);
     calls.clear();
-    emitter.acks[0](Json::parse(R"([{"playerHands":[{"rank":14}]}])"));
-    EXPECT_EQ(calls, (Calls{R"(table.SetPlayerCardsUI({"playerHands":[{"rank":14}]}))"}));
+    emitter.acks[0](Json::parse(R"([{"cards":{"playerHands":[{"rank":14}]},"isSideShowPossible":"true"}])"));
+    EXPECT_EQ(calls, (Calls{"table.OnCardSeen(player 0 1 cards type 0 stakes - show false side show true)"}));
     EXPECT_EQ(LogLines().back(), "Emit(cardSeen): In callback...");
     calls.clear();
     emitter.acks[0](Json::parse(R"(["not a hand"])"));  // an acknowledgement without a record is dropped

@@ -234,7 +234,7 @@ TEST_F(MySocketManagerTest, BadFramesAreDroppedAndTheTableGoesOn) {
     conn.ServerText(R"(42/table-52,["timer",{)");
     conn.ServerText(R"(42/table-52,["timer",{"timer":3}])");
     Run(0);
-    EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":3}))"}));
+    EXPECT_EQ(calls, (Calls{"table.OnTimer(currentPlayerId=0 playerId=0 timer=3 preSideShowRequest=false)"}));
     EXPECT_TRUE(net->socketManagerRef->IsOpen());
     EXPECT_TRUE(net->isRoomConnectDone);
 }
@@ -252,7 +252,7 @@ TEST_F(MySocketManagerTest, ChangingTablesKeepsOneSetOfHandlersPerNamespace) {
     conn.ServerText(R"(42/table-52,["timer",{"timer":1}])");
     conn.ServerText(R"(42/table-61,["timer",{"timer":2}])");  // the table left sends no more
     Run(0);
-    EXPECT_EQ(calls, (Calls{R"(table.RefreshPlayerTimeData({"timer":1}))"}));
+    EXPECT_EQ(calls, (Calls{"table.OnTimer(currentPlayerId=0 playerId=0 timer=1 preSideShowRequest=false)"}));
     EXPECT_TRUE(net->isRoomConnectDone);
 }
 
@@ -316,10 +316,10 @@ TEST_F(MySocketManagerTest, AMissedPongAtTheTableRedirectsToTheLobbyAfterTheNoti
     Run(0.1);
     EXPECT_EQ(calls, (Calls{"table.ShowNoInternetConnectionPopup"}));
     Run(1.9);
-    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 0u);
     Run(0.15);
     EXPECT_EQ(calls, (Calls{"table.ShowNoInternetConnectionPopup", "table.HideNoInternetConnectionPopup",
-                            "table.CommonBackToLobby"}));
+                            "table.OnTableConnectionLost"}));
 }
 
 // A server that goes away closes the transport, so no ping can go unanswered: not being back within the
@@ -336,7 +336,7 @@ TEST_F(MySocketManagerTest, ALostTableConnectionNotBackWithinThePingTimeOutRedir
     Run(0.2);
     EXPECT_EQ(calls, (Calls{"table.ShowNoInternetConnectionPopup"}));
     Run(2.1);
-    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 1u);
+    EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 1u);
 }
 
 TEST_F(MySocketManagerTest, ATableConnectionBackInTimeOrLeftOnPurposeStaysPut) {
@@ -354,7 +354,7 @@ TEST_F(MySocketManagerTest, ATableConnectionBackInTimeOrLeftOnPurposeStaysPut) {
         Run(10);
         EXPECT_TRUE(net->isRoomConnectDone);
         EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
-        EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+        EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 0u);
     }
     {
         JoinTable("/table-61", 25000, 5000);
@@ -374,7 +374,7 @@ TEST_F(MySocketManagerTest, APongInTimeKeepsTheTable) {
     Run(0.3);
     conn.ServerText("3");
     Run(0.6);
-    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 0u);
     EXPECT_TRUE(net->isRoomConnectDone);
 }
 
@@ -383,7 +383,7 @@ TEST_F(MySocketManagerTest, AMissedPongInTheLobbyOnlyReconnects) {
     g->currentScreenName = ScreenName::LobbyScreen;
     calls.clear();
     Run(5);
-    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 0u);
     EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
     EXPECT_GE(transports.connections.size(), 2u) << "the table manager reconnects";
 }
@@ -426,7 +426,7 @@ TEST_F(MySocketManagerTest, AFailedGlobalConnectionAtTheTableRedirectsAfterTenOf
         EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
         Run(2.5);  // the tenth test, then the 2 s notice
         EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), row.redirected ? 1u : 0u);
-        EXPECT_EQ(CountCalls("table.CommonBackToLobby"), row.redirected ? 1u : 0u);
+        EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), row.redirected ? 1u : 0u);
     }
 }
 
@@ -439,7 +439,7 @@ TEST_F(MySocketManagerTest, ErrorsByKindGoToThePlatformLogOnly) {
     EXPECT_TRUE(logger.Contains("Exception in an event handler!"));
     EXPECT_TRUE(logger.Contains("Server error!"));
     EXPECT_FALSE(logger.Contains("Internal error!"));
-    EXPECT_EQ(CountCalls("table.CommonBackToLobby"), 0u);
+    EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 0u);
     const auto lines = LogLines();
     EXPECT_EQ(lines, (Calls{"In OnError:listener threw", "In OnError:Invalid namespace",
                             "In OnError:plain text", "In OnError:"}));

@@ -47,98 +47,174 @@ using CallLog = std::vector<std::string>;
         log.push_back(who + "." #Name "(" + j.dump() + ")"); \
     }
 
-struct RecordingTable : TableScreenReceiver, TableHooks {
+// Compact descriptions of the typed table events, as the recording sink writes them.
+namespace describe {
+
+inline std::string Opt(const std::optional<Chips>& v) {
+    return v ? std::to_string(*v) : std::string("-");
+}
+
+inline std::string Flag(bool on) {
+    return on ? "true" : "false";
+}
+
+// "[3,4]": the seats by key (by id when listed).
+inline std::string Seats(const model::TableState& t) {
+    std::string out = "[";
+    for (const model::SeatRecord& seat : t.seats)
+        out += (out.size() > 1 ? "," : "") + (seat.key.empty() ? std::to_string(seat.id) : seat.key);
+    return out + "]";
+}
+
+inline std::string Record(const model::TableState& t, std::size_t entries) {
+    return "limits " + std::to_string(t.bet) + "|" + std::to_string(t.pot) + "|" + std::to_string(t.boot) +
+           "|" + std::to_string(t.blind) + "|" + std::to_string(t.chaal) + " limit " + Flag(t.isLimit) +
+           " pot " + Opt(t.potValue) + " stake " + std::to_string(t.betAmount) + " seats " + Seats(t) +
+           " entries " + std::to_string(entries);
+}
+
+// The fields an update carries, in a fixed order, then its seats' keys.
+inline std::string Update(const model::ActionUpdate& u) {
+    std::string out;
+    auto add = [&out](const std::string& field) { out += (out.empty() ? "" : " ") + field; };
+    auto num = [&add](const char* name, const auto& v) {
+        if (v) add(std::string(name) + "=" + std::to_string(*v));
+    };
+    num("currentPlayerId", u.currentPlayerId);
+    num("actionPlayerId", u.actionPlayerId);
+    num("dealerId", u.dealerId);
+    num("potValue", u.potValue);
+    num("betAmount", u.betAmount);
+    switch (u.playersShape) {
+        case model::PlayersShape::Absent:
+            break;
+        case model::PlayersShape::Keyed:
+        case model::PlayersShape::Listed: {
+            std::string seats =
+                u.playersShape == model::PlayersShape::Keyed ? "players=keyed[" : "players=listed[";
+            for (std::size_t i = 0; i < u.seats.size(); ++i) seats += (i ? "," : "") + u.seats[i].key;
+            add(seats + "]");
+            break;
+        }
+        case model::PlayersShape::Other:
+            add("players=other");
+            break;
+    }
+    return out;
+}
+
+inline std::string Hand(const model::HandCards& h) {
+    std::string out =
+        h.playerHands ? std::to_string(h.playerHands->size()) + " cards" : std::string("no hand");
+    return out + " type " + std::to_string(h.finalHands.handType);
+}
+
+inline std::string Cards(const std::vector<model::Card>& cards) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        out += (i ? "," : "") + std::to_string(cards[i].rank) + "/" + std::to_string(cards[i].suit);
+    return out + "]";
+}
+
+}  // namespace describe
+
+#define MIRVO_SINK(Name, Type, text)                                  \
+    void Name(const Type& e) override {                               \
+        log.push_back(who + "." #Name "(" + std::string(text) + ")"); \
+    }
+
+// The table's event sink: every typed event it receives, described.
+struct RecordingTable : TableEventSink, TableHooks {
     RecordingTable(CallLog& log) : log(log) {}
     CallLog& log;
     std::string who = "table";
-    Json snapshot = Json::object();
-    bool throwOnPlayerInitialization = false;
+    bool throwOnTableInit = false;
 
-    Json& playerInitializationData() override { return snapshot; }
-    void SetTableLimits(const TableLimits& l) override {
-        log.push_back("table.SetTableLimits(" + Num(l.bet) + "|" + Num(l.pot) + "|" + Num(l.boot) + "|" +
-                      Num(l.blind) + "|" + Num(l.chaal) + "|" + (l.potValue ? Num(*l.potValue) : "-") + "|" +
-                      (l.betAmount ? Num(*l.betAmount) : "-") + ")");
+    void OnTableInit(const model::TableInitEvent& e) override {
+        if (throwOnTableInit) throw std::runtime_error("the screen failed");
+        log.push_back("table.OnTableInit(" + describe::Record(e.state, e.playerEntries) + ")");
     }
-    MIRVO_REC0(RefreshGamePlayTableInitData)
-    void PlayerInitialization(const Json& j) override {
-        if (throwOnPlayerInitialization) (void)j.at("no such key");
-        log.push_back("table.PlayerInitialization(" + j.dump() + ")");
+    MIRVO_SINK(OnRoundInit, model::RoundInitEvent, describe::Record(e.state, e.playerEntries))
+    MIRVO_SINK(OnAction, model::ActionEvent, describe::Update(e))
+    MIRVO_SINK(OnRecalculate, model::RecalculateEvent,
+               "currentPlayerId=" + std::to_string(e.currentPlayerId) +
+                   " potValue=" + std::to_string(e.potValue) + " seats=" + std::to_string(e.seats.size()))
+    MIRVO_SINK(OnTimer, model::TimerEvent,
+               "currentPlayerId=" + std::to_string(e.currentPlayerId) +
+                   " playerId=" + std::to_string(e.playerId) + " timer=" + std::to_string(e.timer) +
+                   " preSideShowRequest=" + describe::Flag(e.preSideShowRequest))
+    void OnRoundComplete(const model::RoundCompleteEvent& e) override {
+        std::string winners;
+        for (const auto& w : e.winners)
+            winners += (winners.empty() ? "" : ",") + std::to_string(w.id) + ":" + std::to_string(w.amount);
+        log.push_back("table.OnRoundComplete(" + describe::Update(e.update) + " winners=[" + winners + "])");
     }
-    void RefreshGameData(Json& res, const Json* recalc, const Json* merge) override {
-        log.push_back("table.RefreshGameData(" + (&res == &snapshot ? std::string("snapshot") : res.dump()) +
-                      "|" + (recalc ? recalc->dump() : "-") + "|" + (merge ? merge->dump() : "-") + ")");
+    MIRVO_SINK(OnSideShowRequest, model::SideShowRequestEvent,
+               std::to_string(e.who) + " asks " + std::to_string(e.whom) + ", balance " +
+                   std::to_string(e.whoBalance))
+    void OnSideShowResponse(const model::SideShowResponseEvent& e) override {
+        std::string hands;
+        for (const auto& h : e.hands)
+            hands += (hands.empty() ? "" : ",") + h.key + ":" + describe::Hand(h.cards);
+        log.push_back("table.OnSideShowResponse(winner " + std::to_string(e.winnerPlayerId) + " hands [" +
+                      hands + "])");
     }
-    void MergeData(Json& res, const Json& update) override {
-        log.push_back("table.MergeData(" + update.dump() + ")");
-        for (auto it = update.begin(); it != update.end(); ++it) res[it.key()] = it.value();
+    void OnSideShowClose() override { log.push_back("table.OnSideShowClose"); }
+    MIRVO_SINK(OnCardSeen, model::CardSeenEvent,
+               "player " + std::to_string(e.playerId) + " " + describe::Hand(e.cards) + " stakes " +
+                   (e.computeVal
+                        ? std::to_string(e.computeVal->blind) + "|" + std::to_string(e.computeVal->chaal) +
+                              "|" + std::to_string(e.computeVal->raise)
+                        : std::string("-")) +
+                   " show " + describe::Flag(e.isShowPossible) + " side show " +
+                   describe::Flag(e.isSideShowPossible))
+    MIRVO_SINK(OnCardSeenPlayer, model::CardSeenPlayerEvent, std::to_string(e.playerId))
+    void OnAllCards(const model::AllCardsEvent& e) override {
+        std::string winners;
+        for (int w : e.winnerPlayerIds) winners += (winners.empty() ? "" : ",") + std::to_string(w);
+        log.push_back("table.OnAllCards(hands " + std::to_string(e.hands.size()) + " winners [" + winners +
+                      "] type " + std::to_string(e.winnerHandType) + ")");
     }
-    MIRVO_REC0(PunchActionPlayerCumulativeBetAmount)
-    MIRVO_RECJ(RefreshPlayerTimeData)
-    MIRVO_REC0(CollectInitialBootAmountFromAllUsers)
-    MIRVO_REC0(ShowNewRoundBeginPopup)
-    MIRVO_REC0(HideNewRoundBeginPopup)
-    void DeclareWinner(const std::vector<int>& winners, int handType) override {
-        log.push_back("table.DeclareWinner(" + Json(winners).dump() + "|" + std::to_string(handType) + ")");
-    }
-    MIRVO_REC0(HideBackBtnPopup)
-    MIRVO_REC0(HideCloseBtn)
-    MIRVO_REC0(ShowBackBtn)
-    void SetBackBtnInteractable(bool on) override {
-        log.push_back(std::string("table.SetBackBtnInteractable(") + (on ? "true" : "false") + ")");
-    }
-    MIRVO_REC0(ClearTableMessageText)
-    MIRVO_REC0(ShowCurrentGameDataPanel)
-    MIRVO_REC0(HideCurrPlayerBetAmountInfo)
-    MIRVO_RECJ(HandleSideShowRequest)
-    MIRVO_RECJ(OnSideShowServerResponse)
-    MIRVO_REC0(HideSideShowPopup)
-    MIRVO_RECJ(SetPlayerCardsUI)
-    MIRVO_RECJ(SetCardSeenImage)
-    MIRVO_RECJ(SetShowAllPlayersCardsUI)
-    MIRVO_RECJ(SetTableCardsUI)
-    MIRVO_RECJ(SetCards)
-    MIRVO_RECJ(SetFaceUpCardsUI)
-    MIRVO_RECJ(HandleSeatInServerResponse)
-    MIRVO_RECJ(DirectSeatMyPlayerForOtherUserScreen)
-    void ClearSeatsOfSwitchedUser(int userId) override {
-        log.push_back("table.ClearSeatsOfSwitchedUser(" + std::to_string(userId) + ")");
-    }
-    void CreateChatMessage(int playerIndex, const std::string& userName, const std::string& msg) override {
-        log.push_back("table.CreateChatMessage(" + std::to_string(playerIndex) + "|" + userName + "|" + msg +
-                      ")");
-    }
-    void DoBroadcastAnimation(int playerIndex, const std::string& type, const Json& data) override {
-        log.push_back("table.DoBroadcastAnimation(" + std::to_string(playerIndex) + "|" + type + "|" +
-                      data.dump() + ")");
-    }
-    void DisplayDealerMessage(const std::string& msg, const std::string& n1, const std::string& n2) override {
-        log.push_back("table.DisplayDealerMessage(" + msg + "|" + n1 + "|" + n2 + ")");
-    }
-    void DisplayDealerMessageOnTop(const std::string& msg, const std::string& n1,
-                                   const std::string& n2) override {
-        log.push_back("table.DisplayDealerMessageOnTop(" + msg + "|" + n1 + "|" + n2 + ")");
-    }
-    MIRVO_REC0(ShowPickVariationsPopup)
-    void SetPickedVariationUser(const std::string& name, const std::string& avatar) override {
-        log.push_back("table.SetPickedVariationUser(" + name + "|" + avatar + ")");
-    }
-    MIRVO_REC0(ShowPickVariationsWaitingPopup)
-    MIRVO_RECJ(RefreshVariationPopupTimer)
-    MIRVO_REC0(StopVariationPopupTimer)
-    MIRVO_REC0(HidePickVariationsPopup)
-    MIRVO_REC0(HidePickVariationsWaitingPopup)
-    MIRVO_RECJ(RefreshChangedVariationData)
-    MIRVO_REC0(ShowCurrVariationInfoPopup)
-    MIRVO_REC0(ShowQuickIAPPopup)
-    MIRVO_REC0(PunchQuickIAPBox)
-    MIRVO_RECJ(RefreshBalanceAfterIAPDuringGame)
-    MIRVO_RECJ(AfterTableLeaveRefreshUI)
-    MIRVO_RECJ(AfterAutoPackedUserRefreshUI)
-    MIRVO_REC0(HidePanelsAfterPhoneCall)
-    MIRVO_REC0(OnBackToLobbyOKBtn)
-    MIRVO_REC0(CommonBackToLobby)
-    MIRVO_REC0(Hide)
+    MIRVO_SINK(OnTableCards, model::TableCardsEvent, describe::Cards(e.cards))
+    MIRVO_SINK(OnSetCards, model::SetCardsEvent, describe::Hand(e.cards))
+    MIRVO_SINK(OnFaceUp, model::FaceUpEvent,
+               "player " + std::to_string(e.playerIndex) + " " + describe::Cards(e.cards))
+    MIRVO_SINK(OnSeatInResponse, model::SeatInResponseEvent,
+               describe::Flag(e.status) + "|" + std::to_string(e.player.userId) + "|" +
+                   std::to_string(e.player.playerIndex) + "|" + e.player.userName)
+    MIRVO_SINK(OnSeatInBroadcast, model::SeatInBroadcastEvent,
+               std::to_string(e.userId) + "|" + std::to_string(e.playerIndex) + "|" + e.userName)
+    MIRVO_SINK(OnStandUpUser, model::LeftTableEvent,
+               std::to_string(e.playerId) + "|" + e.userName + "|" +
+                   (e.playerCount ? std::to_string(*e.playerCount) : std::string("-")))
+    MIRVO_SINK(OnLeave, model::LeftTableEvent,
+               std::to_string(e.playerId) + "|" + e.userName + "|" +
+                   (e.playerCount ? std::to_string(*e.playerCount) : std::string("-")))
+    MIRVO_SINK(OnLeaveSwitchedPlayer, model::LeaveSwitchedPlayerEvent,
+               std::to_string(e.userId) + "|" + std::to_string(e.tableId))
+    MIRVO_SINK(OnAutoPackedExitUser, model::SeatLostEvent, std::to_string(e.playerId))
+    MIRVO_SINK(OnUiStandup, model::SeatLostEvent, std::to_string(e.playerId))
+    MIRVO_SINK(OnChat, model::ChatEvent,
+               std::to_string(e.senderPlayerIndex) + "|" + e.senderUserName + "|" + e.message)
+    MIRVO_SINK(OnAnimationBroadcast, model::AnimationBroadcastEvent,
+               std::to_string(e.playerIndex) + "|" + e.animationType + "|bet " + std::to_string(e.betAmount) +
+                   "|winner " + std::to_string(e.winnerPlayerIndex) + " " + std::to_string(e.winningAmount) +
+                   "|show " + e.showActionUserName)
+    MIRVO_SINK(OnDealerMsg, model::DealerMsgEvent,
+               e.msg + "|" + e.name1 + "|" + e.name2 + "|" + (e.onTop ? "on top" : "below"))
+    MIRVO_SINK(OnOpenVariationPopup, model::OpenVariationPopupEvent,
+               std::to_string(e.playerIndex) + "|" + e.playerName + "|" + e.avatar)
+    MIRVO_SINK(OnVariationPopupTimer, model::VariationPopupTimerEvent, std::to_string(e.timer))
+    void OnCloseVariationPopup() override { log.push_back("table.OnCloseVariationPopup"); }
+    MIRVO_SINK(OnChangedVariation, model::ChangedVariationEvent,
+               e.selectedVariationCode + "|" + std::to_string(e.selectedVariationDealType) + "|" +
+                   std::to_string(e.selectedVariationCardCount) + "|" + std::to_string(e.variationId))
+    void OnNotEnoughBalance() override { log.push_back("table.OnNotEnoughBalance"); }
+    MIRVO_SINK(OnPurchaseChips, model::PurchaseChipsEvent,
+               std::to_string(e.playerId) + "|" + std::to_string(e.balance))
+    void OnTableConnectionLost() override { log.push_back("table.OnTableConnectionLost"); }
+    void OnSignOutLeavesTable() override { log.push_back("table.OnSignOutLeavesTable"); }
+    void OnSignedOut() override { log.push_back("table.OnSignedOut"); }
 
     // Popups, as routed by GLOBALS.
     MIRVO_REC0(ShowNoInternetConnectionPopup)
@@ -149,6 +225,8 @@ struct RecordingTable : TableScreenReceiver, TableHooks {
     MIRVO_REC0(HideLoadingPopup)
 };
 
+#undef MIRVO_SINK
+
 struct RecordingLobby : LobbyReceiver, LobbyHooks {
     RecordingLobby(CallLog& log) : log(log) {}
     CallLog& log;
@@ -156,13 +234,16 @@ struct RecordingLobby : LobbyReceiver, LobbyHooks {
 
     MIRVO_REC0(GoToGamePlayScreen)
     MIRVO_RECJ(HandleChangeTableResponse)
-    void SetBalanceText(const std::string& text) override {
-        log.push_back("lobby.SetBalanceText(" + text + ")");
+    void OnDailyRewards(const BalanceEvent& e) override {
+        log.push_back("lobby.OnDailyRewards(" + describe::Opt(e.balance) + ")");
     }
-    MIRVO_REC0(PunchBalanceText)
+    void OnChipsEditedByAdmin(const BalanceEvent& e) override {
+        log.push_back("lobby.OnChipsEditedByAdmin(" + describe::Opt(e.balance) + ")");
+    }
+    void OnRedeemBonus(const BalanceEvent& e) override {
+        log.push_back("lobby.OnRedeemBonus(" + describe::Opt(e.balance) + ")");
+    }
     MIRVO_REC0(RefreshScreenUI)
-    MIRVO_REC0(ShowDailyRewardPopup)
-    MIRVO_RECJ(GetRedeemBonusResponseFromServer)
     MIRVO_RECJ(HandlePvtTableInvitations)
     void RefreshPvtTableInvitationCount(int count) override {
         log.push_back("lobby.RefreshPvtTableInvitationCount(" + std::to_string(count) + ")");

@@ -9,11 +9,10 @@ namespace {
 struct BettingTest : TableTest {
     void SetUp() override {
         TableTest::SetUp();
-        screen->PlayerInitialization(
-            Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}, {"balance", 25000}},
-                    {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
-                   3, 1));
-        screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+        Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}, {"balance", 25000}},
+                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
+                    3, 1));
+        Redraw();
         ASSERT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
     }
 };
@@ -103,12 +102,12 @@ TEST_F(BettingTest, SeeingTheCardsSwitchesThePanelToSeenPlay) {
 TEST_F(BettingTest, OnALimitTableARaiseAtTheMaximumBetIsDisabled) {
     g->currGameIsLimitTable = true;
     screen->currGameMaxBet = 200;
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Redraw();
     EXPECT_FALSE(screen->raiseActionBtn->button->interactable);
     EXPECT_FALSE(Shown(screen->raiseAmountText));
     EXPECT_FALSE(Shown(screen->increseBlindBtn));
     screen->currGameMaxBet = 6400;
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Redraw();
     EXPECT_TRUE(screen->raiseActionBtn->button->interactable);
 }
 
@@ -163,22 +162,26 @@ TEST_F(BettingTest, ATimerForAnotherPlayerRunsOnHisSeatAndARefreshStopsIt) {
 }
 
 TEST_F(BettingTest, AShowActionPopupKeepsThePanelClosedUntilTheNextRefresh) {
-    screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
+    Event("animationBroadcast", Json{{"playerIndex", 1},
+                                     {"animationType", "ShowActionAnim"},
+                                     {"animData", {{"showActionUserName", "Aarav"}}}});
     EXPECT_TRUE(Shown(screen->Find("showActionPopup")));
     EXPECT_EQ(Text(screen->Find("dealerMsgTextTop")), "Aarav asked for a show.");
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Redraw();
     EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
     Advance(2.1);
     EXPECT_FALSE(Shown(screen->Find("showActionPopup")));
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Redraw();
     EXPECT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
 }
 
 // A turn of the user's that begins under the popup (the first of a new deal, say) gets its panel when the
 // popup goes; no other refresh would come before his time ran out. A deal settled meanwhile opens nothing.
 TEST_F(BettingTest, ATurnHeldBackByTheShowActionPopupOpensWhenThePopupGoes) {
-    screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Event("animationBroadcast", Json{{"playerIndex", 1},
+                                     {"animationType", "ShowActionAnim"},
+                                     {"animData", {{"showActionUserName", "Aarav"}}}});
+    Redraw();
     Advance(1.0);
     EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
     Advance(1.1);
@@ -186,8 +189,10 @@ TEST_F(BettingTest, ATurnHeldBackByTheShowActionPopupOpensWhenThePopupGoes) {
     EXPECT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
 
     screen->HideUserActionsBtnsPanel();
-    screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Event("animationBroadcast", Json{{"playerIndex", 1},
+                                     {"animationType", "ShowActionAnim"},
+                                     {"animData", {{"showActionUserName", "Aarav"}}}});
+    Redraw();
     screen->DeclareWinner({1}, 2);
     Advance(2.1);
     EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
@@ -205,10 +210,12 @@ TEST_F(BettingTest, TheTurnStateFollowsThePanelsAndTheShowActionPopup) {
     screen->OnIncreseRaiseBtn();
     EXPECT_EQ(betting.State(), TurnState::MyTurn);
     screen->OnIncreseBlindBtn();
-    screen->DoBroadcastAnimation(1, "ShowActionAnim", Json{{"showActionUserName", "Aarav"}});
+    Event("animationBroadcast", Json{{"playerIndex", 1},
+                                     {"animationType", "ShowActionAnim"},
+                                     {"animData", {{"showActionUserName", "Aarav"}}}});
     EXPECT_EQ(betting.State(), TurnState::ShowPopup);
     EXPECT_FALSE(Shown(screen->Find("increseBlindPanel")));
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Redraw();
     EXPECT_EQ(betting.State(), TurnState::HeldBackByShowPopup);
     Advance(2.1);
     EXPECT_EQ(betting.State(), TurnState::MyTurn);

@@ -17,11 +17,11 @@ Json Hand(const Json& cards,
 struct CardsTest : TableTest {
     void SetUp() override {
         TableTest::SetUp();
-        screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
-                                             {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
-                                             {{"id", 2}, {"user_id", 102}, {"username", "Diya"}},
-                                             {{"id", 4}, {"user_id", 104}, {"username", "Kabir"}}},
-                                            1, 4));
+        Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                     {{"id", 2}, {"user_id", 102}, {"username", "Diya"}},
+                     {{"id", 4}, {"user_id", 104}, {"username", "Kabir"}}},
+                    1, 4));
     }
     CardSlot& HandSlot(int seat, int i) {
         return Seat(seat).allCards.allCardsList[static_cast<std::size_t>(i)];
@@ -36,7 +36,7 @@ TEST(CardNames, SuitAndRankMakeThePictureName) {
 }
 
 TEST_F(CardsTest, AOneCardHandSitsInTheMiddleAndNeverGlows) {
-    screen->SetCards(Hand(Json::array({Card(5, 1, true)})));
+    Event("set-cards", Hand(Json::array({Card(5, 1, true)})));
     EXPECT_TRUE(Shown(HandSlot(0, 1).card));
     EXPECT_EQ(Sprite(HandSlot(0, 1).card), "HeartRank5");
     EXPECT_FALSE(Shown(HandSlot(0, 0).frame));
@@ -45,7 +45,7 @@ TEST_F(CardsTest, AOneCardHandSitsInTheMiddleAndNeverGlows) {
 }
 
 TEST_F(CardsTest, AJokerThatIsAlsoABurstCardGlowsInTheJokerColour) {
-    screen->SetCards(Hand(Json::array({Card(2, 0, true, true), Card(9, 3, false, true), Card(13, 2)})));
+    Event("set-cards", Hand(Json::array({Card(2, 0, true, true), Card(9, 3, false, true), Card(13, 2)})));
     EXPECT_EQ(HandSlot(0, 0).frame->image->color, screen->tableCards.jokerCardGlowColor);
     EXPECT_EQ(HandSlot(0, 1).frame->image->color, screen->tableCards.brustCardGlowColor);
     EXPECT_EQ(HandSlot(0, 2).frame->image->color.a, 0);
@@ -53,7 +53,7 @@ TEST_F(CardsTest, AJokerThatIsAlsoABurstCardGlowsInTheJokerColour) {
 }
 
 TEST_F(CardsTest, TwoTableCardsFillTheOuterSlotsAndLeaveTheMiddle) {
-    screen->SetTableCardsUI(Json::array({Card(14, 0, true), Card(7, 1, false, true)}));
+    Event("tableCards", Json::array({Card(14, 0, true), Card(7, 1, false, true)}));
     const auto& slots = screen->tableCards.tableCardsList;
     ASSERT_EQ(slots.size(), 3u);
     EXPECT_TRUE(Shown(slots[0].slot));
@@ -63,7 +63,7 @@ TEST_F(CardsTest, TwoTableCardsFillTheOuterSlotsAndLeaveTheMiddle) {
     EXPECT_EQ(Sprite(slots[0].badge), "JokerBadge");
     EXPECT_EQ(slots[0].frame->image->color, screen->tableCards.jokerCardGlowColor);
     EXPECT_EQ(Sprite(slots[2].badge), "BurstBadge");
-    screen->SetTableCardsUI(Json::array({Card(3, 2)}));
+    Event("tableCards", Json::array({Card(3, 2)}));
     EXPECT_TRUE(Shown(slots[1].slot));
     EXPECT_EQ(Sprite(slots[1].face), "ClubRank3");
 }
@@ -72,25 +72,25 @@ TEST_F(CardsTest, DealTypesTwelveAndThirteenHideWhatTheyHide) {
     g->gameMode = GameMode::VariationsDhamaal;
     const Json three = Json::array({Card(2, 0), Card(3, 0), Card(4, 0)});
     g->currSelectedVairationDealType = 12;
-    screen->SetCards(Hand(three, Json{{"cards", three}, {"modifiedHand", "false"}, {"displayValue", 7}}));
+    Event("set-cards", Hand(three, Json{{"cards", three}, {"modifiedHand", "false"}, {"displayValue", 7}}));
     for (const CardSlot& s : Seat(0).allCards.finalCardsList) EXPECT_FALSE(Shown(s.frame));
     EXPECT_TRUE(Shown(Seat(0).finalCardValueImage));
     EXPECT_EQ(Text(Seat(0).finalCardValueText), "7");
 
-    screen->SetFaceUpCardsUI(Json{{"playerIndex", 1}, {"cards", Json::array({Card(9, 1)})}});
+    Event("faceup", Json{{"playerIndex", 1}, {"cards", Json::array({Card(9, 1)})}});
     EXPECT_TRUE(Shown(Seat(1).allCards.faceUpCardsList[0].card));
     EXPECT_EQ(Sprite(Seat(1).allCards.faceUpCardsList[0].card), "HeartRank9");
     EXPECT_FALSE(Shown(Seat(1).coverCardElement));
     g->currSelectedVairationDealType = 13;
-    screen->SetCards(Hand(three, Json{{"cards", three}, {"modifiedHand", "true"}}));
+    Event("set-cards", Hand(three, Json{{"cards", three}, {"modifiedHand", "true"}}));
     EXPECT_FALSE(Shown(Seat(1).allCards.faceUpCardsList[0].card)) << "every face-up card disappears";
     for (const CardSlot& s : Seat(0).allCards.finalCardsList) EXPECT_FALSE(Shown(s.frame));
 
     // Hand values of 0 and of 1000 or more are written but not shown.
     g->currSelectedVairationDealType = 0;
     for (int value : {0, 1000}) {
-        screen->SetCards(
-            Hand(three, Json{{"cards", three}, {"modifiedHand", "false"}, {"displayValue", value}}));
+        Event("set-cards",
+              Hand(three, Json{{"cards", three}, {"modifiedHand", "false"}, {"displayValue", value}}));
         EXPECT_EQ(Text(Seat(0).finalCardValueText), std::to_string(value));
         EXPECT_FALSE(Shown(Seat(0).finalCardValueImage));
     }
@@ -98,7 +98,7 @@ TEST_F(CardsTest, DealTypesTwelveAndThirteenHideWhatTheyHide) {
 
 TEST_F(CardsTest, DealTypeSixShowsTwoHandSlots) {
     g->currSelectedVairationDealType = 6;
-    screen->SetCards(Hand(Json::array({Card(2, 0), Card(3, 0), Card(4, 0), Card(5, 0)})));
+    Event("set-cards", Hand(Json::array({Card(2, 0), Card(3, 0), Card(4, 0), Card(5, 0)})));
     EXPECT_TRUE(Shown(HandSlot(0, 0).frame));
     EXPECT_TRUE(Shown(HandSlot(0, 1).frame));
     EXPECT_FALSE(Shown(HandSlot(0, 2).frame));

@@ -31,9 +31,9 @@ TEST_F(TableTest, TheChipStackFollowsTheBalanceBands) {
 
 TEST_F(TableTest, JoiningTakesSeatZeroAndALeftSeatCountsAsEmpty) {
     g->myPlayerIndex = 0;
-    screen->PlayerInitialization(Record({{{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
-                                         {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
-                                        1, 1));
+    Init(Record({{{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                 {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
+                1, 1));
     // Entries 0 and 1 sit on seats 0 and 1 for a watcher; seat 0 is taken, seat 2 is the first free one.
     g->myPlayerIndex = 4;
     screen->FindEmptySeatAndSeatInPlayer();
@@ -60,7 +60,7 @@ TEST_F(TableTest, JoiningTakesSeatZeroAndALeftSeatCountsAsEmpty) {
 TEST_F(TableTest, AWatcherTapsAFreeSeatAndTheGrantSeatsHim) {
     g->myPlayerIndex = 0;
     store.SetString(keys::userLastClickedBtnType.name, "fbBtn");
-    screen->PlayerInitialization(ThreePlayers());
+    Init(ThreePlayers());
     EXPECT_EQ(g->myCurrGameState, "watching");
     EXPECT_EQ(Sprite(Seat(4).seat), "SeatIn");
     EXPECT_TRUE(Seat(4).seat->button->interactable);
@@ -78,7 +78,7 @@ TEST_F(TableTest, AWatcherTapsAFreeSeatAndTheGrantSeatsHim) {
 
 TEST_F(TableTest, ASeatTapWithTooFewChipsOpensTheChipsPopupAndSendsNothing) {
     g->myPlayerIndex = 0;
-    screen->PlayerInitialization(ThreePlayers());
+    Init(ThreePlayers());
     g->currGameBootAmount = 50'000;
     screen->OnPlayerSeatBtn(4);
     EXPECT_TRUE(Shown(screen->Find("getMoreChipsPopup")));
@@ -86,7 +86,7 @@ TEST_F(TableTest, ASeatTapWithTooFewChipsOpensTheChipsPopupAndSendsNothing) {
 }
 
 TEST_F(TableTest, OtherPlayersJoiningAreShownUntilTheNextDeal) {
-    screen->PlayerInitialization(ThreePlayers());
+    Init(ThreePlayers());
     Event("seatInPlayerBroadcast",
           Json{{"userId", 108}, {"playerIndex", 4}, {"userName", "Rohan"}, {"avatar", "GuestProfilePic_8"}});
     EXPECT_EQ(Seat(3).Name(), "4");
@@ -106,21 +106,21 @@ TEST_F(TableTest, OtherPlayersJoiningAreShownUntilTheNextDeal) {
 }
 
 TEST_F(TableTest, AGuestPictureNameThatMatchesNoPictureLeavesTheSeatWithout) {
-    screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"avatar", "GuestProfilePic_99"}},
-                                         {{"id", 1}, {"user_id", 101}, {"avatar", "GuestProfilePic_6"}}},
-                                        3, 1));
+    Init(Record({{{"id", 3}, {"user_id", 77}, {"avatar", "GuestProfilePic_99"}},
+                 {{"id", 1}, {"user_id", 101}, {"avatar", "GuestProfilePic_6"}}},
+                3, 1));
     EXPECT_FALSE(Shown(Seat(0).profilePic));
     EXPECT_EQ(Sprite(Seat(1).profilePic), "GuestProfilePic_6");
 }
 
 TEST_F(TableTest, StandingUpAndBeingAutoPackedMakeTheUserAWatcher) {
-    screen->PlayerInitialization(ThreePlayers());
+    Init(ThreePlayers());
     screen->OnStandUp();
     EXPECT_EQ(Sent("stand-up"), (std::vector<std::string>{R"({"playerId":3})"}));
     EXPECT_EQ(g->myCurrGameState, "watching");
     EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
 
-    screen->PlayerInitialization(ThreePlayers());
+    Init(ThreePlayers());
     Event("autoPackedExitUser", Json{{"playerId", 3}});
     EXPECT_EQ(Seat(0).Name(), "LeavedUser");
     EXPECT_EQ(g->myPlayerIndex, -100);
@@ -135,7 +135,7 @@ TEST_F(TableTest, StandingUpAndBeingAutoPackedMakeTheUserAWatcher) {
 }
 
 TEST_F(TableTest, ALeaveRecordWithoutACountOnlyClearsTheSeat) {
-    screen->PlayerInitialization(ThreePlayers());
+    Init(ThreePlayers());
     Event("standUpUser", Json{{"playerId", 1}, {"userName", "null"}, {"playerCount", "null"}});
     EXPECT_EQ(Seat(1).Name(), "LeavedUser");
     EXPECT_FALSE(Shown(screen->Find("dealerMsgBarTop")));

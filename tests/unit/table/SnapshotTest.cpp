@@ -1,7 +1,8 @@
-// The table-state record: seating with the user at the bottom, updates merged into the snapshot, amounts,
+// The table-state record: seating with the user at the bottom, updates merged into the held state, amounts,
 // the show buttons and records that are not what they should be.
 
 #include "TableFixture.h"
+#include "mirvo/model/TableUpdate.h"
 
 namespace mirvo::test {
 namespace {
@@ -17,7 +18,7 @@ Json FivePlayers() {
 
 TEST_F(TableTest, TheUsersEntryLandsOnSeatZeroAndTheOthersFollowInTheServersOrder) {
     // The user's entry (id 3) is at position 3 of the record: seats show positions 3, 4, 0, 1, 2.
-    screen->PlayerInitialization(FivePlayers());
+    Init(FivePlayers());
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"3", "5", "1", "2", "4"}));
     EXPECT_EQ(Text(Seat(0).userNameUI), "Meera");
     EXPECT_EQ(Text(Seat(2).userNameUI), "Aarav");
@@ -43,7 +44,7 @@ TEST_F(TableTest, SeatOutAndExitEntriesStayEmptyAndASixthEntryIsNeverDrawn) {
                      {{"id", 5}, {"user_id", 105}, {"username", "Isha"}},
                      {{"id", 6}, {"user_id", 106}, {"username", "Extra"}}},
                     3, 3);
-    screen->PlayerInitialization(r);
+    Init(r);
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"3", "User", "User", "4", "5"}));
     for (int i : {1, 2}) {
         EXPECT_FALSE(Shown(Seat(i).profilePic));
@@ -54,7 +55,7 @@ TEST_F(TableTest, SeatOutAndExitEntriesStayEmptyAndASixthEntryIsNeverDrawn) {
 
 TEST_F(TableTest, AWatcherSeesTheRecordFromEntryZeroAndGetsTheWayBackToTheLobby) {
     g->myPlayerIndex = 0;
-    screen->PlayerInitialization(FivePlayers());
+    Init(FivePlayers());
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"1", "2", "4", "3", "5"}));
     EXPECT_FALSE(screen->isMyPlayerFound);
     EXPECT_EQ(g->myCurrGameState, "watching");
@@ -63,23 +64,25 @@ TEST_F(TableTest, AWatcherSeesTheRecordFromEntryZeroAndGetsTheWayBackToTheLobby)
 }
 
 TEST_F(TableTest, AnUpdateCarryingOnlyTheRaiseKeepsEverythingElse) {
-    screen->PlayerInitialization(FivePlayers());
+    Init(FivePlayers());
     Json update = {{"players", {{"4", {{"computeVal", {{"raise", 800}}}}}}}};
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, &update);
-    const Json& kabir = screen->playerInitializationData()["players"]["4"];
-    EXPECT_EQ(kabir["computeVal"],
-              (Json{{"blind", 100}, {"chaal", 200}, {"raise", 800}, {"show", 100}, {"sideshow", 200}}));
-    EXPECT_EQ(kabir["username"], "Kabir");
-    EXPECT_EQ(kabir["balance"], 10000);
-    EXPECT_EQ(screen->playerInitializationData()["dealerId"], 5);
+    Event("action", update);
+    const model::SeatRecord& kabir = Held("4");
+    EXPECT_EQ(kabir.computeVal, (model::ComputeVal{100, 200, 800, 100, 200}));
+    EXPECT_EQ(kabir.userName, "Kabir");
+    EXPECT_EQ(kabir.balance, 10000);
+    EXPECT_EQ(screen->tableState().dealerId, 5);
     EXPECT_EQ(screen->FindSeat(4)->raiseAmount, 800);
     EXPECT_EQ(screen->FindSeat(4)->chaalAmount, 200);
     // A new entry key gets an entry of its own; cards replace the old ones whole.
     Json more = {{"players", {{"9", {{"id", 9}}}, {"3", {{"cards", {{"finalHands", {{"handType", 2}}}}}}}}}};
-    screen->MergeData(screen->playerInitializationData(), more);
-    EXPECT_EQ(screen->playerInitializationData()["players"]["9"], (Json{{"id", 9}}));
-    EXPECT_EQ(screen->playerInitializationData()["players"]["3"]["cards"],
-              (Json{{"finalHands", {{"handType", 2}}}}));
+    Event("action", more);
+    model::SeatRecord nine;
+    nine.key = "9";
+    nine.id = 9;
+    EXPECT_EQ(Held("9"), nine);
+    EXPECT_EQ(screen->tableState().seats.back().key, "9");
+    EXPECT_EQ(Held("3").cards, (model::HandCards{std::nullopt, model::FinalHands{{}, false, 0, 2}}));
 }
 
 TEST_F(TableTest, ZeroAmountsShowTheSymbolAloneForStakesAndAZeroForBalances) {
@@ -87,8 +90,8 @@ TEST_F(TableTest, ZeroAmountsShowTheSymbolAloneForStakesAndAZeroForBalances) {
                      {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
                     3, 1);
     for (auto& [key, entry] : r["players"].items()) entry["computeVal"] = {{"chaal", 0}, {"raise", 0}};
-    screen->PlayerInitialization(r);
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Init(r);
+    Redraw();
     EXPECT_EQ(Text(screen->chaalAmountText), "$");
     EXPECT_EQ(Text(screen->raiseAmountText), "$");
     EXPECT_EQ(Text(Seat(0).userTotalChipsAmount), "$0");
@@ -98,10 +101,9 @@ TEST_F(TableTest, ZeroAmountsShowTheSymbolAloneForStakesAndAZeroForBalances) {
 }
 
 TEST_F(TableTest, OnTheUsersTurnThePanelOpensWithTheStakesAndTheShowRule) {
-    screen->PlayerInitialization(
-        Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}, {"balance", 12345}},
-                {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
-               1, 1));
+    Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}, {"balance", 12345}},
+                 {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
+                1, 1));
     Json update = {{"currentPlayerId", 3},
                    {"actionPlayerId", 1},
                    {"potValue", 1500},
@@ -126,18 +128,18 @@ TEST_F(TableTest, OnTheUsersTurnThePanelOpensWithTheStakesAndTheShowRule) {
     EXPECT_EQ(g->actionPlayerIndex, 1);
 
     // Three playing players: the side-show button stands in, disabled.
-    screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}},
-                                         {{"id", 1}, {"user_id", 101}},
-                                         {{"id", 2}, {"user_id", 102}, {"isSideShowPossible", false}}},
-                                        3, 1));
-    screen->RefreshGameData(screen->playerInitializationData(), nullptr, nullptr);
+    Init(Record({{{"id", 3}, {"user_id", 77}},
+                 {{"id", 1}, {"user_id", 101}},
+                 {{"id", 2}, {"user_id", 102}, {"isSideShowPossible", false}}},
+                3, 1));
+    Redraw();
     EXPECT_TRUE(Shown(screen->sideShowActionBtn));
     EXPECT_FALSE(screen->sideShowActionBtn->button->interactable);
     EXPECT_FALSE(Shown(screen->showActionBtn));
 }
 
 TEST_F(TableTest, DealTypeTwelveDrawsTheWholeUpdateOnlyInTheVariationsModes) {
-    screen->PlayerInitialization(FivePlayers());
+    Init(FivePlayers());
     Json whole = FivePlayers();
     whole["players"]["4"]["balance"] = 7777;
     whole["currentPlayerId"] = 4;
@@ -146,34 +148,32 @@ TEST_F(TableTest, DealTypeTwelveDrawsTheWholeUpdateOnlyInTheVariationsModes) {
 
     g->gameMode = GameMode::VariationsDhamaal;
     Event("action", whole);
-    EXPECT_EQ(screen->playerInitializationData()["players"]["4"]["balance"], 10000)
-        << "snapshot left as it was";
-    EXPECT_EQ(screen->playerInitializationData()["dealerId"], 5);
+    EXPECT_EQ(Held("4").balance, 10000) << "the held state left as it was";
+    EXPECT_EQ(screen->tableState().dealerId, 5);
     EXPECT_EQ(screen->FindSeat(4)->balance, 7777);
 
     g->gameMode = GameMode::PureTeenPatti;
     Event("action", whole);
-    EXPECT_EQ(screen->playerInitializationData()["players"]["4"]["balance"], 7777)
-        << "merged into the snapshot";
-    EXPECT_EQ(screen->playerInitializationData()["dealerId"], 5);
+    EXPECT_EQ(Held("4").balance, 7777) << "merged into the held state";
+    EXPECT_EQ(screen->tableState().dealerId, 5);
 }
 
 TEST_F(TableTest, ARecalculationCopiesItsFieldsByPositionAndEnablesTheBackButton) {
-    screen->PlayerInitialization(FivePlayers());
+    Init(FivePlayers());
     Json recalc = {{"currentPlayerId", 2}, {"potValue", 900}, {"players", Json::object()}};
     int k = 0;
     for (int id : {1, 2, 4, 3, 5})
         recalc["players"][std::to_string(id)] = {{"balance", 1000 * ++k}, {"hands_won", k}};
     Event("recalculate", recalc);
-    EXPECT_EQ(screen->playerInitializationData()["players"]["3"]["balance"], 4000);
-    EXPECT_EQ(screen->playerInitializationData()["players"]["3"]["hands_won"], 4);
+    EXPECT_EQ(Held("3").balance, 4000);
+    EXPECT_EQ(Held("3").handsWon, 4);
     EXPECT_EQ(g->myBalance, 4000);
     EXPECT_EQ(screen->currGamePotAmount, 900);
     EXPECT_EQ(screen->currPlayer, screen->FindSeat(2));
 }
 
 TEST_F(TableTest, ARecordWithOnePlayerWaitsForOthers) {
-    screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}}}, 3, 3));
+    Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}}}, 3, 3));
     EXPECT_TRUE(Shown(screen->Find("dealerMsgBar")));
     EXPECT_EQ(Text(screen->Find("dealerMsgText")), g->GetLangMessage("waiting_for_new_player"_msg));
     EXPECT_FALSE(Shown(screen->Find("newRoundBeginPopup")));
@@ -183,7 +183,7 @@ TEST_F(TableTest, ARecordWithOnePlayerWaitsForOthers) {
 
 TEST_F(TableTest, WithoutANetworkTheRecordIsNotDrawn) {
     device.SetOnline(false);
-    screen->PlayerInitialization(FivePlayers());
+    Init(FivePlayers());
     EXPECT_EQ(SeatNames(), (std::vector<std::string>(5, "User")));
 }
 
@@ -201,18 +201,18 @@ TEST_F(TableTest, MalformedRecordsNeverBreakTheScreen) {
     };
     for (const Json& r : records) {
         SCOPED_TRACE(r.dump());
-        screen->PlayerInitialization(r);
+        Init(r);
         Json update = {{"players", {{"42", {{"computeVal", {{"raise", "x"}}}}}, {"3", 7}}},
                        {"currentPlayerId", 42}};
         Event("action", update);
         Event("recalculate", Json{{"players", Json::array({Json::object(), 3})}});
         Event("roundComplete", Json{{"currentPlayerId", 99}});
-        screen->RefreshGameData(screen->playerInitializationData(), nullptr, &r);
+        screen->RefreshGameData(model::Merge(screen->tableState(), model::DecodeActionUpdate(r).value));
         Event("allCards", Json{{"cards", Json::array({Json{{"id", 3}, {"playerHands", "x"}}, 4})},
                                {"winnerPlayerId", 3}});
         Event("faceup", Json{{"playerIndex", 3}, {"cards", Json::array({Json::object(), 1})}});
         Event("tableCards", Json::array({Json{{"rank", 99}, {"suit", -1}}, "x", 1, 2, 3, 4}));
-        screen->SetCards(Json{{"cards", {{"playerHands", Json::array({1, 2, 3, 4, 5, 6})}}}});
+        Event("set-cards", Json{{"cards", {{"playerHands", Json::array({1, 2, 3, 4, 5, 6})}}}});
         Event("seatInServerResponse", Json{{"status", 5}});
         Event("standUpUser", Json{{"playerId", "3"}, {"playerCount", "null"}, {"userName", 1}});
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mirvo/core/CoreApplication.h"
+#include "mirvo/model/TableState.h"
 #include "mirvo/net/TableChannel.h"
 #include "mirvo/platform/Tween.h"
 #include "mirvo/platform/testing/Fakes.h"
@@ -117,6 +118,17 @@ struct TableTest : ::testing::Test, mirvo::testing::FakePlatform {
     // Hands a server event to the table catalogue, as the connection does.
     void Event(std::string_view name, const Json& payload) {
         channel->DispatchTableEvent(name, Json::array({payload}));
+    }
+    // Seats a whole record, decoded as the channel decodes it, without the table entry's other work.
+    void Init(const Json& record) { screen->PlayerInitialization(model::DecodeTableState(record).value); }
+    // Draws the held table state again.
+    void Redraw() { screen->RefreshGameData(screen->tableState()); }
+    // The held state's seat with this key in "players".
+    const model::SeatRecord& Held(const std::string& key) const {
+        const model::SeatRecord* seat = model::FindSeatByKey(screen->tableState(), key);
+        static const model::SeatRecord kNone;
+        EXPECT_TRUE(seat) << "no seat " << key << " in the table state";
+        return seat ? *seat : kNone;
     }
     std::string Text(const Element* e) const { return e && e->text ? e->text->text : std::string("<none>"); }
     std::string Text(std::string_view name) const { return Text(screen->Find(name)); }

@@ -9,10 +9,10 @@ struct ChatTest : TableTest {
     void SetUp() override {
         TableTest::SetUp();
         g->isChatMessageOn = true;
-        screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
-                                             {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
-                                             {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
-                                            1, 3));
+        Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                     {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
+                    1, 3));
     }
     std::string& Input() { return screen->Find("chatInputField")->input->text; }
     std::vector<std::string> Lines() {

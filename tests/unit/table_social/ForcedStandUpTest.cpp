@@ -10,10 +10,10 @@ namespace {
 struct ForcedStandUpTest : TableTest {
     void SetUp() override {
         TableTest::SetUp();
-        screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
-                                             {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
-                                             {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
-                                            1, 3));
+        Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                     {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
+                    1, 3));
         ASSERT_EQ(SeatNames(), (std::vector<std::string>{"3", "1", "2", "User", "User"}));
         ASSERT_TRUE(screen->isMyPlayerFound);
     }

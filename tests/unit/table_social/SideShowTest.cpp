@@ -12,10 +12,10 @@ Json Card(int rank, int suit) {
 // Seat 1 (Aarav) asks seat 2 (Diya); the user Meera sits at 3 unless a case moves her.
 struct SideShowTest : TableTest {
     void Seat3Players() {
-        screen->PlayerInitialization(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
-                                             {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
-                                             {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
-                                            1, 3));
+        Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                     {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
+                    1, 3));
     }
     void Request(int who, int whom) {
         Event("side-show-request", Json{{"who", who}, {"whom", whom}, {"whoBalance", 9300}});

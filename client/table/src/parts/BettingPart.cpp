@@ -136,22 +136,28 @@ void BettingPart::Bind() {
 
 // ---- The actions
 
+void BettingPart::SendAction(std::string_view action, int xFactor) {
+    // The current-game panel replaces the action buttons and the current player's bet box goes.
+    ShowCurrentGameDataPanel();
+    if (Player* current = seats_.CurrentPlayer()) ui::SetShown(current->userBetAmountInfo, false);
+    if (TableChannelMessages* n = table_.Net())
+        n->SendPlayerActionDataToServer(table_.Globals().currPlayerIndex, action, xFactor);
+}
+
 void BettingPart::SendStake(Chips boxAmount, std::string_view action, int xFactor) {
     GLOBALS& g = table_.Globals();
     if (TableChannelMessages* n = table_.Net()) {
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kBetAmountBoxAnim,
                                               TableChannelMessages::BetAmountBoxAnimData(boxAmount));
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action, xFactor);
+        SendAction(action, xFactor);
     }
 }
 
 void BettingPart::OnPackAction() {
     if (!table_.Online()) return;
-    GLOBALS& g = table_.Globals();
     table_.Sound("packSound");
     if (Player* me = seats_.MyPlayer()) ui::SetShown(me->cardSeeBtn, false);
-    if (TableChannelMessages* n = table_.Net())
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kPacked, 1);
+    if (table_.Net()) SendAction(action_words::kPacked, 1);
 }
 
 void BettingPart::OnBlindAction() {
@@ -193,7 +199,7 @@ void BettingPart::OnShowAction() {
                                               TableChannelMessages::BetAmountBoxAnimData(stake));
         n->SendBroadcastAnimationDataToServer(g.currPlayerIndex, animation_types::kShowActionAnim,
                                               TableChannelMessages::ShowActionAnimData(g.myUserName));
-        n->SendPlayerActionDataToServer(g.currPlayerIndex, action_words::kShow, 1);
+        SendAction(action_words::kShow, 1);
     }
 }
 
@@ -416,12 +422,11 @@ void BettingPart::PunchQuickIAPBox() {
     ui::Punch(table_.Loop(), quickIAPBox_, kQuickIAPPunch, kQuickIAPPunchSeconds);
 }
 
-void BettingPart::RefreshBalanceAfterIAPDuringGame(const Json& res) {
+void BettingPart::RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res) {
     GLOBALS& g = table_.Globals();
-    const int playerId = static_cast<int>(json::Int(res, "playerId"));
     seats_.ForEachSeat([&](Player& p) {
-        if (!p.IsOccupied() || p.playerIndex != playerId) return;
-        const Chips balance = ReadAmount(res, "balance", g.logger());
+        if (!p.IsOccupied() || p.playerIndex != res.playerId) return;
+        const Chips balance = res.balance;
         p.round_chip_purchase_amount += balance - p.balance;
         drawing_.SetSeatBalance(p, balance);
         if (IsMe(p, g)) g.wallet.Set(balance);
@@ -470,8 +475,7 @@ bool BettingPart::TurnTimerRunning() const {
     return table_.Loop().IsRoutineRunning(this, kTimerRoutine);
 }
 
-void BettingPart::RefreshPlayerTimeData(const Json& timeData) {
-    (void)timeData;
+void BettingPart::RefreshPlayerTimeData() {
     Player* current = seats_.CurrentPlayer();
     if (!current) return;
     MainLoop& loop = table_.Loop();

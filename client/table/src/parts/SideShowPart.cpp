@@ -2,7 +2,6 @@
 
 #include "mirvo/table/parts/SideShowPart.h"
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/core/Format.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/net/TableChannel.h"
@@ -52,14 +51,14 @@ void SideShowPart::ResetPopup() {
     if (popup_) popup_->SetAsLastSibling();
 }
 
-void SideShowPart::HandleRequest(const Json& data) {
+void SideShowPart::HandleRequest(const model::SideShowRequestEvent& data) {
     GLOBALS& g = table_.Globals();
-    const int who = static_cast<int>(json::Int(data, "who"));
-    const int whom = static_cast<int>(json::Int(data, "whom"));
+    const int who = data.who;
+    const int whom = data.whom;
     who_ = seats_.FindSeat(who);
     whom_ = seats_.FindSeat(whom);
     if (!who_ || !whom_) return;
-    drawing_.SetSeatBalance(*who_, ReadAmount(data, "whoBalance", table_.Globals().logger()));
+    drawing_.SetSeatBalance(*who_, data.whoBalance);
     ui::SetShown(who_->sideShowRequestedImage, true);
     ui::SetShown(whom_->sideShowWaitingImage, true);
     ui::SetShown(who_->cardSeenImage, false);
@@ -107,9 +106,9 @@ void SideShowPart::OnClientResponse(const std::string& clientResponse) {
     ui::SetShown(buttons_, false);
 }
 
-void SideShowPart::OnServerResponse(const Json& res) {
+void SideShowPart::OnServerResponse(const model::SideShowResponseEvent& res) {
     GLOBALS& g = table_.Globals();
-    winnerId_ = static_cast<int>(json::Int(res, "winnerPlayerId"));
+    winnerId_ = res.winnerPlayerId;
     if (!who_ || !whom_) return;
     for (Player* p : {who_, whom_}) {
         ui::SetShown(p->userBetAmountInfo, false);
@@ -120,21 +119,16 @@ void SideShowPart::OnServerResponse(const Json& res) {
     ui::SetShown(whom_->sideShowWaitingImage, false);
     const bool involved = g.myPlayerIndex == who_->playerIndex || g.myPlayerIndex == whom_->playerIndex;
     if (involved) {
-        const Json* cards = json::Find(res, "cards");
         for (Player* p : {who_, whom_}) {
-            if (!cards || !cards->is_object()) break;
-            auto it = cards->find(std::to_string(p->playerIndex));
-            if (it == cards->end() || !it->is_object()) continue;
-            const Json* hands = json::Find(*it, "playerHands");
-            if (hands) drawing_.DrawHandOnSeat(*p, *hands);
-            const Json* fh = json::Find(*it, "finalHands");
-            if (fh && fh->is_object() && json::Text(*fh, "modifiedHand") == "true" && IsVariationMode(g)) {
-                if (const Json* fc = json::Find(*fh, "cards"); fc && fc->is_array() && !fc->empty()) {
-                    if (g.currSelectedVairationDealType == 13) {
-                        drawing_.HideFaceUpCardsForAllPlayers();
-                    } else {
-                        drawing_.DrawFinalHandOnSeat(*p, *fc);
-                    }
+            const model::SideShowHand* hand = model::FindSideShowHand(res, p->playerIndex);
+            if (!hand) continue;
+            if (hand->cards.playerHands) drawing_.DrawHandOnSeat(*p, *hand->cards.playerHands);
+            const model::FinalHands& fh = hand->cards.finalHands;
+            if (fh.modifiedHand && IsVariationMode(g) && !fh.cards.empty()) {
+                if (g.currSelectedVairationDealType == 13) {
+                    drawing_.HideFaceUpCardsForAllPlayers();
+                } else {
+                    drawing_.DrawFinalHandOnSeat(*p, fh.cards);
                 }
             }
         }

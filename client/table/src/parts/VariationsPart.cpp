@@ -2,8 +2,6 @@
 
 #include "mirvo/table/parts/VariationsPart.h"
 
-#include <cstdint>
-
 #include "mirvo/core/Format.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/platform/MainLoop.h"
@@ -39,7 +37,7 @@ void VariationsPart::ShowPickVariationsWaitingPopup() {
     ui::SetShown(pickVariationWaitingPopup_, true);
 }
 
-void VariationsPart::RefreshVariationPopupTimer(const Json& varTimeData) {
+void VariationsPart::RefreshVariationPopupTimer(const model::VariationPopupTimerEvent& varTimeData) {
     (void)varTimeData;
 }
 
@@ -55,13 +53,11 @@ void VariationsPart::HidePickVariationsWaitingPopup() {
     ui::SetShown(pickVariationWaitingPopup_, false);
 }
 
-void VariationsPart::RefreshChangedVariationData(const Json& newVariationData) {
+void VariationsPart::RefreshChangedVariationData(const model::ChangedVariationEvent& newVariationData) {
     GLOBALS& g = table_.Globals();
-    g.currSelectedVariationCode = json::Text(newVariationData, "selectedVariationCode");
-    g.currSelectedVairationDealType =
-        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationDealType"));
-    g.currSelectedVariationDealCardCount =
-        static_cast<std::int32_t>(json::Int(newVariationData, "selectedVariationCardCount"));
+    g.currSelectedVariationCode = newVariationData.selectedVariationCode;
+    g.currSelectedVairationDealType = newVariationData.selectedVariationDealType;
+    g.currSelectedVariationDealCardCount = newVariationData.selectedVariationCardCount;
 }
 
 void VariationsPart::ShowCurrVariationInfoPopup() {

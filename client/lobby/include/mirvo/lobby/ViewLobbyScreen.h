@@ -77,10 +77,12 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
     void HandleChangeTableResponse(const Json& changedTableData) override;
+    void OnDailyRewards(const BalanceEvent& e) override;
+    void OnChipsEditedByAdmin(const BalanceEvent& e) override;
+    void OnRedeemBonus(const BalanceEvent& e) override;
     void SetBalanceText(const std::string& text) override;
-    void PunchBalanceText() override;
-    void ShowDailyRewardPopup() override;
-    void GetRedeemBonusResponseFromServer(const Json& res) override;
+    void PunchBalanceText();  // punch scale (1.1, 1.1, 1.1) for 2 s
+    void ShowDailyRewardPopup();
     void HandlePvtTableInvitations(const Json& invitations) override;
     void RefreshPvtTableInvitationCount(int count) override;
     void HandlePvtTableResponseACK(const Json& res) override;

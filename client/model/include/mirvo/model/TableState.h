@@ -141,6 +141,10 @@ std::vector<Card> DecodeCards(const Json& list);
 FinalHands DecodeFinalHands(const Json& finalHands);
 HandCards DecodeHandCards(const Json& cards);
 
+// The state written back as a record of the wire's shape (for the debug log and the bot's transcript):
+// DecodeTableState(EncodeTableState(s)) equals s. Optional values that are absent stay absent.
+Json EncodeTableState(const TableState& state);
+
 // The seat whose key in "players" is `key`; null when there is none or the seats came as a list.
 const SeatRecord* FindSeatByKey(const TableState& state, std::string_view key);
 // The first seat with this player index, null when there is none.

@@ -32,7 +32,7 @@ struct ReceiversHolder {
 // GLOBALS' routing. On every connect of the table namespace this object itself announces the player
 // (assignSocket with isOnConnectTime true, 0.2 s later) and calls the lobby's GoToGamePlayScreen; a lost
 // table connection (a missed pong, or a namespace not connected again within the ping time-out) shows the
-// table screen's no-internet popup and, 2 s later, calls its CommonBackToLobby.
+// table screen's no-internet popup and, 2 s later, tells the table sink the connection is lost.
 class MySocketManager : public AppComponent,
                         public net_detail::ReceiversHolder,
                         public MessageEmitter,

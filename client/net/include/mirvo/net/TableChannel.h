@@ -28,8 +28,8 @@ inline constexpr std::string_view kShowActionAnim = "ShowActionAnim";
 }  // namespace animation_types
 
 // The messages of the table connection: every send operation with its payload, and the handlers that decode
-// the server's events and hand them to the table screen or the lobby. The connection itself belongs to the
-// derived class (DisconnectMySocket, SetNamespaceForSocket).
+// the server's events into the typed events of client/model and hand them to the table's event sink (or the
+// lobby). The connection itself belongs to the derived class (DisconnectMySocket, SetNamespaceForSocket).
 class TableChannelMessages {
   public:
     TableChannelMessages(GLOBALS& globals, MessageEmitter& emitter, NetReceivers& receivers);
@@ -42,6 +42,7 @@ class TableChannelMessages {
                                     const std::string& avatar, bool isOnConnectTime);
     void LeaveTableFromServer();
     void RoundStartToServer();
+    // The table closes its action panel before it sends.
     void SendPlayerActionDataToServer(int playerIndex, std::string_view action, int xFactor);
     // `whomResponse` is "true" to accept, "false" to decline.
     void SendSideShowClientResponseDataToServer(const std::string& whomResponse, const std::string& userName);
@@ -92,7 +93,10 @@ class TableChannelMessages {
     void Log(std::string_view line) const;
     bool LogOn() const;
     void EmitTable(std::string_view event, std::optional<Json> payload, bool ack);
-    TableScreenReceiver* Table(std::string_view event) const;
+    TableEventSink* Sink(std::string_view event) const;
+    // The decoded value; its warnings go to the platform logger with the event's name.
+    template <class T>
+    T Warned(std::string_view event, model::Decoded<T> decoded) const;
     LobbyReceiver* Lobby(std::string_view event) const;
 
     void OnTableInit(const Json& p);
@@ -100,7 +104,7 @@ class TableChannelMessages {
     void OnChangeTable(const Json& p);
     void OnAction(const Json& p);
     void OnSideShowRequest(const Json& p);
-    void OnSideShowServerResponseEvent(const Json& p);
+    void OnSideShowServerResponse(const Json& p);
     void OnSideShowClose(const Json& p);
     void OnCardSeen(const Json& p);
     void OnCardSeenPlayer(const Json& p);
@@ -130,9 +134,6 @@ class TableChannelMessages {
     void OnPackPing(const Json& p);
     void OnLeaveFuncPing(const Json& p);
     void OnServerIssue(const Json& p);
-
-    void ApplyLimits(const Json& p, bool withPot);
-    void LeftTable(const Json& p, std::string_view event, std::string_view messageCode);
 };
 
 }  // namespace mirvo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mirvo/chips/Chips.h"
+#include "mirvo/model/TableState.h"
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/Json.h"
 
@@ -21,9 +22,9 @@ struct CardProperties {
     bool isJoker = false;
     bool isBurst = false;
 
-    // Reads {rank, suit, visibility, isJoker, isBurst}; the name is the suit's and the rank's enumerator
-    // names ("HeartRank12"), a number outside the enumeration written as the number itself.
-    void Read(const Json& card);
+    // Takes the card's values; the name is the suit's and the rank's enumerator names ("HeartRank12"), a
+    // number outside the enumeration written as the number itself.
+    void Read(const model::Card& card);
     static std::string CardName(std::int64_t suit, std::int64_t rank);
 };
 

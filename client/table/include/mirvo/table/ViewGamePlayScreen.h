@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "mirvo/core/UIView.h"
-#include "mirvo/net/Receivers.h"
+#include "mirvo/model/TableState.h"
+#include "mirvo/net/TableEventSink.h"
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/BettingPart.h"
@@ -24,9 +25,10 @@ namespace mirvo {
 
 class TableChannelMessages;
 
-// The table screen: keeps the last table state from the server, draws seats, stakes, cards, the pot and the
-// winners, and turns the user's taps into table messages.
-class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScreenReceiver {
+// The table screen: holds the table state (model::TableState) the server's events build, draws seats,
+// stakes, cards, the pot and the winners, and turns the user's taps into table messages. It is the table
+// channel's event sink: each event updates the state with the model's pure functions, then the parts draw.
+class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEventSink {
   public:
     static ViewGamePlayScreen* instance;
 
@@ -56,8 +58,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     std::vector<Player*> sortedPlayersList;
     Player* currPlayer = nullptr;
     Player* myPlayer = nullptr;
-    // The snapshot (reached through playerInitializationData()).
-    Json heldPlayerInitializationData = Json::object();
+    // The table state as the server's records and updates built it.
+    const model::TableState& tableState() const { return held_; }
 
     Chips currGameMaxBlind = 0;
     Chips currGameMaxChaal = 0;
@@ -146,62 +148,94 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     // The table's movements: RoundEndPart's boxes, the dealt cards and the dealer marker.
     AnimationManager animationManager;
 
-    // ---- TableScreenReceiver
-    Json& playerInitializationData() override { return heldPlayerInitializationData; }
-    void SetTableLimits(const TableLimits& limits) override;
-    void RefreshGamePlayTableInitData() override;
-    void PlayerInitialization(const Json& allPlayerData) override;
-    void RefreshGameData(Json& res, const Json* recalculateData, const Json* actionMergeData) override;
-    void MergeData(Json& res, const Json& actionMergeData) override;
-    void PunchActionPlayerCumulativeBetAmount() override;
-    void RefreshPlayerTimeData(const Json& timeData) override;
-    void CollectInitialBootAmountFromAllUsers() override;
-    void ShowNewRoundBeginPopup() override;
-    void HideNewRoundBeginPopup() override;
-    void DeclareWinner(const std::vector<int>& winners, int winnerHandType) override;
-    void HideBackBtnPopup() override;
-    void HideCloseBtn() override;
-    void ShowBackBtn() override;
-    void SetBackBtnInteractable(bool interactable) override;
-    void ClearTableMessageText() override;
-    void ShowCurrentGameDataPanel() override;
-    void HideCurrPlayerBetAmountInfo() override;
-    void HandleSideShowRequest(const Json& sideShowData) override;
-    void OnSideShowServerResponse(const Json& serverResponse) override;
-    void HideSideShowPopup() override;
-    void SetPlayerCardsUI(const Json& cardsData) override;
-    void SetCardSeenImage(const Json& cardSeenPlayerData) override;
-    void SetShowAllPlayersCardsUI(const Json& allCardsData) override;
-    void SetTableCardsUI(const Json& tableCardsData) override;
-    void SetCards(const Json& cardsData) override;
-    void SetFaceUpCardsUI(const Json& faceUpCardPlayerData) override;
-    void HandleSeatInServerResponse(const Json& seatInServerResponse) override;
-    void DirectSeatMyPlayerForOtherUserScreen(const Json& seatInPlayerData) override;
-    void ClearSeatsOfSwitchedUser(int userId) override;
-    void CreateChatMessage(int playerIndex, const std::string& userName, const std::string& chatMsg) override;
-    void DoBroadcastAnimation(int playerIndex, const std::string& animationType,
-                              const Json& animData) override;
-    void DisplayDealerMessage(const std::string& msg, const std::string& name1,
-                              const std::string& name2) override;
+    // ---- TableEventSink (TableEvents.cpp)
+    void OnTableInit(const model::TableInitEvent& e) override;
+    void OnRoundInit(const model::RoundInitEvent& e) override;
+    void OnAction(const model::ActionEvent& e) override;
+    void OnRecalculate(const model::RecalculateEvent& e) override;
+    void OnTimer(const model::TimerEvent& e) override;
+    void OnRoundComplete(const model::RoundCompleteEvent& e) override;
+    void OnSideShowRequest(const model::SideShowRequestEvent& e) override;
+    void OnSideShowResponse(const model::SideShowResponseEvent& e) override;
+    void OnSideShowClose() override;
+    void OnCardSeen(const model::CardSeenEvent& e) override;
+    void OnCardSeenPlayer(const model::CardSeenPlayerEvent& e) override;
+    void OnAllCards(const model::AllCardsEvent& e) override;
+    void OnTableCards(const model::TableCardsEvent& e) override;
+    void OnSetCards(const model::SetCardsEvent& e) override;
+    void OnFaceUp(const model::FaceUpEvent& e) override;
+    void OnSeatInResponse(const model::SeatInResponseEvent& e) override;
+    void OnSeatInBroadcast(const model::SeatInBroadcastEvent& e) override;
+    void OnStandUpUser(const model::LeftTableEvent& e) override;
+    void OnLeave(const model::LeftTableEvent& e) override;
+    void OnLeaveSwitchedPlayer(const model::LeaveSwitchedPlayerEvent& e) override;
+    void OnAutoPackedExitUser(const model::SeatLostEvent& e) override;
+    void OnUiStandup(const model::SeatLostEvent& e) override;
+    void OnChat(const model::ChatEvent& e) override;
+    void OnAnimationBroadcast(const model::AnimationBroadcastEvent& e) override;
+    void OnDealerMsg(const model::DealerMsgEvent& e) override;
+    void OnOpenVariationPopup(const model::OpenVariationPopupEvent& e) override;
+    void OnVariationPopupTimer(const model::VariationPopupTimerEvent& e) override;
+    void OnCloseVariationPopup() override;
+    void OnChangedVariation(const model::ChangedVariationEvent& e) override;
+    void OnNotEnoughBalance() override;
+    void OnPurchaseChips(const model::PurchaseChipsEvent& e) override;
+    void OnTableConnectionLost() override;
+    void OnSignOutLeavesTable() override;
+    void OnSignedOut() override;
+
+    // ---- The table state drawn
+    // The limits of a table message; the pot and the stake only with the table-entry message.
+    void SetTableLimits(const model::TableState& limits, bool withPotAndStake);
+    void RefreshGamePlayTableInitData();
+    // A whole record: held, and every seat drawn from it with the user at the bottom.
+    void PlayerInitialization(const model::TableState& record);
+    // Draws the turn, the pot and the seats' stakes and balances of `drawn`.
+    void RefreshGameData(const model::TableState& drawn);
+    void PunchActionPlayerCumulativeBetAmount();
+    void RefreshPlayerTimeData(const model::TimerEvent& timeData);
+    void CollectInitialBootAmountFromAllUsers();
+    void ShowNewRoundBeginPopup();
+    void HideNewRoundBeginPopup();
+    // `winners` are player ids (playerIndex values).
+    void DeclareWinner(const std::vector<int>& winners, int winnerHandType);
+    void ClearTableMessageText();
+    void ShowCurrentGameDataPanel();
+    // The current player's bet box (child "UserBetAmountInfo").
+    void HideCurrPlayerBetAmountInfo();
+    // The user's stakes and show rule after seeing his cards.
+    void SetPlayerCardsUI(const model::CardSeenEvent& cardsData);
+    void SetCardSeenImage(int playerId);
+    void SetShowAllPlayersCardsUI(const model::AllCardsEvent& allCardsData);
+    void SetTableCardsUI(const std::vector<model::Card>& tableCardsData);
+    // The user's own hand.
+    void SetCards(const model::HandCards& cards);
+    void SetFaceUpCardsUI(const model::FaceUpEvent& faceUpCardPlayerData);
+    void HandleSeatInServerResponse(const model::SeatInResponseEvent& seatInServerResponse);
+    void DirectSeatMyPlayerForOtherUserScreen(const model::SeatInPlayer& seatInPlayerData);
+    // Every seat showing `userId` is emptied (children hidden, name "LeavedUser", user id 0, player index
+    // -100, seat picture on) and the empty-seat pictures refreshed.
+    void ClearSeatsOfSwitchedUser(int userId);
+    void CreateChatMessage(int playerIndex, const std::string& userName, const std::string& chatMsg);
+    void DoBroadcastAnimation(const model::AnimationBroadcastEvent& animation);
+    // Dealer texts are already in the user's language, with their "@@" and "##" placeholders still in them.
+    void DisplayDealerMessage(const std::string& msg, const std::string& name1, const std::string& name2);
     void DisplayDealerMessageOnTop(const std::string& msg, const std::string& name1,
-                                   const std::string& name2) override;
-    void ShowPickVariationsPopup() override;
-    void SetPickedVariationUser(const std::string& playerName, const std::string& avatar) override;
-    void ShowPickVariationsWaitingPopup() override;
-    void RefreshVariationPopupTimer(const Json& varTimeData) override;
-    void StopVariationPopupTimer() override;
-    void HidePickVariationsPopup() override;
-    void HidePickVariationsWaitingPopup() override;
-    void RefreshChangedVariationData(const Json& newVariationData) override;
-    void ShowCurrVariationInfoPopup() override;
-    void ShowQuickIAPPopup() override;
-    void PunchQuickIAPBox() override;
-    void RefreshBalanceAfterIAPDuringGame(const Json& res) override;
-    void AfterTableLeaveRefreshUI(const Json& leavedPlayerData) override;
-    void AfterAutoPackedUserRefreshUI(const Json& autoPackedPlayerData) override;
-    void HidePanelsAfterPhoneCall() override;
-    void OnBackToLobbyOKBtn() override;
-    void CommonBackToLobby() override;
+                                   const std::string& name2);
+    void ShowPickVariationsPopup();
+    void HidePickVariationsPopup();
+    void HidePickVariationsWaitingPopup();
+    void ShowQuickIAPPopup();
+    void PunchQuickIAPBox();  // punch scale (1.1, 1.1, 1.1) for 2 s
+    void RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res);
+    void AfterTableLeaveRefreshUI(const model::LeftTableEvent& leavedPlayerData);
+    void AfterAutoPackedUserRefreshUI(int playerId);
+    void HidePanelsAfterPhoneCall();
+    void OnBackToLobbyOKBtn();
+    void CommonBackToLobby();
+    // What the table does before an action goes out: the current-game panel replaces the action buttons and
+    // the current player's bet box is hidden; then the action is sent.
+    void SendPlayerAction(int playerIndex, std::string_view action, int xFactor);
 
     // ---- Snapshot
     void RefreshUserBalance(Chips myNewBalance);
@@ -217,7 +251,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void SetLastActionLabel(Player& player, const std::string& lastAction);
 
     // ---- Seats
-    void PlayerSeating(Player& loopCurrPlayer, const Json& loopCurrPlayerData);
+    void PlayerSeating(Player& loopCurrPlayer, const model::SeatRecord& loopCurrPlayerData);
     void DirectSeatMyPlayer(int seatIndx);
     void FindEmptySeatAndSeatInPlayer();
     void OnPlayerSeatBtn(int seatIndx);
@@ -261,8 +295,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
 
     // ---- Cards
-    void DrawHandOnSeat(Player& player, const Json& playerHands);
-    void DrawFinalHandOnSeat(Player& player, const Json& finalCards);
+    void DrawHandOnSeat(Player& player, const std::vector<model::Card>& playerHands);
+    void DrawFinalHandOnSeat(Player& player, const std::vector<model::Card>& finalCards);
     void SetCardSprite(Element* currCard, const std::string& cardName);
     void EnableCardGlowEffect(Element* cardObj, const Color& color);
     void DisableCardGlowEffect(Element* cardObj);
@@ -339,11 +373,13 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableScre
     void BindElements();
     void BindSoundAndVibration();
     void BindSeat(int i);
-    void DrawHandSlot(Player& player, std::vector<CardSlot>& slots, std::size_t slot, const Json& card,
+    void DrawHandSlot(Player& player, std::vector<CardSlot>& slots, std::size_t slot, const model::Card& card,
                       bool glowAllowed);
-    void ApplyHandValue(Player& player, const Json& finalHands);
+    void ApplyHandValue(Player& player, const model::FinalHands& finalHands);
     void LoseSeat(int playerId);
     bool IsVariationMode() const;
+
+    model::TableState held_;
 
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "mirvo/model/TableEvents.h"
 #include "mirvo/platform/Routine.h"
 #include "mirvo/table/parts/TableContext.h"
 
@@ -93,7 +94,7 @@ class BettingPart {
     void HideQuickIAPPopup();
     void PunchQuickIAPBox();
     // A purchase during play: {"playerId", "balance"}; the seat's balance and the round's purchases.
-    void RefreshBalanceAfterIAPDuringGame(const Json& res);
+    void RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res);
 
     // ---- The show-action popup (somebody asked for a show); up for kShowActionPopupSeconds
     void ShowShowActionPopup();
@@ -101,7 +102,7 @@ class BettingPart {
 
     // ---- The turn timer
     // Starts the current player's timer again from the full turn.
-    void RefreshPlayerTimeData(const Json& timeData);
+    void RefreshPlayerTimeData();
     // Stops the timer and puts its bars back.
     void ResetTurnTimeVars();
     void ResetMyPlayerTurnTimerBGForSeenBtn();
@@ -124,6 +125,8 @@ class BettingPart {
     void HideIncreseRaisePanel();
     void ResetIncreseRaiseValue();
     // Sends a stake's bet box and the action word with its multiple.
+    // The action goes out; the action panel gives way to the current-game panel first.
+    void SendAction(std::string_view action, int xFactor);
     void SendStake(Chips boxAmount, std::string_view action, int xFactor);
     Routine DecreaseTurnTime();
     void ResetTurnTimerState();

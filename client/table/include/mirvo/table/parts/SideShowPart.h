@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "mirvo/model/TableEvents.h"
 #include "mirvo/table/parts/TableContext.h"
 
 namespace mirvo {
@@ -25,12 +26,12 @@ class SideShowPart {
     // Finds the part's elements, binds the answer buttons and hides the popup.
     void Bind();
 
-    // "side-show-request": {"who", "whom", "whoBalance"}.
-    void HandleRequest(const Json& sideShowData);
+    // "side-show-request": `who` asks `whom`; the asker's balance after his stake.
+    void HandleRequest(const model::SideShowRequestEvent& request);
     // The asked user's answer ("true" or "false"); a refusal closes the popup.
     void OnClientResponse(const std::string& clientResponse);
-    // "side-show-server-response": {"winnerPlayerId", "cards"}; the pair sees each other's cards.
-    void OnServerResponse(const Json& serverResponse);
+    // "side-show-server-response": the winner; the pair sees each other's cards.
+    void OnServerResponse(const model::SideShowResponseEvent& serverResponse);
     // Closes the popup and clears the two seats' marks; the back and chat buttons come back.
     void Hide();
     // Hides the popup, kept drawn over the table, without touching the seats or the buttons.

@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mirvo/chips/Chips.h"
+#include "mirvo/model/TableState.h"
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/Json.h"
@@ -67,10 +69,10 @@ class SeatDrawing {
     virtual ~SeatDrawing() = default;
     // Takes the seat's balance as the table reports it and shows it on the seat.
     virtual void SetSeatBalance(Player& seat, Chips balance) = 0;
-    // Draws the seat's hand from the table's "playerHands" record.
-    virtual void DrawHandOnSeat(Player& seat, const Json& playerHands) = 0;
-    // Draws a modified final hand from its "cards".
-    virtual void DrawFinalHandOnSeat(Player& seat, const Json& finalCards) = 0;
+    // Draws the seat's hand.
+    virtual void DrawHandOnSeat(Player& seat, const std::vector<model::Card>& playerHands) = 0;
+    // Draws a modified final hand from its cards.
+    virtual void DrawFinalHandOnSeat(Player& seat, const std::vector<model::Card>& finalCards) = 0;
     virtual void HideFaceUpCardsForAllPlayers() = 0;
     // The seat's last-action bar for `lastAction` ("Thinking", "Packed", ...).
     virtual void SetLastActionLabel(Player& seat, const std::string& lastAction) = 0;

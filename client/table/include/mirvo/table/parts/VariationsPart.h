@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "mirvo/model/TableEvents.h"
 #include "mirvo/table/parts/TableContext.h"
 
 namespace mirvo {
@@ -24,10 +25,10 @@ class VariationsPart {
     void SetPickedVariationUser(const std::string& playerName, const std::string& avatar);
     void ShowPickVariationsWaitingPopup();
     void HidePickVariationsWaitingPopup();
-    void RefreshVariationPopupTimer(const Json& varTimeData);
+    void RefreshVariationPopupTimer(const model::VariationPopupTimerEvent& varTimeData);
     void StopVariationPopupTimer();
     // The picked variation's code, deal type and card count into the session.
-    void RefreshChangedVariationData(const Json& newVariationData);
+    void RefreshChangedVariationData(const model::ChangedVariationEvent& newVariationData);
     void ShowCurrVariationInfoPopup();
     // The current variation's description box.
     void HideDescriptionBox();

@@ -1,0 +1,246 @@
+// The table channel's events, each in one place: the table state updated with the model's pure functions,
+// then the screen and its parts asked to draw.
+
+#include "mirvo/core/StoredKeys.h"
+#include "mirvo/model/TableUpdate.h"
+#include "mirvo/net/TableChannel.h"
+#include "mirvo/table/ViewGamePlayScreen.h"
+
+namespace mirvo {
+
+namespace {
+
+model::TableMode ModeOf(GameMode mode) {
+    switch (mode) {
+        case GameMode::VariationsDhamaal:
+            return model::TableMode::Variations;
+        case GameMode::PrivateYaarDost:
+            return model::TableMode::PrivateTable;
+        case GameMode::PureTeenPatti:
+            break;
+    }
+    return model::TableMode::PureTeenPatti;
+}
+
+}  // namespace
+
+// ---- The table state
+
+void ViewGamePlayScreen::OnTableInit(const model::TableInitEvent& e) {
+    if (Get(app_.globals().store(), keys::userLastClickedBtnType) != "fbBtn")
+        DisplayDealerMessage(Msg("waiting_for_new_player"_msg), "", "");
+    SetTableLimits(e.state, true);
+    RefreshGamePlayTableInitData();
+    if (e.playerEntries > 0) PlayerInitialization(e.state);
+}
+
+void ViewGamePlayScreen::OnRoundInit(const model::RoundInitEvent& e) {
+    SetTableLimits(e.state, false);
+    RefreshGamePlayTableInitData();
+    if (e.playerEntries > 0) {
+        PlayerInitialization(e.state);
+        CollectInitialBootAmountFromAllUsers();
+        if (e.playerEntries > 1) ShowNewRoundBeginPopup();
+    }
+    // The way back is closed for the deal; a player alone at the table may leave.
+    leaving_->HideBackBtnPopup();
+    leaving_->HideCloseBtn();
+    leaving_->SetBackBtnInteractable(false);
+    if (e.playerEntries == 1) {
+        leaving_->ShowBackBtn();
+        leaving_->SetBackBtnInteractable(true);
+    }
+    ClearTableMessageText();
+}
+
+void ViewGamePlayScreen::OnAction(const model::ActionEvent& e) {
+    GLOBALS& g = app_.globals();
+    const int dealType = g.currSelectedVairationDealType;
+    if (g.debugUser == "Y") {
+        g.createLog("In Action: Initialization:" + json::Dump(model::EncodeTableState(held_)));
+        g.createLog("Select Varition type" + std::to_string(dealType));
+        g.createLog(std::string("Game Mode") + ToString(g.gameMode));
+    }
+    // The deal-type-12 rule (model::ApplyAction) without its copy of the merged state: a whole record is
+    // drawn by itself and the held state stays; anything else is merged into it and drawn from there.
+    if (model::ActionIsWholeRecord(dealType, ModeOf(g.gameMode))) {
+        RefreshGameData(model::ToTableState(e));
+    } else {
+        held_ = model::Merge(held_, e);
+        RefreshGameData(held_);
+    }
+    PunchActionPlayerCumulativeBetAmount();
+}
+
+void ViewGamePlayScreen::OnRecalculate(const model::RecalculateEvent& e) {
+    HideNewRoundBeginPopup();
+    held_ = model::ApplyRecalculate(held_, e);
+    RefreshGameData(held_);
+    leaving_->SetBackBtnInteractable(true);
+}
+
+void ViewGamePlayScreen::OnTimer(const model::TimerEvent& e) {
+    RefreshPlayerTimeData(e);
+}
+
+void ViewGamePlayScreen::OnRoundComplete(const model::RoundCompleteEvent& e) {
+    held_ = model::Merge(held_, e.update);
+    const model::RoundWinner w = model::DeriveRoundWinner(held_);
+    DeclareWinner({w.playerId}, w.handType);
+}
+
+// ---- Side show
+
+void ViewGamePlayScreen::OnSideShowRequest(const model::SideShowRequestEvent& e) {
+    sideShow_->HandleRequest(e);
+}
+
+void ViewGamePlayScreen::OnSideShowResponse(const model::SideShowResponseEvent& e) {
+    sideShow_->OnServerResponse(e);
+}
+
+void ViewGamePlayScreen::OnSideShowClose() {
+    sideShow_->Hide();
+}
+
+// ---- Cards
+
+void ViewGamePlayScreen::OnCardSeen(const model::CardSeenEvent& e) {
+    SetPlayerCardsUI(e);
+}
+
+void ViewGamePlayScreen::OnCardSeenPlayer(const model::CardSeenPlayerEvent& e) {
+    SetCardSeenImage(e.playerId);
+}
+
+void ViewGamePlayScreen::OnAllCards(const model::AllCardsEvent& e) {
+    SetShowAllPlayersCardsUI(e);
+}
+
+void ViewGamePlayScreen::OnTableCards(const model::TableCardsEvent& e) {
+    SetTableCardsUI(e.cards);
+}
+
+void ViewGamePlayScreen::OnSetCards(const model::SetCardsEvent& e) {
+    SetCards(e.cards);
+}
+
+void ViewGamePlayScreen::OnFaceUp(const model::FaceUpEvent& e) {
+    SetFaceUpCardsUI(e);
+}
+
+// ---- Seats
+
+void ViewGamePlayScreen::OnSeatInResponse(const model::SeatInResponseEvent& e) {
+    HandleSeatInServerResponse(e);
+}
+
+void ViewGamePlayScreen::OnSeatInBroadcast(const model::SeatInBroadcastEvent& e) {
+    if (e.userId == app_.globals().myUserId) return;  // the user's own seat-in came with its answer
+    DirectSeatMyPlayerForOtherUserScreen(e);
+}
+
+void ViewGamePlayScreen::OnStandUpUser(const model::LeftTableEvent& e) {
+    if (e.userName != "null") DisplayDealerMessageOnTop(Msg("@@_has_standup_from_round"_msg), e.userName, "");
+    AfterTableLeaveRefreshUI(e);
+}
+
+void ViewGamePlayScreen::OnLeave(const model::LeftTableEvent& e) {
+    if (e.userName != "null") DisplayDealerMessageOnTop(Msg("@@_has_left_table"_msg), e.userName, "");
+    AfterTableLeaveRefreshUI(e);
+}
+
+void ViewGamePlayScreen::OnLeaveSwitchedPlayer(const model::LeaveSwitchedPlayerEvent& e) {
+    ClearSeatsOfSwitchedUser(e.userId);
+}
+
+void ViewGamePlayScreen::OnAutoPackedExitUser(const model::SeatLostEvent& e) {
+    AfterAutoPackedUserRefreshUI(e.playerId);
+}
+
+void ViewGamePlayScreen::OnUiStandup(const model::SeatLostEvent& e) {
+    AfterAutoPackedUserRefreshUI(e.playerId);
+    HidePanelsAfterPhoneCall();
+}
+
+// ---- Chat, the dealer and animations
+
+void ViewGamePlayScreen::OnChat(const model::ChatEvent& e) {
+    chat_->CreateChatMessage(e.senderPlayerIndex, e.senderUserName, e.message);
+}
+
+void ViewGamePlayScreen::OnAnimationBroadcast(const model::AnimationBroadcastEvent& e) {
+    DoBroadcastAnimation(e);
+}
+
+void ViewGamePlayScreen::OnDealerMsg(const model::DealerMsgEvent& e) {
+    const std::string text = app_.globals().GetLangMessage(e.msg);
+    if (e.onTop) {
+        DisplayDealerMessageOnTop(text, e.name1, e.name2);
+    } else {
+        DisplayDealerMessage(text, e.name1, e.name2);
+    }
+}
+
+// ---- Variations
+
+void ViewGamePlayScreen::OnOpenVariationPopup(const model::OpenVariationPopupEvent& e) {
+    if (e.playerIndex == app_.globals().myPlayerIndex) {
+        ShowPickVariationsPopup();
+    } else {
+        variations_->SetPickedVariationUser(e.playerName, e.avatar);
+        variations_->ShowPickVariationsWaitingPopup();
+    }
+}
+
+void ViewGamePlayScreen::OnVariationPopupTimer(const model::VariationPopupTimerEvent& e) {
+    variations_->RefreshVariationPopupTimer(e);
+}
+
+void ViewGamePlayScreen::OnCloseVariationPopup() {
+    variations_->StopVariationPopupTimer();
+    HidePickVariationsPopup();
+    HidePickVariationsWaitingPopup();
+}
+
+void ViewGamePlayScreen::OnChangedVariation(const model::ChangedVariationEvent& e) {
+    variations_->RefreshChangedVariationData(e);
+    variations_->ShowCurrVariationInfoPopup();
+}
+
+// ---- Chips during play
+
+void ViewGamePlayScreen::OnNotEnoughBalance() {
+    DisplayDealerMessage(Msg("not_enough_balance"_msg), "", "");
+    ShowQuickIAPPopup();
+    PunchQuickIAPBox();
+}
+
+void ViewGamePlayScreen::OnPurchaseChips(const model::PurchaseChipsEvent& e) {
+    if (app_.globals().currentScreenName != ScreenName::GamePlayScreen) return;
+    RefreshBalanceAfterIAPDuringGame(e);
+}
+
+// ---- The connection
+
+void ViewGamePlayScreen::OnTableConnectionLost() {
+    CommonBackToLobby();
+}
+
+void ViewGamePlayScreen::OnSignOutLeavesTable() {
+    OnBackToLobbyOKBtn();
+}
+
+void ViewGamePlayScreen::OnSignedOut() {
+    Hide();
+}
+
+// ---- Sending
+
+void ViewGamePlayScreen::SendPlayerAction(int playerIndex, std::string_view action, int xFactor) {
+    ShowCurrentGameDataPanel();
+    HideCurrPlayerBetAmountInfo();
+    if (TableChannelMessages* n = Net()) n->SendPlayerActionDataToServer(playerIndex, action, xFactor);
+}
+
+}  // namespace mirvo

@@ -40,7 +40,8 @@ mirvo_allow(mirvo_socketio_testing mirvo_socketio mirvo_protocol)
 # layer above core; the cipher is core's alone.
 set(common_vocabulary mirvo_chips mirvo_msgcode)
 mirvo_allow(mirvo_core mirvo_platform mirvo_chips mirvo_cipher mirvo_msgcode)
-mirvo_allow(mirvo_model mirvo_core ${common_vocabulary} nlohmann_json::nlohmann_json)
+# The model reads records with the seam's lenient JSON readers (mirvo/platform/Json.h).
+mirvo_allow(mirvo_model mirvo_core mirvo_platform ${common_vocabulary} nlohmann_json::nlohmann_json)
 # mirvo_socketio is the platform's Socket.IO client (client/platform/socketio).
 mirvo_allow(mirvo_net mirvo_core mirvo_model mirvo_platform mirvo_socketio ${common_vocabulary})
 mirvo_allow(mirvo_table mirvo_core mirvo_model mirvo_net mirvo_platform ${common_vocabulary})

@@ -1,35 +1,20 @@
 #include "Read.h"
 
-#include <charconv>
-#include <cmath>
+#include "mirvo/platform/Json.h"
+
 #include <limits>
 
 namespace mirvo::model::read {
 
+// The plain readers are the seam's (mirvo/platform/Json.h); the model adds 32-bit ids, chip amounts with
+// warnings and the present-key variants of partial records.
+
 const Json* Find(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    return json::Find(object, key);
 }
 
 std::int64_t AsInt(const Json& v) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) return 0;
-        return static_cast<std::int64_t>(d);
-    }
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        const char* first = s.data();
-        const char* last = s.data() + s.size();
-        while (first < last && *first == ' ') ++first;
-        std::int64_t out = 0;
-        auto [p, ec] = std::from_chars(first, last, out);
-        if (ec == std::errc() && (p == last || *p == '.')) return out;
-    }
-    return 0;
+    return json::AsInt(v);
 }
 
 int AsInt32(const Json& v) {
@@ -40,36 +25,19 @@ int AsInt32(const Json& v) {
 }
 
 double AsFloat(const Json& v) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        double out = 0;
-        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        if (ec == std::errc() && std::isfinite(out)) return out;
-    }
-    return 0.0;
+    return json::AsFloat(v);
 }
 
 bool AsBool(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return AsFloat(v) != 0.0;
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        return s == "true" || s == "True" || s == "1";
-    }
-    return false;
+    return json::AsBool(v);
 }
 
 std::string AsText(const Json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number() || v.is_boolean()) return v.dump();
-    return "";
+    return json::AsText(v);
 }
 
 std::int64_t Int(const Json& o, std::string_view key) {
-    const Json* v = Find(o, key);
-    return v ? AsInt(*v) : 0;
+    return json::Int(o, key);
 }
 
 int Int32(const Json& o, std::string_view key) {
@@ -78,18 +46,15 @@ int Int32(const Json& o, std::string_view key) {
 }
 
 double Float(const Json& o, std::string_view key) {
-    const Json* v = Find(o, key);
-    return v ? AsFloat(*v) : 0.0;
+    return json::Float(o, key);
 }
 
 bool Bool(const Json& o, std::string_view key) {
-    const Json* v = Find(o, key);
-    return v ? AsBool(*v) : false;
+    return json::Bool(o, key);
 }
 
 std::string Text(const Json& o, std::string_view key) {
-    const Json* v = Find(o, key);
-    return v ? AsText(*v) : "";
+    return json::Text(o, key);
 }
 
 Chips ChipsOf(const Json& value, std::string_view what, Warnings& warnings) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/core/ViewController.h"
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/Tween.h"
@@ -252,10 +251,6 @@ std::string ViewGamePlayScreen::Money(Chips amount) const {
 
 std::string ViewGamePlayScreen::MoneyWithZero(Chips amount) const {
     return app_.globals().myCurrency + FormatAmountWithZero(amount);
-}
-
-Chips ViewGamePlayScreen::Amount(const Json& record, std::string_view key) const {
-    return ReadAmount(record, key, app_.globals().logger());
 }
 
 std::string ViewGamePlayScreen::Msg(MessageCode code) const {

@@ -52,7 +52,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // Random numbers for the idle animation and the chip pictures; std::rand when unset.
     std::function<int(int)> random;
 
-    // ---- Seats and the snapshot
+    // ---- Seats
     std::array<Player, 5> allPlayers;
     std::vector<Player*> playingPlayersList;
     std::vector<Player*> sortedPlayersList;
@@ -237,7 +237,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // the current player's bet box is hidden; then the action is sent.
     void SendPlayerAction(int playerIndex, std::string_view action, int xFactor);
 
-    // ---- Snapshot
+    // ---- Drawing a seat
     void RefreshUserBalance(Chips myNewBalance);
     void SetCurrentPlayer(int currPlayerId);
     void SetMyPlayer(int myPlayerId);
@@ -352,8 +352,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // Helpers
     std::string Money(Chips amount) const;          // symbol + "###,###"
     std::string MoneyWithZero(Chips amount) const;  // symbol + "#,##0"
-    // A chip amount of a table record (a value that does not decode is logged and reads as the fallback).
-    Chips Amount(const Json& record, std::string_view key) const;
     std::string Msg(MessageCode code) const;
     bool IsMe(const Player& p) const;
     bool Online();

@@ -240,12 +240,13 @@ void GlobalChannelMessages::OnAutoLogout(const Json& p) {
     if (receivers_.lobby) receivers_.lobby->Show();
     if (receivers_.table) receivers_.table->OnSignedOut();
     globals_.currentScreenName = ScreenName::LaunchScreen;
-    if (receivers_.launch) receivers_.launch->ChangeViewToLaunchScreen();
-
-    if (removed && receivers_.launch) {
-        receivers_.launch->SetSuccessPopupMsgText(globals_.GetLangMessage(
-            reason == kReasonUserDeleted ? "account_deleted_by_admin"_msg : "account_inactive_by_admin"_msg));
-        receivers_.launch->ShowSuccessPopup();
+    if (receivers_.launch) {
+        std::optional<std::string> message;
+        if (removed) {
+            message = globals_.GetLangMessage(reason == kReasonUserDeleted ? "account_deleted_by_admin"_msg
+                                                                           : "account_inactive_by_admin"_msg);
+        }
+        receivers_.launch->OnSignedOutByServer(message);
     }
 }
 

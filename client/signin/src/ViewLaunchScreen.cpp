@@ -356,6 +356,13 @@ void ViewLaunchScreen::ChangeViewToLaunchScreen() {
     }
 }
 
+void ViewLaunchScreen::OnSignedOutByServer(const std::optional<std::string>& message) {
+    ChangeViewToLaunchScreen();
+    if (!message) return;
+    SetSuccessPopupMsgText(*message);
+    ShowSuccessPopup();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Forgotten password
 

@@ -470,8 +470,7 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          R"([{"reason":"user_disabled"}])",
          nullptr,
          {"lobby.OnLogout", "lobby.RefreshScreenUI", "launch.Hide", "lobby.Show", "table.OnSignedOut",
-          "launch.ChangeViewToLaunchScreen", "launch.SetSuccessPopupMsgText({account_inactive_by_admin})",
-          "launch.ShowSuccessPopup"},
+          "launch.OnSignedOutByServer({account_inactive_by_admin})"},
          [](NetTest& t) {
              EXPECT_EQ(t.g->myUserId, 0);
              EXPECT_EQ(t.g->myAvatarUrl, "GuestProfilePic_1");
@@ -482,15 +481,14 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          R"([{"reason":"user_deleted"}])",
          [](NetTest& t) { t.g->currentScreenName = ScreenName::LobbyScreen; },
          {"lobby.OnLogout", "lobby.RefreshScreenUI", "launch.Hide", "lobby.Show", "table.OnSignedOut",
-          "launch.ChangeViewToLaunchScreen", "launch.SetSuccessPopupMsgText({account_deleted_by_admin})",
-          "launch.ShowSuccessPopup"},
+          "launch.OnSignedOutByServer({account_deleted_by_admin})"},
          nullptr},
         {"autoLogout for another reason while playing leaves the table, without a message",
          "autoLogout",
          R"([{"reason":"token_expired"}])",
          nullptr,
          {"lobby.OnLogout", "table.OnSignOutLeavesTable", "launch.Hide", "lobby.Show", "table.OnSignedOut",
-          "launch.ChangeViewToLaunchScreen"},
+          "launch.OnSignedOutByServer(-)"},
          [](NetTest& t) {
              EXPECT_EQ(t.g->myUserId, 77);
              EXPECT_EQ(t.g->currentScreenName, ScreenName::LaunchScreen);

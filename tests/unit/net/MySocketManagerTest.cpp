@@ -489,7 +489,7 @@ TEST_F(MySocketManagerTest, AForcedSignOutResetsTheConnectionsFromInsideTheirOwn
     global.ServerText(R"(42["autoLogout",{"reason":"user_disabled"}])");
     Run(0);
     EXPECT_EQ(calls.front(), "lobby.OnLogout");
-    EXPECT_EQ(calls.back(), "launch.ShowSuccessPopup");
+    EXPECT_EQ(calls.back().rfind("launch.OnSignedOutByServer(", 0), 0u) << calls.back();
     EXPECT_EQ(g->myUserId, 0);
     EXPECT_FALSE(net->isGlobalConnectDone);
     EXPECT_FALSE(net->isRoomConnectDone);

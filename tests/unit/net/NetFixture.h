@@ -271,11 +271,9 @@ struct RecordingLaunch : LaunchReceiver, ScreenHooks {
     std::string who = "launch";
 
     MIRVO_REC0(Hide)
-    MIRVO_REC0(ChangeViewToLaunchScreen)
-    void SetSuccessPopupMsgText(const std::string& text) override {
-        log.push_back("launch.SetSuccessPopupMsgText(" + text + ")");
+    void OnSignedOutByServer(const std::optional<std::string>& message) override {
+        log.push_back("launch.OnSignedOutByServer(" + message.value_or("-") + ")");
     }
-    MIRVO_REC0(ShowSuccessPopup)
 
     MIRVO_REC0(ShowNoInternetConnectionPopup)
     MIRVO_REC0(HideNoInternetConnectionPopup)

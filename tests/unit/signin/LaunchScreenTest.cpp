@@ -667,9 +667,7 @@ TEST_F(LaunchScreenTest, AForcedSignOutBringsTheLaunchScreenBackWithItsMessage) 
     ASSERT_TRUE(app->lobby.IsShown());
 
     LaunchReceiver& receiver = *app->socketManager->receivers.launch;
-    receiver.SetSuccessPopupMsgText(Msg("account_deleted_by_admin"));
-    receiver.ShowSuccessPopup();
-    receiver.ChangeViewToLaunchScreen();
+    receiver.OnSignedOutByServer(Msg("account_deleted_by_admin"));
     EXPECT_TRUE(launch->IsShown());
     EXPECT_FALSE(app->lobby.IsShown());
     EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);

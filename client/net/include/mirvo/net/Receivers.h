@@ -48,11 +48,9 @@ class LaunchReceiver {
     virtual ~LaunchReceiver() = default;
 
     virtual void Hide() = 0;
-    // ViewController.ChangeView(launch screen).
-    virtual void ChangeViewToLaunchScreen() = 0;
-    // The message box: its text is set first, then it is shown.
-    virtual void SetSuccessPopupMsgText(const std::string& text) = 0;
-    virtual void ShowSuccessPopup() = 0;
+    // The server signed the user out: the launch screen comes forward (ViewController.ChangeView) and, when
+    // there is one, shows `message` in its message box.
+    virtual void OnSignedOutByServer(const std::optional<std::string>& message) = 0;
 };
 
 // The receivers the catalogues hand their events to; a missing one drops its events (with a log line).

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,9 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     void HideSendEmailPopup();
     void OnSendSupportMail();
     // ---- Message box, server, quit, language buttons
-    void ShowSuccessPopup() override;
+    void ShowSuccessPopup();
     void HideSuccessPopup();
-    void SetSuccessPopupMsgText(const std::string& text) override;
+    void SetSuccessPopupMsgText(const std::string& text);
     void OnChangeServer();
     void ShowQuitPopup() override;
     void OnQuit() override;
@@ -100,7 +101,8 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     void HideInternetConnectivityPopup() { HideNoInternetConnectionPopup(); }
     void ShowInternetConnectivityPopup() { ShowNoInternetConnectionPopup(); }
     void GoToLobbyScreen();
-    void ChangeViewToLaunchScreen() override;
+    void ChangeViewToLaunchScreen();
+    void OnSignedOutByServer(const std::optional<std::string>& message) override;
 
     // The server button's label for the current choice.
     static std::string ServerLabel(bool isServerLive) {

@@ -103,7 +103,7 @@ void PlayDriver::Step() {
     }
     switch (phase_) {
         case Phase::Joining: {
-            if (lobby_.selectTablePopup && lobby_.selectTablePopup->active) {
+            if (Element* artwork = lobby_.Find("selectTablePopup"); artwork && artwork->active) {
                 Tap(lobby_.Find("playTeenPattiBtn"));
                 return;
             }

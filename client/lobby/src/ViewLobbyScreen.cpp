@@ -21,17 +21,6 @@ constexpr const char* kSeatReplyInvoke = "SeatReply";
 constexpr const char* kHideDailyRewardInvoke = "HideDailyRewardPopup";
 // The daily-reward popup goes away by itself after this long.
 constexpr double kDailyRewardPopupSeconds = 10.0;
-constexpr int kArtworkCount = 4;
-
-// A button named by its number ("1", "2", ...); 0 when the name is not a number.
-int ButtonNumber(const Element* button) {
-    if (!button) return 0;
-    int n = 0;
-    const std::string& s = button->name;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    return ec == std::errc() && end == s.data() + s.size() ? n : 0;
-}
-
 // A table id or player index of a reply: a whole number that fits the session's 32-bit fields.
 std::optional<std::int32_t> Int32Field(const Json& object, std::string_view key) {
     const Json* v = json::Find(object, key);
@@ -53,13 +42,39 @@ std::optional<std::int32_t> Int32Field(const Json& object, std::string_view key)
 
 ViewLobbyScreen* ViewLobbyScreen::instance = nullptr;
 
-ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
-    : UIViewWithPopups(app, "lobby.json", "ViewLobbyScreen", ScreenName::LobbyScreen) {
-    instance = this;
-    for (int n = 1; n <= kArtworkCount; ++n) {
-        tableSpriteList.push_back(Picture{"Table" + std::to_string(n), {}});
-        deckSpriteList.push_back(Picture{"Deck" + std::to_string(n), {}});
+// The screen as its parts see it.
+class ViewLobbyScreen::PartsContext final : public LobbyContext {
+  public:
+    explicit PartsContext(ViewLobbyScreen& screen) : screen_(screen) {}
+
+    GLOBALS& Globals() const override { return screen_.app_.globals(); }
+    MainLoop& Loop() const override { return screen_.loop_; }
+    Element* Find(std::string_view name) const override { return screen_.Find(name); }
+    void Bind(std::string_view name, std::function<void()> onClick) override {
+        screen_.Bind(name, std::move(onClick));
     }
+    void BindTouch(Element* button, std::function<void()> onClick) override {
+        screen_.BindTouch(button, std::move(onClick));
+    }
+    MySocketManager* Net() const override { return MySocketManager::instance; }
+    std::string Msg(MessageCode code) const override { return screen_.app_.globals().GetLangMessage(code); }
+    bool Online() override { return screen_.app_.globals().CheckingForInternetConnectivity(); }
+    void ShowLoadingPopup() override { screen_.ShowLoadingPopup(); }
+    void HideLoadingPopup() override { screen_.HideLoadingPopup(); }
+    void OfferRetry(const std::string& message, std::function<void()> retry) override {
+        screen_.OfferRetry(message, std::move(retry));
+    }
+    void ShowSuccessPopup(const std::string& message) override { screen_.ShowSuccessPopup(message); }
+
+  private:
+    ViewLobbyScreen& screen_;
+};
+
+ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
+    : UIViewWithPopups(app, "lobby.json", "ViewLobbyScreen", ScreenName::LobbyScreen),
+      parts_(std::make_unique<PartsContext>(*this)),
+      artwork_(std::make_unique<ArtworkPart>(*parts_)) {
+    instance = this;
 }
 
 ViewLobbyScreen::~ViewLobbyScreen() {
@@ -94,9 +109,6 @@ void ViewLobbyScreen::Awake() {
     limitBtnSetPrivateTable = f("limitBtnSetPrivateTable");
     noLimitBtnSetPrivateTable = f("noLimitBtnSetPrivateTable");
     lobbyBackgroundParticles = f("lobbyBackgroundParticles");
-    selectTablePopup = f("selectTablePopup");
-    selectedTableBorder = f("selectedTableBorder");
-    selectedDeckBorder = f("selectedDeckBorder");
     getMoreChipsPopup = f("getMoreChipsPopup");
     getMoreChipsMsgText = f("getMoreChipsMsgText");
     successPopup = f("successPopup");
@@ -135,16 +147,8 @@ void ViewLobbyScreen::Awake() {
     BindTouch("privateTableBtn", [this] { SetShown(Find("setPrivateTablePopup"), true); });
 
     // Artwork popup.
-    if (Element* row = f("tableBtns")) {
-        for (const auto& b : row->children())
-            if (ButtonNumber(b.get()) > 0) BindTouch(b.get(), [this, e = b.get()] { OnSelectTable(e); });
-    }
-    if (Element* row = f("deckBtns")) {
-        for (const auto& b : row->children())
-            if (ButtonNumber(b.get()) > 0) BindTouch(b.get(), [this, e = b.get()] { OnSelectDeck(e); });
-    }
+    artwork_->Bind();
     BindTouch("playTeenPattiBtn", [this] { OnPlayTeenPatti(); });
-    BindTouch("selectTableBoxCloseBtn", [this] { HideSelectTablePopup(); });
 
     // Popups.
     Bind("getMoreChipsBoxCloseBtn", [this] { HideGetMoreChipsPopup(); });
@@ -162,8 +166,7 @@ void ViewLobbyScreen::Awake() {
             if (e.button && e.name.ends_with("CloseBtn")) e.button->onClick = [p] { p->SetActive(false); };
         });
     }
-    for (Element* p :
-         {selectTablePopup, getMoreChipsPopup, successPopup, logOutPermissionPopup, dailyRewardPopup})
+    for (Element* p : {getMoreChipsPopup, successPopup, logOutPermissionPopup, dailyRewardPopup})
         SetShown(p, false);
 }
 
@@ -284,7 +287,7 @@ void ViewLobbyScreen::OnLanguageBtn(const std::string& langCode) {
     SetDefaultLanguageUI(langCode);
 }
 
-// ---- Limit and artwork
+// ---- Limit
 
 void ViewLobbyScreen::OnLimitOrNoLimit() {
     GLOBALS& g = app_.globals();
@@ -292,60 +295,6 @@ void ViewLobbyScreen::OnLimitOrNoLimit() {
     Set(g.store(), keys::currGameIsLimitTable, g.currGameIsLimitTable ? 1 : 0);
     if (limitBtn) limitBtn->Image().sprite = g.currGameIsLimitTable ? limitBtnSprite : noLimitBtnSprite;
     if (auto* lang = MultiLangualManager::instance) lang->ConvertLimitBtnImageDataByLanguage();
-}
-
-void ViewLobbyScreen::OnSelectTable(Element* button) {
-    const int n = ButtonNumber(button);
-    if (n < 1 || n > static_cast<int>(tableSpriteList.size())) return;
-    GLOBALS& g = app_.globals();
-    g.selectedTableNum = n;
-    g.selectedTableForGameplay = tableSpriteList[static_cast<std::size_t>(n - 1)];
-    if (selectedTableBorder) selectedTableBorder->position = button->position;
-    Set(g.store(), keys::table, n);
-}
-
-void ViewLobbyScreen::OnSelectDeck(Element* button) {
-    const int n = ButtonNumber(button);
-    if (n < 1 || n > static_cast<int>(deckSpriteList.size())) return;
-    GLOBALS& g = app_.globals();
-    g.selectedDeckNum = n;
-    g.selectedDeckForGameplay = deckSpriteList[static_cast<std::size_t>(n - 1)];
-    if (selectedDeckBorder) selectedDeckBorder->position = button->position;
-    Set(g.store(), keys::deck, n);
-}
-
-void ViewLobbyScreen::AutomaticOnSelectTable(int tableNum) {
-    // Nothing stored (0), or a number the artwork list lacks, is table 1.
-    if (tableNum < 2 || tableNum > static_cast<int>(tableSpriteList.size())) tableNum = 1;
-    GLOBALS& g = app_.globals();
-    g.selectedTableNum = tableNum;
-    if (!tableSpriteList.empty())
-        g.selectedTableForGameplay = tableSpriteList[static_cast<std::size_t>(tableNum - 1)];
-}
-
-void ViewLobbyScreen::AutomaticOnSelectDeck(int deckNum) {
-    if (deckNum < 2 || deckNum > static_cast<int>(deckSpriteList.size())) deckNum = 1;
-    GLOBALS& g = app_.globals();
-    g.selectedDeckNum = deckNum;
-    if (!deckSpriteList.empty())
-        g.selectedDeckForGameplay = deckSpriteList[static_cast<std::size_t>(deckNum - 1)];
-}
-
-void ViewLobbyScreen::ShowSelectTablePopup() {
-    // The popup opens on the remembered artwork (table and deck 1 the first time), so a play without a
-    // choice still names real artwork.
-    GLOBALS& g = app_.globals();
-    AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
-    AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
-    if (Element* b = Find("tableBtns/" + std::to_string(g.selectedTableNum)); b && selectedTableBorder)
-        selectedTableBorder->position = b->position;
-    if (Element* b = Find("deckBtns/" + std::to_string(g.selectedDeckNum)); b && selectedDeckBorder)
-        selectedDeckBorder->position = b->position;
-    SetShown(selectTablePopup, true);
-}
-
-void ViewLobbyScreen::HideSelectTablePopup() {
-    SetShown(selectTablePopup, false);
 }
 
 // ---- Playing
@@ -364,11 +313,11 @@ void ViewLobbyScreen::SelectTableOrPlayTeenPatti(GameMode mode) {
     GLOBALS& g = app_.globals();
     g.gameMode = mode;
     if (Get(g.store(), keys::isSelect) == 0) {
-        ShowSelectTablePopup();
+        artwork_->ShowSelectTablePopup();
         return;
     }
-    AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
-    AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
+    artwork_->AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
+    artwork_->AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
     OnPlayTeenPatti();
 }
 
@@ -388,7 +337,7 @@ void ViewLobbyScreen::OnPlayTeenPatti() {
             break;
     }
     Set(g.store(), keys::isSelect, 1);
-    HideSelectTablePopup();
+    artwork_->HideSelectTablePopup();
 }
 
 std::vector<std::pair<std::string, std::string>> ViewLobbyScreen::SeatRequestFields(

@@ -209,7 +209,7 @@ TEST_F(LobbyTest, TheArtworkPopupComesFirstAndItsChoiceIsRemembered) {
     EXPECT_EQ(g->selectedDeckNum, 2);
     // A stored number the artwork lacks is number 1 as well.
     Set(store, keys::deck, 99);
-    lobby->AutomaticOnSelectDeck(99);
+    lobby->artwork().AutomaticOnSelectDeck(99);
     EXPECT_EQ(g->selectedDeckNum, 1);
 }
 

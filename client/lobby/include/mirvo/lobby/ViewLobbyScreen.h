@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mirvo/core/UIView.h"
 #include "mirvo/core/WebService.h"
+#include "mirvo/lobby/parts/ArtworkPart.h"
 #include "mirvo/net/Receivers.h"
 
 namespace mirvo {
@@ -49,14 +51,11 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void SetDefaultLanguageUI(const std::string& langCode);
     void OnLanguageBtn(const std::string& langCode);
 
-    // ---- Limit and artwork
+    // ---- Limit
     void OnLimitOrNoLimit();
-    void OnSelectTable(Element* button);
-    void OnSelectDeck(Element* button);
-    void AutomaticOnSelectTable(int tableNum);
-    void AutomaticOnSelectDeck(int deckNum);
-    void ShowSelectTablePopup();
-    void HideSelectTablePopup();
+
+    // ---- The parts
+    ArtworkPart& artwork() { return *artwork_; }
 
     // ---- Playing
     void OnPureTeenPattiNow();
@@ -124,8 +123,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     std::int64_t lastMaximizedTime = 0;  // UTC milliseconds at the last loss of focus; 0 before the first
     std::int64_t lastMinimizedTime = 0;  // UTC milliseconds at the last return of focus
     TimeSpan diffTime{0};
-    std::vector<Picture> tableSpriteList;
-    std::vector<Picture> deckSpriteList;
     std::string limitBtnSprite = "LimitBtn_en";
     std::string noLimitBtnSprite = "NoLimitBtn_en";
     std::string filledGreenBox = "FilledGreenBox";
@@ -148,9 +145,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     Element* limitBtnSetPrivateTable = nullptr;
     Element* noLimitBtnSetPrivateTable = nullptr;
     Element* lobbyBackgroundParticles = nullptr;
-    Element* selectTablePopup = nullptr;
-    Element* selectedTableBorder = nullptr;
-    Element* selectedDeckBorder = nullptr;
     Element* getMoreChipsPopup = nullptr;
     Element* getMoreChipsMsgText = nullptr;
     Element* successPopup = nullptr;
@@ -159,6 +153,8 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     Element* dailyRewardPopup = nullptr;
 
   private:
+    class PartsContext;
+
     ViewGamePlayScreen* Table() const;
     // Sets a click handler that only runs while the lobby accepts touches.
     void BindTouch(Element* e, std::function<void()> onClick);
@@ -168,6 +164,9 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void WelcomeAtTable();
     std::string BalanceText() const;
     void Punch(Element* e, float strength, double seconds);
+
+    std::unique_ptr<PartsContext> parts_;
+    std::unique_ptr<ArtworkPart> artwork_;
 };
 
 }  // namespace mirvo

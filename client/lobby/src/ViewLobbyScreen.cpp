@@ -1,10 +1,7 @@
 #include "mirvo/lobby/ViewLobbyScreen.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/core/MultiLangualManager.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/core/ViewController.h"
@@ -17,33 +14,15 @@ namespace mirvo {
 namespace {
 
 constexpr const char* kPunchPowerBtnInvoke = "PunchPowerBtn";
-constexpr const char* kSeatReplyInvoke = "SeatReply";
 constexpr const char* kHideDailyRewardInvoke = "HideDailyRewardPopup";
 // The daily-reward popup goes away by itself after this long.
 constexpr double kDailyRewardPopupSeconds = 10.0;
-// A table id or player index of a reply: a whole number that fits the session's 32-bit fields.
-std::optional<std::int32_t> Int32Field(const Json& object, std::string_view key) {
-    const Json* v = json::Find(object, key);
-    if (!v || !(v->is_number_integer() || v->is_string())) return std::nullopt;
-    std::int64_t n = 0;
-    if (v->is_number_integer()) {
-        n = json::AsInt(*v);
-    } else {
-        const std::string& s = v->get_ref<const std::string&>();
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    }
-    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(n);
-}
-
 }  // namespace
 
 ViewLobbyScreen* ViewLobbyScreen::instance = nullptr;
 
 // The screen as its parts see it.
-class ViewLobbyScreen::PartsContext final : public LobbyContext {
+class ViewLobbyScreen::PartsContext final : public LobbyContext, public TableSeating {
   public:
     explicit PartsContext(ViewLobbyScreen& screen) : screen_(screen) {}
 
@@ -66,6 +45,17 @@ class ViewLobbyScreen::PartsContext final : public LobbyContext {
     }
     void ShowSuccessPopup(const std::string& message) override { screen_.ShowSuccessPopup(message); }
 
+    bool HasTable() const override { return screen_.Table() != nullptr; }
+    void SeatInEmptySeat() override {
+        if (ViewGamePlayScreen* table = screen_.Table()) table->FindEmptySeatAndSeatInPlayer();
+    }
+    void DisplayDealerMessage(const std::string& text) override {
+        if (ViewGamePlayScreen* table = screen_.Table()) table->DisplayDealerMessage(text, "", "");
+    }
+    void OfferDirectToLobby() override {
+        if (ViewGamePlayScreen* table = screen_.Table()) table->leaving().OfferDirectToLobby();
+    }
+
   private:
     ViewLobbyScreen& screen_;
 };
@@ -73,7 +63,8 @@ class ViewLobbyScreen::PartsContext final : public LobbyContext {
 ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
     : UIViewWithPopups(app, "lobby.json", "ViewLobbyScreen", ScreenName::LobbyScreen),
       parts_(std::make_unique<PartsContext>(*this)),
-      artwork_(std::make_unique<ArtworkPart>(*parts_)) {
+      artwork_(std::make_unique<ArtworkPart>(*parts_)),
+      tableEntry_(std::make_unique<TableEntryPart>(*parts_, *parts_, *artwork_)) {
     instance = this;
 }
 
@@ -109,8 +100,6 @@ void ViewLobbyScreen::Awake() {
     limitBtnSetPrivateTable = f("limitBtnSetPrivateTable");
     noLimitBtnSetPrivateTable = f("noLimitBtnSetPrivateTable");
     lobbyBackgroundParticles = f("lobbyBackgroundParticles");
-    getMoreChipsPopup = f("getMoreChipsPopup");
-    getMoreChipsMsgText = f("getMoreChipsMsgText");
     successPopup = f("successPopup");
     successPopupMsgText = f("successPopupMsgText");
     logOutPermissionPopup = f("logOutPermissionPopup");
@@ -137,21 +126,15 @@ void ViewLobbyScreen::Awake() {
     }
     for (Element* b : {guestPowerBtn, signInPowerBtn, fbPowerBtn})
         BindTouch(b, [this] { OnLogoutPermission(); });
-    BindTouch("getMoreChipsBtn", [this] { OnGetMoreChips(); });
     BindTouch("gearBtn", [this] { SetShown(Find("settingPopup"), true); });
     BindTouch("limitBtn", [this] { OnLimitOrNoLimit(); });
 
-    // Ways to play.
-    BindTouch("pureTeenPattiBtn", [this] { OnPureTeenPattiNow(); });
-    BindTouch("variationsBtn", [this] { OnPlayTeenPattiForVariation(); });
+    // Ways to play and the artwork popup.
     BindTouch("privateTableBtn", [this] { SetShown(Find("setPrivateTablePopup"), true); });
-
-    // Artwork popup.
     artwork_->Bind();
-    BindTouch("playTeenPattiBtn", [this] { OnPlayTeenPatti(); });
+    tableEntry_->Bind();
 
     // Popups.
-    Bind("getMoreChipsBoxCloseBtn", [this] { HideGetMoreChipsPopup(); });
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
     Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
     Bind("logOutPermissionPopupYesBtn", [this] { OnLogoutOKBtn(); });
@@ -166,8 +149,7 @@ void ViewLobbyScreen::Awake() {
             if (e.button && e.name.ends_with("CloseBtn")) e.button->onClick = [p] { p->SetActive(false); };
         });
     }
-    for (Element* p : {getMoreChipsPopup, successPopup, logOutPermissionPopup, dailyRewardPopup})
-        SetShown(p, false);
+    for (Element* p : {successPopup, logOutPermissionPopup, dailyRewardPopup}) SetShown(p, false);
 }
 
 void ViewLobbyScreen::Start() {
@@ -297,164 +279,6 @@ void ViewLobbyScreen::OnLimitOrNoLimit() {
     if (auto* lang = MultiLangualManager::instance) lang->ConvertLimitBtnImageDataByLanguage();
 }
 
-// ---- Playing
-
-void ViewLobbyScreen::OnPureTeenPattiNow() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    SelectTableOrPlayTeenPatti(GameMode::PureTeenPatti);
-}
-
-void ViewLobbyScreen::OnPlayTeenPattiForVariation() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
-}
-
-void ViewLobbyScreen::SelectTableOrPlayTeenPatti(GameMode mode) {
-    GLOBALS& g = app_.globals();
-    g.gameMode = mode;
-    if (Get(g.store(), keys::isSelect) == 0) {
-        artwork_->ShowSelectTablePopup();
-        return;
-    }
-    artwork_->AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
-    artwork_->AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
-    OnPlayTeenPatti();
-}
-
-void ViewLobbyScreen::OnPlayTeenPatti() {
-    GLOBALS& g = app_.globals();
-    if (!g.CheckingForInternetConnectivity()) return;
-    switch (g.gameMode) {
-        case GameMode::PureTeenPatti:
-            g.currSelectedVariationDealCardCount = kStandardDealCardCount;
-            OnCreateOrJoinTable();
-            break;
-        case GameMode::VariationsDhamaal:
-            OnCreateOrJoinTableWithVariation();
-            break;
-        case GameMode::PrivateYaarDost:
-            OnCreateOrJoinTable();
-            break;
-    }
-    Set(g.store(), keys::isSelect, 1);
-    artwork_->HideSelectTablePopup();
-}
-
-std::vector<std::pair<std::string, std::string>> ViewLobbyScreen::SeatRequestFields(
-    bool withVariation) const {
-    const GLOBALS& g = app_.globals();
-    auto n = [](std::int64_t v) { return std::to_string(v); };
-    std::vector<std::pair<std::string, std::string>> form;
-    form.emplace_back("userId", n(g.myUserId));
-    form.emplace_back("variationId", withVariation ? g.currSelectedVariationCode : n(kStandardVariationId));
-    form.emplace_back("gameMode", withVariation ? "VariationsDhamaal" : ToString(g.gameMode));
-    form.emplace_back("tableNum", n(withVariation ? 1 : g.selectedTableNum));
-    form.emplace_back("deckNum", n(withVariation ? 1 : g.selectedDeckNum));
-    form.emplace_back("maxBlind", n(g.currGameMaxBlind));
-    form.emplace_back("bootAmount", n(g.currGameBootAmount));
-    form.emplace_back("maxBet", n(g.currGameMaxBet));
-    form.emplace_back("potLimit", n(g.currGamePotLimit));
-    form.emplace_back("isLimit", g.currGameIsLimitTable ? "1" : "0");
-    if (!withVariation) form.emplace_back("fb_email", g.myEmail);
-    return form;
-}
-
-void ViewLobbyScreen::OnCreateOrJoinTable() {
-    SendSeatRequest(false);
-}
-
-void ViewLobbyScreen::OnCreateOrJoinTableWithVariation() {
-    // Without a variation chosen in the catalogue, the first one the user may play.
-    GLOBALS& g = app_.globals();
-    if (g.currSelectedVariationCode.empty()) {
-        for (const VariationsData& v : g.allVariationsDataList) {
-            if (v.lockStatus == "Locked" || v.variationCode.empty()) continue;
-            g.currSelectedVariationCode = v.variationCode;
-            g.currSelectedVariationName = v.variationName;
-            g.currSelectedVairationDealType = v.dealType;
-            g.currSelectedVariationDealCardCount = v.dealCardCount;
-            break;
-        }
-    }
-    SendSeatRequest(true);
-}
-
-bool ViewLobbyScreen::CheckForEnoughBalance(Chips amount) {
-    if (app_.globals().myBalance >= amount) return true;
-    ShowGetMoreChipsPopup();
-    return false;
-}
-
-void ViewLobbyScreen::SendSeatRequest(bool withVariation) {
-    GLOBALS& g = app_.globals();
-    if (!CheckForEnoughBalance(g.currGameBootAmount)) {
-        g.logger().Write("You Don't Have Enough Balance...");
-        if (getMoreChipsMsgText) getMoreChipsMsgText->SetText(g.GetLangMessage("not_enough_balance"_msg));
-        return;
-    }
-    WebRequest request{.method = HttpRequest::Method::Post,
-                       .path = "me/getTable",
-                       .form = SeatRequestFields(withVariation),
-                       .authorized = true,
-                       .handlingDelay = 0};
-    g.web().Send(request, [this, withVariation](const WebReply& reply) {
-        // The variations request makes sure the catalogue is there before the table needs it.
-        if (withVariation && app_.globals().allVariationsDataList.empty()) app_.globals().GetVariationsData();
-        loop_.Invoke(this, kSeatReplyInvoke, kReplyHandlingDelay,
-                     [this, reply, withVariation] { OnSeatReply(reply, withVariation); });
-    });
-    ShowLoadingPopup();
-}
-
-void ViewLobbyScreen::OnSeatReply(const WebReply& reply, bool withVariation) {
-    GLOBALS& g = app_.globals();
-    if (reply.failed) {
-        // Already in the platform log; the user may try again.
-        OfferRetry(g.GetLangMessage("table_join_failed"_msg),
-                   [this, withVariation] { SendSeatRequest(withVariation); });
-        return;
-    }
-    const auto tableId = Int32Field(reply.data, "table_id");
-    const auto playerIndex = Int32Field(reply.data, "playerIndex");
-    if (!reply.status || !tableId || *tableId <= 0 || !playerIndex) {
-        HideLoadingPopup();
-        std::string text = reply.status ? std::string() : g.GetLangMessage(reply.message);
-        if (text.empty()) text = g.GetLangMessage("table_join_failed"_msg);
-        ShowSuccessPopup(text);
-        return;
-    }
-    g.runningGameTableId = *tableId;
-    g.myPlayerIndex = *playerIndex;
-    if (auto* m = MySocketManager::instance) m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
-    if (ViewGamePlayScreen* table = Table()) table->FindEmptySeatAndSeatInPlayer();
-    WelcomeAtTable();
-    if (!withVariation) {
-        if (ViewGamePlayScreen* table = Table()) table->leaving().OfferDirectToLobby();
-    }
-}
-
-void ViewLobbyScreen::WelcomeAtTable() {
-    GLOBALS& g = app_.globals();
-    ViewGamePlayScreen* table = Table();
-    if (!table) return;
-    table->DisplayDealerMessage(g.GetLangMessage("welcome_@@_wait_untill_start_new_round"_msg,
-                                                 MessageArgs{.firstUser = g.myUserName}),
-                                "", "");
-}
-
-void ViewLobbyScreen::OnGetMoreChips() {
-    if (getMoreChipsMsgText) getMoreChipsMsgText->SetText("");
-    ShowGetMoreChipsPopup();
-}
-
-void ViewLobbyScreen::ShowGetMoreChipsPopup() {
-    SetShown(getMoreChipsPopup, true);
-}
-
-void ViewLobbyScreen::HideGetMoreChipsPopup() {
-    SetShown(getMoreChipsPopup, false);
-}
-
 // ---- Moving between the lobby and the table
 
 void ViewLobbyScreen::GoToGamePlayScreen() {
@@ -469,24 +293,7 @@ void ViewLobbyScreen::GoToGamePlayScreen() {
 }
 
 void ViewLobbyScreen::HandleChangeTableResponse(const Json& changedTableData) {
-    GLOBALS& g = app_.globals();
-    const auto tableId = Int32Field(changedTableData, "table_id");
-    const auto playerIndex = Int32Field(changedTableData, "playerIndex");
-    if (!tableId || *tableId <= 0 || !playerIndex) {
-        g.logger().Write("changeTable without a usable table_id and playerIndex: " +
-                         json::Dump(changedTableData));
-        return;
-    }
-    MySocketManager* m = MySocketManager::instance;
-    if (m) m->DisconnectMySocket();
-    g.runningGameTableId = *tableId;
-    g.myPlayerIndex = *playerIndex;
-    if (m) {
-        m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
-        m->SendMyPlayerUserIdToServer(g.myUserId, g.myPlayerIndex, g.myUserName, g.myBalance, g.myAvatarUrl,
-                                      false);
-    }
-    WelcomeAtTable();
+    tableEntry_->HandleChangeTableResponse(changedTableData);
 }
 
 // ---- Balance and rewards from the lobby channel

@@ -261,11 +261,11 @@ TEST_F(LobbyTest, TheSeatRequestCarriesTheModeAndTheStakes) {
     open.variationCode = "2";
     open.lockStatus = "Unlocked";
     g->allVariationsDataList = {locked, open};
-    lobby->SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
+    lobby->tableEntry().SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
     EXPECT_EQ(LastSeatRequest()->form[1], (std::pair<std::string, std::string>{"variationId", "2"}));
 
     // A private table is asked for as the standard one, under its own name.
-    lobby->SelectTableOrPlayTeenPatti(GameMode::PrivateYaarDost);
+    lobby->tableEntry().SelectTableOrPlayTeenPatti(GameMode::PrivateYaarDost);
     EXPECT_EQ(LastSeatRequest()->form[2],
               (std::pair<std::string, std::string>{"gameMode", "PrivateYaarDost"}));
     EXPECT_EQ(LastSeatRequest()->form.back().first, "fb_email");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mirvo/core/UIView.h"
-#include "mirvo/core/WebService.h"
 #include "mirvo/lobby/parts/ArtworkPart.h"
+#include "mirvo/lobby/parts/TableEntryPart.h"
 #include "mirvo/net/Receivers.h"
 
 namespace mirvo {
@@ -26,10 +26,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     static constexpr double kPowerBtnPunchDelay = 0.3;
     // Punch of the header balance after a reward.
     static constexpr double kBalancePunchSeconds = 2.0;
-    // The standard game is variation 1 of the catalogue.
-    static constexpr int kStandardVariationId = 1;
-    // Cards dealt to each player in the standard game.
-    static constexpr int kStandardDealCardCount = 3;
 
     explicit ViewLobbyScreen(CoreApplication& app);
     ~ViewLobbyScreen() override;
@@ -56,25 +52,11 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
 
     // ---- The parts
     ArtworkPart& artwork() { return *artwork_; }
-
-    // ---- Playing
-    void OnPureTeenPattiNow();
-    void OnPlayTeenPattiForVariation();
-    void SelectTableOrPlayTeenPatti(GameMode mode);
-    void OnPlayTeenPatti();
-    // The standard and private request, and the variations request (me/getTable).
-    void OnCreateOrJoinTable();
-    void OnCreateOrJoinTableWithVariation();
-    // False (and the get-more-chips popup) when the balance is below `amount`.
-    bool CheckForEnoughBalance(Chips amount);
-    void OnGetMoreChips();
-    void ShowGetMoreChipsPopup();
-    void HideGetMoreChipsPopup();
-    // The fields of the seat request for the session's mode and stakes, in sending order.
-    std::vector<std::pair<std::string, std::string>> SeatRequestFields(bool withVariation) const;
+    TableEntryPart& tableEntry() { return *tableEntry_; }
 
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
+    // TableEntryPart's.
     void HandleChangeTableResponse(const Json& changedTableData) override;
     void OnDailyRewards(const BalanceEvent& e) override;
     void OnChipsEditedByAdmin(const BalanceEvent& e) override;
@@ -145,8 +127,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     Element* limitBtnSetPrivateTable = nullptr;
     Element* noLimitBtnSetPrivateTable = nullptr;
     Element* lobbyBackgroundParticles = nullptr;
-    Element* getMoreChipsPopup = nullptr;
-    Element* getMoreChipsMsgText = nullptr;
     Element* successPopup = nullptr;
     Element* successPopupMsgText = nullptr;
     Element* logOutPermissionPopup = nullptr;
@@ -159,14 +139,12 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     // Sets a click handler that only runs while the lobby accepts touches.
     void BindTouch(Element* e, std::function<void()> onClick);
     void BindTouch(std::string_view name, std::function<void()> onClick) { BindTouch(Find(name), onClick); }
-    void SendSeatRequest(bool withVariation);
-    void OnSeatReply(const WebReply& reply, bool withVariation);
-    void WelcomeAtTable();
     std::string BalanceText() const;
     void Punch(Element* e, float strength, double seconds);
 
     std::unique_ptr<PartsContext> parts_;
     std::unique_ptr<ArtworkPart> artwork_;
+    std::unique_ptr<TableEntryPart> tableEntry_;
 };
 
 }  // namespace mirvo

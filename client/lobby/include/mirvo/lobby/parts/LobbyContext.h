@@ -44,6 +44,19 @@ class LobbyContext {
     virtual void ShowSuccessPopup(const std::string& message) = 0;
 };
 
+// The table screen as the table entry seats the user there. Each call does nothing without a table screen.
+class TableSeating {
+  public:
+    virtual ~TableSeating() = default;
+    // Whether there is a table screen.
+    virtual bool HasTable() const = 0;
+    // Puts the user in the table's first empty seat.
+    virtual void SeatInEmptySeat() = 0;
+    virtual void DisplayDealerMessage(const std::string& text) = 0;
+    // The back button that leads straight to the lobby, while no round has started.
+    virtual void OfferDirectToLobby() = 0;
+};
+
 // Small element helpers shared by the lobby's parts.
 namespace lobbyui {
 inline void SetShown(Element* e, bool on) {

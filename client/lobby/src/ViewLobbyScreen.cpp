@@ -22,7 +22,7 @@ constexpr double kDailyRewardPopupSeconds = 10.0;
 ViewLobbyScreen* ViewLobbyScreen::instance = nullptr;
 
 // The screen as its parts see it.
-class ViewLobbyScreen::PartsContext final : public LobbyContext, public TableSeating {
+class ViewLobbyScreen::PartsContext final : public LobbyContext, public LobbyScreenView, public TableSeating {
   public:
     explicit PartsContext(ViewLobbyScreen& screen) : screen_(screen) {}
 
@@ -45,6 +45,12 @@ class ViewLobbyScreen::PartsContext final : public LobbyContext, public TableSea
     }
     void ShowSuccessPopup(const std::string& message) override { screen_.ShowSuccessPopup(message); }
 
+    void RefreshScreenUI() override { screen_.RefreshScreenUI(); }
+    void ShowGuestProfilePicture(const std::string& pictureName) override {
+        screen_.ShowGuestProfilePicture(pictureName);
+    }
+    void ShowLobby() override { screen_.Show(); }
+
     bool HasTable() const override { return screen_.Table() != nullptr; }
     void SeatInEmptySeat() override {
         if (ViewGamePlayScreen* table = screen_.Table()) table->FindEmptySeatAndSeatInPlayer();
@@ -64,7 +70,8 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
     : UIViewWithPopups(app, "lobby.json", "ViewLobbyScreen", ScreenName::LobbyScreen),
       parts_(std::make_unique<PartsContext>(*this)),
       artwork_(std::make_unique<ArtworkPart>(*parts_)),
-      tableEntry_(std::make_unique<TableEntryPart>(*parts_, *parts_, *artwork_)) {
+      tableEntry_(std::make_unique<TableEntryPart>(*parts_, *parts_, *artwork_)),
+      signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)) {
     instance = this;
 }
 
@@ -102,7 +109,6 @@ void ViewLobbyScreen::Awake() {
     lobbyBackgroundParticles = f("lobbyBackgroundParticles");
     successPopup = f("successPopup");
     successPopupMsgText = f("successPopupMsgText");
-    logOutPermissionPopup = f("logOutPermissionPopup");
     dailyRewardPopup = f("dailyRewardPopup");
 
     GLOBALS& g = app_.globals();
@@ -124,21 +130,18 @@ void ViewLobbyScreen::Awake() {
             BindTouch(child.get(), [this, code] { OnLanguageBtn(code); });
         }
     }
-    for (Element* b : {guestPowerBtn, signInPowerBtn, fbPowerBtn})
-        BindTouch(b, [this] { OnLogoutPermission(); });
     BindTouch("gearBtn", [this] { SetShown(Find("settingPopup"), true); });
     BindTouch("limitBtn", [this] { OnLimitOrNoLimit(); });
 
-    // Ways to play and the artwork popup.
+    // Ways to play, the artwork popup and the sign-out.
     BindTouch("privateTableBtn", [this] { SetShown(Find("setPrivateTablePopup"), true); });
     artwork_->Bind();
     tableEntry_->Bind();
+    signOut_->Bind();
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
     Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
-    Bind("logOutPermissionPopupYesBtn", [this] { OnLogoutOKBtn(); });
-    Bind("logOutPermissionPopupNoBtn", [this] { HideLogoutPermissionPopup(); });
     for (const char* popup :
          {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup", "setPrivateTablePopup",
           "termsAndConditionsPopup", "helpAndSupportsPopup", "howToPlayPopup", "learnAllVariationsPopup",
@@ -149,7 +152,7 @@ void ViewLobbyScreen::Awake() {
             if (e.button && e.name.ends_with("CloseBtn")) e.button->onClick = [p] { p->SetActive(false); };
         });
     }
-    for (Element* p : {successPopup, logOutPermissionPopup, dailyRewardPopup}) SetShown(p, false);
+    for (Element* p : {successPopup, dailyRewardPopup}) SetShown(p, false);
 }
 
 void ViewLobbyScreen::Start() {
@@ -343,57 +346,8 @@ void ViewLobbyScreen::UnlockBuyVariation(const Json&) {}
 
 // ---- Logout
 
-void ViewLobbyScreen::OnLogoutPermission() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    SetShown(Find("pvtTableInvitationsPopup"), false);
-    ShowLogoutPermissionPopup();
-}
-
-void ViewLobbyScreen::ShowLogoutPermissionPopup() {
-    SetShown(logOutPermissionPopup, true);
-}
-
-void ViewLobbyScreen::HideLogoutPermissionPopup() {
-    SetShown(logOutPermissionPopup, false);
-    SetShown(internetConnectivityPopup, false);
-}
-
-void ViewLobbyScreen::OnLogoutOKBtn() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    HideLogoutPermissionPopup();
-    OnLogout();
-}
-
-void ViewLobbyScreen::ResetLogedoutUserData() {
-    GLOBALS& g = app_.globals();
-    SettingsStore& store = g.store();
-    g.sessionToken.Clear();
-    if (Get(store, keys::userLastClickedBtnType) == "fbBtn") {
-        Set(store, keys::userLastClickedBtnType, "");
-        Set(store, keys::currentGuestProfilePicValue, keys::kDefaultGuestProfilePic);
-        Set(store, keys::myAvatarUrl, keys::kDefaultGuestProfilePic);
-        g.myAvatar = Picture{std::string(keys::kDefaultGuestProfilePic), {}};
-        ShowGuestProfilePicture(std::string(keys::kDefaultGuestProfilePic));
-        store.DeleteKey(keys::isSetCustomAvatar.name);
-    }
-    g.myPlayerIndex = 0;
-    if (auto* m = MySocketManager::instance) m->ResetSocketManagers();
-    RefreshScreenUI();
-}
-
 void ViewLobbyScreen::OnLogout() {
-    GLOBALS& g = app_.globals();
-    if (!g.CheckingForInternetConnectivity()) return;
-    ResetLogedoutUserData();
-    Set(g.store(), keys::isLogoutBtnPressed, 1);
-    Set(g.store(), keys::isSelect, 0);
-    g.currentScreenName = ScreenName::LaunchScreen;
-    if (auto* vc = ViewController::instance; vc && vc->viewLaunchScreen) {
-        vc->currentView = vc->viewLaunchScreen;
-        vc->viewLaunchScreen->Show();
-    }
-    if (auto* m = MySocketManager::instance) m->DisconnectMyGlobalSocket();
-    Show();
+    signOut_->OnLogout();
 }
 
 // ---- Focus

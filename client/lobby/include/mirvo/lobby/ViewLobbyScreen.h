@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "mirvo/core/UIView.h"
 #include "mirvo/lobby/parts/ArtworkPart.h"
+#include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
 #include "mirvo/net/Receivers.h"
 
@@ -17,7 +17,9 @@ namespace mirvo {
 class ViewGamePlayScreen;
 
 // The lobby screen: the user's name, picture and balance, the three ways to play, limit or no-limit stakes,
-// the table and deck artwork, and the seat request that leads to a table.
+// the table and deck artwork, and the seat request that leads to a table. The artwork popup, the table
+// entry and the sign-out are parts the screen composes; the screen keeps what other screens, the net layer
+// and the tools call, and forwards it.
 class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver {
   public:
     static ViewLobbyScreen* instance;
@@ -53,6 +55,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     // ---- The parts
     ArtworkPart& artwork() { return *artwork_; }
     TableEntryPart& tableEntry() { return *tableEntry_; }
+    SignOutPart& signOut() { return *signOut_; }
 
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
@@ -68,14 +71,8 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void RefreshPvtTableInvitationCount(int count) override;
     void HandlePvtTableResponseACK(const Json& res) override;
     void UnlockBuyVariation(const Json& res) override;
+    // SignOutPart's.
     void OnLogout() override;
-
-    // ---- Logout
-    void OnLogoutPermission();
-    void ShowLogoutPermissionPopup();
-    void HideLogoutPermissionPopup();
-    void OnLogoutOKBtn();
-    void ResetLogedoutUserData();
 
     // ---- Focus: the countdowns lose the seconds spent in the background
     void OnApplicationFocus(bool hasFocus);
@@ -129,7 +126,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     Element* lobbyBackgroundParticles = nullptr;
     Element* successPopup = nullptr;
     Element* successPopupMsgText = nullptr;
-    Element* logOutPermissionPopup = nullptr;
     Element* dailyRewardPopup = nullptr;
 
   private:
@@ -145,6 +141,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     std::unique_ptr<PartsContext> parts_;
     std::unique_ptr<ArtworkPart> artwork_;
     std::unique_ptr<TableEntryPart> tableEntry_;
+    std::unique_ptr<SignOutPart> signOut_;
 };
 
 }  // namespace mirvo

@@ -44,6 +44,17 @@ class LobbyContext {
     virtual void ShowSuccessPopup(const std::string& message) = 0;
 };
 
+// The lobby's own header and showing, as a flow that signs the user out asks for them.
+class LobbyScreenView {
+  public:
+    virtual ~LobbyScreenView() = default;
+    // Draws the user's name, balance and picture.
+    virtual void RefreshScreenUI() = 0;
+    virtual void ShowGuestProfilePicture(const std::string& pictureName) = 0;
+    // Shows the lobby screen.
+    virtual void ShowLobby() = 0;
+};
+
 // The table screen as the table entry seats the user there. Each call does nothing without a table screen.
 class TableSeating {
   public:

@@ -478,6 +478,49 @@ TEST_F(LobbyTest, LogoutForgetsTheTokenAndTheArtworkChoice) {
     EXPECT_FALSE(lobby->acceptsTouches);
 }
 
+TEST_F(LobbyTest, SignOutAsksFirstAndASocialAccountLeavesItsPictureBehind) {
+    // Offline the power button only tells the user.
+    device.SetOnline(false);
+    Click("guestPowerBtn");
+    EXPECT_FALSE(Shown("logOutPermissionPopup"));
+    EXPECT_TRUE(Shown("internetConnectivityPopup"));
+
+    // The popup comes over the invitations. "Yes" while offline keeps it open under the no-internet popup;
+    // "no" takes both away.
+    device.SetOnline(true);
+    lobby->Find("pvtTableInvitationsPopup")->SetActive(true);
+    Click("guestPowerBtn");
+    EXPECT_TRUE(Shown("logOutPermissionPopup"));
+    EXPECT_FALSE(Shown("pvtTableInvitationsPopup"));
+    device.SetOnline(false);
+    Click("logOutPermissionPopupYesBtn");
+    EXPECT_TRUE(Shown("logOutPermissionPopup"));
+    EXPECT_TRUE(Shown("internetConnectivityPopup"));
+    device.SetOnline(true);
+    Click("logOutPermissionPopupNoBtn");
+    EXPECT_FALSE(Shown("logOutPermissionPopup"));
+    EXPECT_FALSE(Shown("internetConnectivityPopup"));
+    EXPECT_EQ(g->currentScreenName, ScreenName::LobbyScreen);
+
+    // A social account's picture and custom avatar go with it; the seat is forgotten.
+    const std::string guestPic(keys::kDefaultGuestProfilePic);
+    Set(store, keys::userLastClickedBtnType, "fbBtn");
+    Set(store, keys::myAvatarUrl, "https://graph.example.test/42.png");
+    Set(store, keys::isSetCustomAvatar, 1);
+    g->myPlayerIndex = 3;
+    lobby->Show();
+    Click("fbPowerBtn");
+    Click("logOutPermissionPopupYesBtn");
+    EXPECT_EQ(Get(store, keys::userLastClickedBtnType), "");
+    EXPECT_EQ(Get(store, keys::currentGuestProfilePicValue), guestPic);
+    EXPECT_EQ(Get(store, keys::myAvatarUrl), guestPic);
+    EXPECT_FALSE(store.HasKey(keys::isSetCustomAvatar.name));
+    EXPECT_EQ(g->myAvatar.sprite, guestPic);
+    EXPECT_EQ(lobby->Find("userProfilePicLobbyScreen")->image->sprite, guestPic);
+    EXPECT_EQ(g->myPlayerIndex, 0);
+    EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
+}
+
 // The global channel's balance events: the wallet holds the balance, the lobby draws it.
 TEST_F(LobbyTest, TheGlobalChannelsBalancesAreDrawnFromTheWallet) {
     auto event = [this](const char* name, const char* args) {

@@ -103,7 +103,7 @@ void PlayDriver::Step() {
     }
     switch (phase_) {
         case Phase::Joining: {
-            if (lobby_.selectTablePopup && lobby_.selectTablePopup->active) {
+            if (Element* artwork = lobby_.Find("selectTablePopup"); artwork && artwork->active) {
                 Tap(lobby_.Find("playTeenPattiBtn"));
                 return;
             }
@@ -112,7 +112,7 @@ void PlayDriver::Step() {
                 Fail("no seat: " + (t && t->text ? t->text->text : std::string()));
                 return;
             }
-            if (lobby_.getMoreChipsPopup && lobby_.getMoreChipsPopup->active) {
+            if (Element* chips = lobby_.Find("getMoreChipsPopup"); chips && chips->active) {
                 Fail("not enough chips for the boot");
                 return;
             }

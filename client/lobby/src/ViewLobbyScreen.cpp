@@ -1,10 +1,7 @@
 #include "mirvo/lobby/ViewLobbyScreen.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 
-#include "mirvo/core/Decode.h"
 #include "mirvo/core/MultiLangualManager.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/core/ViewController.h"
@@ -17,49 +14,65 @@ namespace mirvo {
 namespace {
 
 constexpr const char* kPunchPowerBtnInvoke = "PunchPowerBtn";
-constexpr const char* kSeatReplyInvoke = "SeatReply";
 constexpr const char* kHideDailyRewardInvoke = "HideDailyRewardPopup";
 // The daily-reward popup goes away by itself after this long.
 constexpr double kDailyRewardPopupSeconds = 10.0;
-constexpr int kArtworkCount = 4;
-
-// A button named by its number ("1", "2", ...); 0 when the name is not a number.
-int ButtonNumber(const Element* button) {
-    if (!button) return 0;
-    int n = 0;
-    const std::string& s = button->name;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    return ec == std::errc() && end == s.data() + s.size() ? n : 0;
-}
-
-// A table id or player index of a reply: a whole number that fits the session's 32-bit fields.
-std::optional<std::int32_t> Int32Field(const Json& object, std::string_view key) {
-    const Json* v = json::Find(object, key);
-    if (!v || !(v->is_number_integer() || v->is_string())) return std::nullopt;
-    std::int64_t n = 0;
-    if (v->is_number_integer()) {
-        n = json::AsInt(*v);
-    } else {
-        const std::string& s = v->get_ref<const std::string&>();
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    }
-    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(n);
-}
-
 }  // namespace
 
 ViewLobbyScreen* ViewLobbyScreen::instance = nullptr;
 
-ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
-    : UIViewWithPopups(app, "lobby.json", "ViewLobbyScreen", ScreenName::LobbyScreen) {
-    instance = this;
-    for (int n = 1; n <= kArtworkCount; ++n) {
-        tableSpriteList.push_back(Picture{"Table" + std::to_string(n), {}});
-        deckSpriteList.push_back(Picture{"Deck" + std::to_string(n), {}});
+// The screen as its parts see it.
+class ViewLobbyScreen::PartsContext final : public LobbyContext, public LobbyScreenView, public TableSeating {
+  public:
+    explicit PartsContext(ViewLobbyScreen& screen) : screen_(screen) {}
+
+    GLOBALS& Globals() const override { return screen_.app_.globals(); }
+    MainLoop& Loop() const override { return screen_.loop_; }
+    Element* Find(std::string_view name) const override { return screen_.Find(name); }
+    void Bind(std::string_view name, std::function<void()> onClick) override {
+        screen_.Bind(name, std::move(onClick));
     }
+    void BindTouch(Element* button, std::function<void()> onClick) override {
+        screen_.BindTouch(button, std::move(onClick));
+    }
+    MySocketManager* Net() const override { return MySocketManager::instance; }
+    std::string Msg(MessageCode code) const override { return screen_.app_.globals().GetLangMessage(code); }
+    bool Online() override { return screen_.app_.globals().CheckingForInternetConnectivity(); }
+    void ShowLoadingPopup() override { screen_.ShowLoadingPopup(); }
+    void HideLoadingPopup() override { screen_.HideLoadingPopup(); }
+    void OfferRetry(const std::string& message, std::function<void()> retry) override {
+        screen_.OfferRetry(message, std::move(retry));
+    }
+    void ShowSuccessPopup(const std::string& message) override { screen_.ShowSuccessPopup(message); }
+
+    void RefreshScreenUI() override { screen_.RefreshScreenUI(); }
+    void ShowGuestProfilePicture(const std::string& pictureName) override {
+        screen_.ShowGuestProfilePicture(pictureName);
+    }
+    void ShowLobby() override { screen_.Show(); }
+
+    bool HasTable() const override { return screen_.Table() != nullptr; }
+    void SeatInEmptySeat() override {
+        if (ViewGamePlayScreen* table = screen_.Table()) table->FindEmptySeatAndSeatInPlayer();
+    }
+    void DisplayDealerMessage(const std::string& text) override {
+        if (ViewGamePlayScreen* table = screen_.Table()) table->DisplayDealerMessage(text, "", "");
+    }
+    void OfferDirectToLobby() override {
+        if (ViewGamePlayScreen* table = screen_.Table()) table->leaving().OfferDirectToLobby();
+    }
+
+  private:
+    ViewLobbyScreen& screen_;
+};
+
+ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
+    : UIViewWithPopups(app, "lobby.json", "ViewLobbyScreen", ScreenName::LobbyScreen),
+      parts_(std::make_unique<PartsContext>(*this)),
+      artwork_(std::make_unique<ArtworkPart>(*parts_)),
+      tableEntry_(std::make_unique<TableEntryPart>(*parts_, *parts_, *artwork_)),
+      signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)) {
+    instance = this;
 }
 
 ViewLobbyScreen::~ViewLobbyScreen() {
@@ -94,14 +107,8 @@ void ViewLobbyScreen::Awake() {
     limitBtnSetPrivateTable = f("limitBtnSetPrivateTable");
     noLimitBtnSetPrivateTable = f("noLimitBtnSetPrivateTable");
     lobbyBackgroundParticles = f("lobbyBackgroundParticles");
-    selectTablePopup = f("selectTablePopup");
-    selectedTableBorder = f("selectedTableBorder");
-    selectedDeckBorder = f("selectedDeckBorder");
-    getMoreChipsPopup = f("getMoreChipsPopup");
-    getMoreChipsMsgText = f("getMoreChipsMsgText");
     successPopup = f("successPopup");
     successPopupMsgText = f("successPopupMsgText");
-    logOutPermissionPopup = f("logOutPermissionPopup");
     dailyRewardPopup = f("dailyRewardPopup");
 
     GLOBALS& g = app_.globals();
@@ -123,35 +130,18 @@ void ViewLobbyScreen::Awake() {
             BindTouch(child.get(), [this, code] { OnLanguageBtn(code); });
         }
     }
-    for (Element* b : {guestPowerBtn, signInPowerBtn, fbPowerBtn})
-        BindTouch(b, [this] { OnLogoutPermission(); });
-    BindTouch("getMoreChipsBtn", [this] { OnGetMoreChips(); });
     BindTouch("gearBtn", [this] { SetShown(Find("settingPopup"), true); });
     BindTouch("limitBtn", [this] { OnLimitOrNoLimit(); });
 
-    // Ways to play.
-    BindTouch("pureTeenPattiBtn", [this] { OnPureTeenPattiNow(); });
-    BindTouch("variationsBtn", [this] { OnPlayTeenPattiForVariation(); });
+    // Ways to play, the artwork popup and the sign-out.
     BindTouch("privateTableBtn", [this] { SetShown(Find("setPrivateTablePopup"), true); });
-
-    // Artwork popup.
-    if (Element* row = f("tableBtns")) {
-        for (const auto& b : row->children())
-            if (ButtonNumber(b.get()) > 0) BindTouch(b.get(), [this, e = b.get()] { OnSelectTable(e); });
-    }
-    if (Element* row = f("deckBtns")) {
-        for (const auto& b : row->children())
-            if (ButtonNumber(b.get()) > 0) BindTouch(b.get(), [this, e = b.get()] { OnSelectDeck(e); });
-    }
-    BindTouch("playTeenPattiBtn", [this] { OnPlayTeenPatti(); });
-    BindTouch("selectTableBoxCloseBtn", [this] { HideSelectTablePopup(); });
+    artwork_->Bind();
+    tableEntry_->Bind();
+    signOut_->Bind();
 
     // Popups.
-    Bind("getMoreChipsBoxCloseBtn", [this] { HideGetMoreChipsPopup(); });
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
     Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
-    Bind("logOutPermissionPopupYesBtn", [this] { OnLogoutOKBtn(); });
-    Bind("logOutPermissionPopupNoBtn", [this] { HideLogoutPermissionPopup(); });
     for (const char* popup :
          {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup", "setPrivateTablePopup",
           "termsAndConditionsPopup", "helpAndSupportsPopup", "howToPlayPopup", "learnAllVariationsPopup",
@@ -162,9 +152,7 @@ void ViewLobbyScreen::Awake() {
             if (e.button && e.name.ends_with("CloseBtn")) e.button->onClick = [p] { p->SetActive(false); };
         });
     }
-    for (Element* p :
-         {selectTablePopup, getMoreChipsPopup, successPopup, logOutPermissionPopup, dailyRewardPopup})
-        SetShown(p, false);
+    for (Element* p : {successPopup, dailyRewardPopup}) SetShown(p, false);
 }
 
 void ViewLobbyScreen::Start() {
@@ -284,7 +272,7 @@ void ViewLobbyScreen::OnLanguageBtn(const std::string& langCode) {
     SetDefaultLanguageUI(langCode);
 }
 
-// ---- Limit and artwork
+// ---- Limit
 
 void ViewLobbyScreen::OnLimitOrNoLimit() {
     GLOBALS& g = app_.globals();
@@ -292,218 +280,6 @@ void ViewLobbyScreen::OnLimitOrNoLimit() {
     Set(g.store(), keys::currGameIsLimitTable, g.currGameIsLimitTable ? 1 : 0);
     if (limitBtn) limitBtn->Image().sprite = g.currGameIsLimitTable ? limitBtnSprite : noLimitBtnSprite;
     if (auto* lang = MultiLangualManager::instance) lang->ConvertLimitBtnImageDataByLanguage();
-}
-
-void ViewLobbyScreen::OnSelectTable(Element* button) {
-    const int n = ButtonNumber(button);
-    if (n < 1 || n > static_cast<int>(tableSpriteList.size())) return;
-    GLOBALS& g = app_.globals();
-    g.selectedTableNum = n;
-    g.selectedTableForGameplay = tableSpriteList[static_cast<std::size_t>(n - 1)];
-    if (selectedTableBorder) selectedTableBorder->position = button->position;
-    Set(g.store(), keys::table, n);
-}
-
-void ViewLobbyScreen::OnSelectDeck(Element* button) {
-    const int n = ButtonNumber(button);
-    if (n < 1 || n > static_cast<int>(deckSpriteList.size())) return;
-    GLOBALS& g = app_.globals();
-    g.selectedDeckNum = n;
-    g.selectedDeckForGameplay = deckSpriteList[static_cast<std::size_t>(n - 1)];
-    if (selectedDeckBorder) selectedDeckBorder->position = button->position;
-    Set(g.store(), keys::deck, n);
-}
-
-void ViewLobbyScreen::AutomaticOnSelectTable(int tableNum) {
-    // Nothing stored (0), or a number the artwork list lacks, is table 1.
-    if (tableNum < 2 || tableNum > static_cast<int>(tableSpriteList.size())) tableNum = 1;
-    GLOBALS& g = app_.globals();
-    g.selectedTableNum = tableNum;
-    if (!tableSpriteList.empty())
-        g.selectedTableForGameplay = tableSpriteList[static_cast<std::size_t>(tableNum - 1)];
-}
-
-void ViewLobbyScreen::AutomaticOnSelectDeck(int deckNum) {
-    if (deckNum < 2 || deckNum > static_cast<int>(deckSpriteList.size())) deckNum = 1;
-    GLOBALS& g = app_.globals();
-    g.selectedDeckNum = deckNum;
-    if (!deckSpriteList.empty())
-        g.selectedDeckForGameplay = deckSpriteList[static_cast<std::size_t>(deckNum - 1)];
-}
-
-void ViewLobbyScreen::ShowSelectTablePopup() {
-    // The popup opens on the remembered artwork (table and deck 1 the first time), so a play without a
-    // choice still names real artwork.
-    GLOBALS& g = app_.globals();
-    AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
-    AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
-    if (Element* b = Find("tableBtns/" + std::to_string(g.selectedTableNum)); b && selectedTableBorder)
-        selectedTableBorder->position = b->position;
-    if (Element* b = Find("deckBtns/" + std::to_string(g.selectedDeckNum)); b && selectedDeckBorder)
-        selectedDeckBorder->position = b->position;
-    SetShown(selectTablePopup, true);
-}
-
-void ViewLobbyScreen::HideSelectTablePopup() {
-    SetShown(selectTablePopup, false);
-}
-
-// ---- Playing
-
-void ViewLobbyScreen::OnPureTeenPattiNow() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    SelectTableOrPlayTeenPatti(GameMode::PureTeenPatti);
-}
-
-void ViewLobbyScreen::OnPlayTeenPattiForVariation() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
-}
-
-void ViewLobbyScreen::SelectTableOrPlayTeenPatti(GameMode mode) {
-    GLOBALS& g = app_.globals();
-    g.gameMode = mode;
-    if (Get(g.store(), keys::isSelect) == 0) {
-        ShowSelectTablePopup();
-        return;
-    }
-    AutomaticOnSelectDeck(static_cast<int>(Get(g.store(), keys::deck)));
-    AutomaticOnSelectTable(static_cast<int>(Get(g.store(), keys::table)));
-    OnPlayTeenPatti();
-}
-
-void ViewLobbyScreen::OnPlayTeenPatti() {
-    GLOBALS& g = app_.globals();
-    if (!g.CheckingForInternetConnectivity()) return;
-    switch (g.gameMode) {
-        case GameMode::PureTeenPatti:
-            g.currSelectedVariationDealCardCount = kStandardDealCardCount;
-            OnCreateOrJoinTable();
-            break;
-        case GameMode::VariationsDhamaal:
-            OnCreateOrJoinTableWithVariation();
-            break;
-        case GameMode::PrivateYaarDost:
-            OnCreateOrJoinTable();
-            break;
-    }
-    Set(g.store(), keys::isSelect, 1);
-    HideSelectTablePopup();
-}
-
-std::vector<std::pair<std::string, std::string>> ViewLobbyScreen::SeatRequestFields(
-    bool withVariation) const {
-    const GLOBALS& g = app_.globals();
-    auto n = [](std::int64_t v) { return std::to_string(v); };
-    std::vector<std::pair<std::string, std::string>> form;
-    form.emplace_back("userId", n(g.myUserId));
-    form.emplace_back("variationId", withVariation ? g.currSelectedVariationCode : n(kStandardVariationId));
-    form.emplace_back("gameMode", withVariation ? "VariationsDhamaal" : ToString(g.gameMode));
-    form.emplace_back("tableNum", n(withVariation ? 1 : g.selectedTableNum));
-    form.emplace_back("deckNum", n(withVariation ? 1 : g.selectedDeckNum));
-    form.emplace_back("maxBlind", n(g.currGameMaxBlind));
-    form.emplace_back("bootAmount", n(g.currGameBootAmount));
-    form.emplace_back("maxBet", n(g.currGameMaxBet));
-    form.emplace_back("potLimit", n(g.currGamePotLimit));
-    form.emplace_back("isLimit", g.currGameIsLimitTable ? "1" : "0");
-    if (!withVariation) form.emplace_back("fb_email", g.myEmail);
-    return form;
-}
-
-void ViewLobbyScreen::OnCreateOrJoinTable() {
-    SendSeatRequest(false);
-}
-
-void ViewLobbyScreen::OnCreateOrJoinTableWithVariation() {
-    // Without a variation chosen in the catalogue, the first one the user may play.
-    GLOBALS& g = app_.globals();
-    if (g.currSelectedVariationCode.empty()) {
-        for (const VariationsData& v : g.allVariationsDataList) {
-            if (v.lockStatus == "Locked" || v.variationCode.empty()) continue;
-            g.currSelectedVariationCode = v.variationCode;
-            g.currSelectedVariationName = v.variationName;
-            g.currSelectedVairationDealType = v.dealType;
-            g.currSelectedVariationDealCardCount = v.dealCardCount;
-            break;
-        }
-    }
-    SendSeatRequest(true);
-}
-
-bool ViewLobbyScreen::CheckForEnoughBalance(Chips amount) {
-    if (app_.globals().myBalance >= amount) return true;
-    ShowGetMoreChipsPopup();
-    return false;
-}
-
-void ViewLobbyScreen::SendSeatRequest(bool withVariation) {
-    GLOBALS& g = app_.globals();
-    if (!CheckForEnoughBalance(g.currGameBootAmount)) {
-        g.logger().Write("You Don't Have Enough Balance...");
-        if (getMoreChipsMsgText) getMoreChipsMsgText->SetText(g.GetLangMessage("not_enough_balance"_msg));
-        return;
-    }
-    WebRequest request{.method = HttpRequest::Method::Post,
-                       .path = "me/getTable",
-                       .form = SeatRequestFields(withVariation),
-                       .authorized = true,
-                       .handlingDelay = 0};
-    g.web().Send(request, [this, withVariation](const WebReply& reply) {
-        // The variations request makes sure the catalogue is there before the table needs it.
-        if (withVariation && app_.globals().allVariationsDataList.empty()) app_.globals().GetVariationsData();
-        loop_.Invoke(this, kSeatReplyInvoke, kReplyHandlingDelay,
-                     [this, reply, withVariation] { OnSeatReply(reply, withVariation); });
-    });
-    ShowLoadingPopup();
-}
-
-void ViewLobbyScreen::OnSeatReply(const WebReply& reply, bool withVariation) {
-    GLOBALS& g = app_.globals();
-    if (reply.failed) {
-        // Already in the platform log; the user may try again.
-        OfferRetry(g.GetLangMessage("table_join_failed"_msg),
-                   [this, withVariation] { SendSeatRequest(withVariation); });
-        return;
-    }
-    const auto tableId = Int32Field(reply.data, "table_id");
-    const auto playerIndex = Int32Field(reply.data, "playerIndex");
-    if (!reply.status || !tableId || *tableId <= 0 || !playerIndex) {
-        HideLoadingPopup();
-        std::string text = reply.status ? std::string() : g.GetLangMessage(reply.message);
-        if (text.empty()) text = g.GetLangMessage("table_join_failed"_msg);
-        ShowSuccessPopup(text);
-        return;
-    }
-    g.runningGameTableId = *tableId;
-    g.myPlayerIndex = *playerIndex;
-    if (auto* m = MySocketManager::instance) m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
-    if (ViewGamePlayScreen* table = Table()) table->FindEmptySeatAndSeatInPlayer();
-    WelcomeAtTable();
-    if (!withVariation) {
-        if (ViewGamePlayScreen* table = Table()) table->leaving().OfferDirectToLobby();
-    }
-}
-
-void ViewLobbyScreen::WelcomeAtTable() {
-    GLOBALS& g = app_.globals();
-    ViewGamePlayScreen* table = Table();
-    if (!table) return;
-    table->DisplayDealerMessage(g.GetLangMessage("welcome_@@_wait_untill_start_new_round"_msg,
-                                                 MessageArgs{.firstUser = g.myUserName}),
-                                "", "");
-}
-
-void ViewLobbyScreen::OnGetMoreChips() {
-    if (getMoreChipsMsgText) getMoreChipsMsgText->SetText("");
-    ShowGetMoreChipsPopup();
-}
-
-void ViewLobbyScreen::ShowGetMoreChipsPopup() {
-    SetShown(getMoreChipsPopup, true);
-}
-
-void ViewLobbyScreen::HideGetMoreChipsPopup() {
-    SetShown(getMoreChipsPopup, false);
 }
 
 // ---- Moving between the lobby and the table
@@ -520,24 +296,7 @@ void ViewLobbyScreen::GoToGamePlayScreen() {
 }
 
 void ViewLobbyScreen::HandleChangeTableResponse(const Json& changedTableData) {
-    GLOBALS& g = app_.globals();
-    const auto tableId = Int32Field(changedTableData, "table_id");
-    const auto playerIndex = Int32Field(changedTableData, "playerIndex");
-    if (!tableId || *tableId <= 0 || !playerIndex) {
-        g.logger().Write("changeTable without a usable table_id and playerIndex: " +
-                         json::Dump(changedTableData));
-        return;
-    }
-    MySocketManager* m = MySocketManager::instance;
-    if (m) m->DisconnectMySocket();
-    g.runningGameTableId = *tableId;
-    g.myPlayerIndex = *playerIndex;
-    if (m) {
-        m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
-        m->SendMyPlayerUserIdToServer(g.myUserId, g.myPlayerIndex, g.myUserName, g.myBalance, g.myAvatarUrl,
-                                      false);
-    }
-    WelcomeAtTable();
+    tableEntry_->HandleChangeTableResponse(changedTableData);
 }
 
 // ---- Balance and rewards from the lobby channel
@@ -587,57 +346,8 @@ void ViewLobbyScreen::UnlockBuyVariation(const Json&) {}
 
 // ---- Logout
 
-void ViewLobbyScreen::OnLogoutPermission() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    SetShown(Find("pvtTableInvitationsPopup"), false);
-    ShowLogoutPermissionPopup();
-}
-
-void ViewLobbyScreen::ShowLogoutPermissionPopup() {
-    SetShown(logOutPermissionPopup, true);
-}
-
-void ViewLobbyScreen::HideLogoutPermissionPopup() {
-    SetShown(logOutPermissionPopup, false);
-    SetShown(internetConnectivityPopup, false);
-}
-
-void ViewLobbyScreen::OnLogoutOKBtn() {
-    if (!app_.globals().CheckingForInternetConnectivity()) return;
-    HideLogoutPermissionPopup();
-    OnLogout();
-}
-
-void ViewLobbyScreen::ResetLogedoutUserData() {
-    GLOBALS& g = app_.globals();
-    SettingsStore& store = g.store();
-    g.sessionToken.Clear();
-    if (Get(store, keys::userLastClickedBtnType) == "fbBtn") {
-        Set(store, keys::userLastClickedBtnType, "");
-        Set(store, keys::currentGuestProfilePicValue, keys::kDefaultGuestProfilePic);
-        Set(store, keys::myAvatarUrl, keys::kDefaultGuestProfilePic);
-        g.myAvatar = Picture{std::string(keys::kDefaultGuestProfilePic), {}};
-        ShowGuestProfilePicture(std::string(keys::kDefaultGuestProfilePic));
-        store.DeleteKey(keys::isSetCustomAvatar.name);
-    }
-    g.myPlayerIndex = 0;
-    if (auto* m = MySocketManager::instance) m->ResetSocketManagers();
-    RefreshScreenUI();
-}
-
 void ViewLobbyScreen::OnLogout() {
-    GLOBALS& g = app_.globals();
-    if (!g.CheckingForInternetConnectivity()) return;
-    ResetLogedoutUserData();
-    Set(g.store(), keys::isLogoutBtnPressed, 1);
-    Set(g.store(), keys::isSelect, 0);
-    g.currentScreenName = ScreenName::LaunchScreen;
-    if (auto* vc = ViewController::instance; vc && vc->viewLaunchScreen) {
-        vc->currentView = vc->viewLaunchScreen;
-        vc->viewLaunchScreen->Show();
-    }
-    if (auto* m = MySocketManager::instance) m->DisconnectMyGlobalSocket();
-    Show();
+    signOut_->OnLogout();
 }
 
 // ---- Focus

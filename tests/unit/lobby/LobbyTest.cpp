@@ -209,7 +209,7 @@ TEST_F(LobbyTest, TheArtworkPopupComesFirstAndItsChoiceIsRemembered) {
     EXPECT_EQ(g->selectedDeckNum, 2);
     // A stored number the artwork lacks is number 1 as well.
     Set(store, keys::deck, 99);
-    lobby->AutomaticOnSelectDeck(99);
+    lobby->artwork().AutomaticOnSelectDeck(99);
     EXPECT_EQ(g->selectedDeckNum, 1);
 }
 
@@ -261,11 +261,11 @@ TEST_F(LobbyTest, TheSeatRequestCarriesTheModeAndTheStakes) {
     open.variationCode = "2";
     open.lockStatus = "Unlocked";
     g->allVariationsDataList = {locked, open};
-    lobby->SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
+    lobby->tableEntry().SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
     EXPECT_EQ(LastSeatRequest()->form[1], (std::pair<std::string, std::string>{"variationId", "2"}));
 
     // A private table is asked for as the standard one, under its own name.
-    lobby->SelectTableOrPlayTeenPatti(GameMode::PrivateYaarDost);
+    lobby->tableEntry().SelectTableOrPlayTeenPatti(GameMode::PrivateYaarDost);
     EXPECT_EQ(LastSeatRequest()->form[2],
               (std::pair<std::string, std::string>{"gameMode", "PrivateYaarDost"}));
     EXPECT_EQ(LastSeatRequest()->form.back().first, "fb_email");
@@ -476,6 +476,49 @@ TEST_F(LobbyTest, LogoutForgetsTheTokenAndTheArtworkChoice) {
     EXPECT_EQ(Get(store, keys::isLogoutBtnPressed), 0) << "the lobby's Show runs last";
     EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
     EXPECT_FALSE(lobby->acceptsTouches);
+}
+
+TEST_F(LobbyTest, SignOutAsksFirstAndASocialAccountLeavesItsPictureBehind) {
+    // Offline the power button only tells the user.
+    device.SetOnline(false);
+    Click("guestPowerBtn");
+    EXPECT_FALSE(Shown("logOutPermissionPopup"));
+    EXPECT_TRUE(Shown("internetConnectivityPopup"));
+
+    // The popup comes over the invitations. "Yes" while offline keeps it open under the no-internet popup;
+    // "no" takes both away.
+    device.SetOnline(true);
+    lobby->Find("pvtTableInvitationsPopup")->SetActive(true);
+    Click("guestPowerBtn");
+    EXPECT_TRUE(Shown("logOutPermissionPopup"));
+    EXPECT_FALSE(Shown("pvtTableInvitationsPopup"));
+    device.SetOnline(false);
+    Click("logOutPermissionPopupYesBtn");
+    EXPECT_TRUE(Shown("logOutPermissionPopup"));
+    EXPECT_TRUE(Shown("internetConnectivityPopup"));
+    device.SetOnline(true);
+    Click("logOutPermissionPopupNoBtn");
+    EXPECT_FALSE(Shown("logOutPermissionPopup"));
+    EXPECT_FALSE(Shown("internetConnectivityPopup"));
+    EXPECT_EQ(g->currentScreenName, ScreenName::LobbyScreen);
+
+    // A social account's picture and custom avatar go with it; the seat is forgotten.
+    const std::string guestPic(keys::kDefaultGuestProfilePic);
+    Set(store, keys::userLastClickedBtnType, "fbBtn");
+    Set(store, keys::myAvatarUrl, "https://graph.example.test/42.png");
+    Set(store, keys::isSetCustomAvatar, 1);
+    g->myPlayerIndex = 3;
+    lobby->Show();
+    Click("fbPowerBtn");
+    Click("logOutPermissionPopupYesBtn");
+    EXPECT_EQ(Get(store, keys::userLastClickedBtnType), "");
+    EXPECT_EQ(Get(store, keys::currentGuestProfilePicValue), guestPic);
+    EXPECT_EQ(Get(store, keys::myAvatarUrl), guestPic);
+    EXPECT_FALSE(store.HasKey(keys::isSetCustomAvatar.name));
+    EXPECT_EQ(g->myAvatar.sprite, guestPic);
+    EXPECT_EQ(lobby->Find("userProfilePicLobbyScreen")->image->sprite, guestPic);
+    EXPECT_EQ(g->myPlayerIndex, 0);
+    EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
 }
 
 // The global channel's balance events: the wallet holds the balance, the lobby draws it.

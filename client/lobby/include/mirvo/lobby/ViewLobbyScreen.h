@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "mirvo/core/UIView.h"
-#include "mirvo/core/WebService.h"
+#include "mirvo/lobby/parts/ArtworkPart.h"
+#include "mirvo/lobby/parts/SignOutPart.h"
+#include "mirvo/lobby/parts/TableEntryPart.h"
 #include "mirvo/net/Receivers.h"
 
 namespace mirvo {
@@ -15,7 +17,9 @@ namespace mirvo {
 class ViewGamePlayScreen;
 
 // The lobby screen: the user's name, picture and balance, the three ways to play, limit or no-limit stakes,
-// the table and deck artwork, and the seat request that leads to a table.
+// the table and deck artwork, and the seat request that leads to a table. The artwork popup, the table
+// entry and the sign-out are parts the screen composes; the screen keeps what other screens, the net layer
+// and the tools call, and forwards it.
 class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver {
   public:
     static ViewLobbyScreen* instance;
@@ -24,10 +28,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     static constexpr double kPowerBtnPunchDelay = 0.3;
     // Punch of the header balance after a reward.
     static constexpr double kBalancePunchSeconds = 2.0;
-    // The standard game is variation 1 of the catalogue.
-    static constexpr int kStandardVariationId = 1;
-    // Cards dealt to each player in the standard game.
-    static constexpr int kStandardDealCardCount = 3;
 
     explicit ViewLobbyScreen(CoreApplication& app);
     ~ViewLobbyScreen() override;
@@ -49,33 +49,17 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void SetDefaultLanguageUI(const std::string& langCode);
     void OnLanguageBtn(const std::string& langCode);
 
-    // ---- Limit and artwork
+    // ---- Limit
     void OnLimitOrNoLimit();
-    void OnSelectTable(Element* button);
-    void OnSelectDeck(Element* button);
-    void AutomaticOnSelectTable(int tableNum);
-    void AutomaticOnSelectDeck(int deckNum);
-    void ShowSelectTablePopup();
-    void HideSelectTablePopup();
 
-    // ---- Playing
-    void OnPureTeenPattiNow();
-    void OnPlayTeenPattiForVariation();
-    void SelectTableOrPlayTeenPatti(GameMode mode);
-    void OnPlayTeenPatti();
-    // The standard and private request, and the variations request (me/getTable).
-    void OnCreateOrJoinTable();
-    void OnCreateOrJoinTableWithVariation();
-    // False (and the get-more-chips popup) when the balance is below `amount`.
-    bool CheckForEnoughBalance(Chips amount);
-    void OnGetMoreChips();
-    void ShowGetMoreChipsPopup();
-    void HideGetMoreChipsPopup();
-    // The fields of the seat request for the session's mode and stakes, in sending order.
-    std::vector<std::pair<std::string, std::string>> SeatRequestFields(bool withVariation) const;
+    // ---- The parts
+    ArtworkPart& artwork() { return *artwork_; }
+    TableEntryPart& tableEntry() { return *tableEntry_; }
+    SignOutPart& signOut() { return *signOut_; }
 
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
+    // TableEntryPart's.
     void HandleChangeTableResponse(const Json& changedTableData) override;
     void OnDailyRewards(const BalanceEvent& e) override;
     void OnChipsEditedByAdmin(const BalanceEvent& e) override;
@@ -87,14 +71,8 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void RefreshPvtTableInvitationCount(int count) override;
     void HandlePvtTableResponseACK(const Json& res) override;
     void UnlockBuyVariation(const Json& res) override;
+    // SignOutPart's.
     void OnLogout() override;
-
-    // ---- Logout
-    void OnLogoutPermission();
-    void ShowLogoutPermissionPopup();
-    void HideLogoutPermissionPopup();
-    void OnLogoutOKBtn();
-    void ResetLogedoutUserData();
 
     // ---- Focus: the countdowns lose the seconds spent in the background
     void OnApplicationFocus(bool hasFocus);
@@ -124,8 +102,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     std::int64_t lastMaximizedTime = 0;  // UTC milliseconds at the last loss of focus; 0 before the first
     std::int64_t lastMinimizedTime = 0;  // UTC milliseconds at the last return of focus
     TimeSpan diffTime{0};
-    std::vector<Picture> tableSpriteList;
-    std::vector<Picture> deckSpriteList;
     std::string limitBtnSprite = "LimitBtn_en";
     std::string noLimitBtnSprite = "NoLimitBtn_en";
     std::string filledGreenBox = "FilledGreenBox";
@@ -148,26 +124,24 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     Element* limitBtnSetPrivateTable = nullptr;
     Element* noLimitBtnSetPrivateTable = nullptr;
     Element* lobbyBackgroundParticles = nullptr;
-    Element* selectTablePopup = nullptr;
-    Element* selectedTableBorder = nullptr;
-    Element* selectedDeckBorder = nullptr;
-    Element* getMoreChipsPopup = nullptr;
-    Element* getMoreChipsMsgText = nullptr;
     Element* successPopup = nullptr;
     Element* successPopupMsgText = nullptr;
-    Element* logOutPermissionPopup = nullptr;
     Element* dailyRewardPopup = nullptr;
 
   private:
+    class PartsContext;
+
     ViewGamePlayScreen* Table() const;
     // Sets a click handler that only runs while the lobby accepts touches.
     void BindTouch(Element* e, std::function<void()> onClick);
     void BindTouch(std::string_view name, std::function<void()> onClick) { BindTouch(Find(name), onClick); }
-    void SendSeatRequest(bool withVariation);
-    void OnSeatReply(const WebReply& reply, bool withVariation);
-    void WelcomeAtTable();
     std::string BalanceText() const;
     void Punch(Element* e, float strength, double seconds);
+
+    std::unique_ptr<PartsContext> parts_;
+    std::unique_ptr<ArtworkPart> artwork_;
+    std::unique_ptr<TableEntryPart> tableEntry_;
+    std::unique_ptr<SignOutPart> signOut_;
 };
 
 }  // namespace mirvo

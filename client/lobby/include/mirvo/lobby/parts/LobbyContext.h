@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/platform/Element.h"

@@ -203,7 +203,7 @@ void PlayDriver::Step() {
 // ---- Turns
 
 void PlayDriver::TakeTurn() {
-    Player* me = table_.myPlayer;
+    Player* me = table_.seats().MyPlayer();
     // Now and then the user looks at his cards first; the panel then offers the seen stakes.
     if (me && !me->isCardSeen && !seeAsked_ && Tappable(me->cardSeeBtn) &&
         (options_.askSideShow || std::uniform_int_distribution<int>(0, 99)(rng_) < kSeeCardsPercent)) {

@@ -119,7 +119,7 @@ void ViewGamePlayScreen::ApplyHandValue(Player& p, const model::FinalHands& fina
 }
 
 void ViewGamePlayScreen::SetCards(const model::HandCards& cards) {
-    Player* me = myPlayer;
+    Player* me = seats_->MyPlayer();
     if (!me) return;
     DrawHandOnSeat(*me, cards.playerHands.value_or(std::vector<model::Card>{}));
     ApplyHandValue(*me, cards.finalHands);
@@ -213,7 +213,7 @@ void ViewGamePlayScreen::SetCardSeenImage(int id) {
 }
 
 void ViewGamePlayScreen::HideFaceUpCardsForAllPlayers() {
-    for (Player& p : allPlayers) {
+    for (Player& p : seats_->Seats()) {
         for (CardSlot& s : p.allCards.faceUpCardsList) SetShown(s.frame, false);
     }
 }
@@ -234,12 +234,13 @@ Routine ViewGamePlayScreen::CardDealingRoutine() {
         std::clamp(g.currSelectedVariationDealCardCount > 0 ? g.currSelectedVariationDealCardCount : 3, 1,
                    static_cast<int>(kMaxCards));
     while (true) {
-        const int players = std::min(numOfPlayersForCurrRound, static_cast<int>(sortedPlayersList.size()));
+        const int players =
+            std::min(numOfPlayersForCurrRound, static_cast<int>(seats_->SortedPlayers().size()));
         if (players <= 0) break;
         for (currPlayerNumForDealing = 1; currPlayerNumForDealing <= players; ++currPlayerNumForDealing) {
             const int n = currPlayerNumForDealing;
-            if (n > static_cast<int>(sortedPlayersList.size())) break;
-            Player* p = sortedPlayersList[static_cast<std::size_t>(n - 1)];
+            if (n > static_cast<int>(seats_->SortedPlayers().size())) break;
+            Player* p = seats_->SortedPlayers()[static_cast<std::size_t>(n - 1)];
             dealer_->SetLadyState("DealingCardToP" + std::to_string(p->playerSeatIndex));
             DoCardDistributionAnim(n);
             co_await WaitForSeconds{animationManager.cardThrowAnimTime};
@@ -253,8 +254,8 @@ Routine ViewGamePlayScreen::CardDealingRoutine() {
 }
 
 void ViewGamePlayScreen::DoCardDistributionAnim(int playerNum) {
-    if (playerNum < 1 || playerNum > static_cast<int>(sortedPlayersList.size())) return;
-    Player* p = sortedPlayersList[static_cast<std::size_t>(playerNum - 1)];
+    if (playerNum < 1 || playerNum > static_cast<int>(seats_->SortedPlayers().size())) return;
+    Player* p = seats_->SortedPlayers()[static_cast<std::size_t>(playerNum - 1)];
     const int dealType = app_.globals().currSelectedVairationDealType;
     const std::size_t coverIndex = dealType == 13 ? 1 : static_cast<std::size_t>(currCardNumForDealing - 1);
     Element* target = coverIndex < p->coverCard.allCoverCardsList.size()
@@ -282,7 +283,7 @@ void ViewGamePlayScreen::DoCardDistributionAnim(int playerNum) {
 
 void ViewGamePlayScreen::ChangeCurrentDeckForAllPlayer() {
     const std::string deck = DeckSprite();
-    for (Player& p : allPlayers) {
+    for (Player& p : seats_->Seats()) {
         if (!Shown(p.coverCardElement)) continue;
         for (Element* c : p.coverCard.allCoverCardsList) c->Image().sprite = deck;
     }

@@ -69,7 +69,7 @@ void ViewGamePlayScreen::OnAction(const model::ActionEvent& e) {
         held_ = model::Merge(held_, e);
         RefreshGameData(held_);
     }
-    PunchActionPlayerCumulativeBetAmount();
+    seats_->PunchActionPlayerCumulativeBetAmount(g.actionPlayerIndex);
 }
 
 void ViewGamePlayScreen::OnRecalculate(const model::RecalculateEvent& e) {
@@ -132,12 +132,12 @@ void ViewGamePlayScreen::OnFaceUp(const model::FaceUpEvent& e) {
 // ---- Seats
 
 void ViewGamePlayScreen::OnSeatInResponse(const model::SeatInResponseEvent& e) {
-    HandleSeatInServerResponse(e);
+    seats_->HandleSeatInServerResponse(e);
 }
 
 void ViewGamePlayScreen::OnSeatInBroadcast(const model::SeatInBroadcastEvent& e) {
     if (e.userId == app_.globals().myUserId) return;  // the user's own seat-in came with its answer
-    DirectSeatMyPlayerForOtherUserScreen(e);
+    seats_->DirectSeatMyPlayerForOtherUserScreen(e);
 }
 
 void ViewGamePlayScreen::OnStandUpUser(const model::LeftTableEvent& e) {
@@ -151,7 +151,7 @@ void ViewGamePlayScreen::OnLeave(const model::LeftTableEvent& e) {
 }
 
 void ViewGamePlayScreen::OnLeaveSwitchedPlayer(const model::LeaveSwitchedPlayerEvent& e) {
-    ClearSeatsOfSwitchedUser(e.userId);
+    seats_->ClearSeatsOfSwitchedUser(e.userId);
 }
 
 void ViewGamePlayScreen::OnAutoPackedExitUser(const model::SeatLostEvent& e) {
@@ -239,7 +239,7 @@ void ViewGamePlayScreen::OnSignedOut() {
 
 void ViewGamePlayScreen::SendPlayerAction(int playerIndex, std::string_view action, int xFactor) {
     ShowCurrentGameDataPanel();
-    HideCurrPlayerBetAmountInfo();
+    seats_->HideCurrPlayerBetAmountInfo();
     if (TableChannelMessages* n = Net()) n->SendPlayerActionDataToServer(playerIndex, action, xFactor);
 }
 

@@ -26,25 +26,24 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
       animationManager(app.services().loop) {
     instance = this;
     parts_ = std::make_unique<PartsContext>(*this);
-    chat_ = std::make_unique<ChatPart>(*parts_, *parts_);
-    dealer_ = std::make_unique<DealerPart>(*parts_, *parts_);
-    sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
+    seats_ = std::make_unique<SeatsPart>(*parts_, *parts_, *parts_, *parts_, animationManager);
+    chat_ = std::make_unique<ChatPart>(*parts_, *seats_);
+    dealer_ = std::make_unique<DealerPart>(*parts_, *seats_);
+    sideShow_ = std::make_unique<SideShowPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *dealer_, *chat_);
     variations_ = std::make_unique<VariationsPart>(*parts_);
     privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
-    betting_ = std::make_unique<BettingPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *sideShow_, *chat_,
+    betting_ = std::make_unique<BettingPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *sideShow_, *chat_,
                                              *variations_, *privateTable_);
     leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
     roundEnd_ =
-        std::make_unique<RoundEndPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *parts_, animationManager,
+        std::make_unique<RoundEndPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *parts_, animationManager,
                                        *betting_, *dealer_, *sideShow_, *variations_, *leaving_);
-    playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
-    for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
 
 // The screen as its parts see it.
 class ViewGamePlayScreen::PartsContext final : public TableContext,
-                                               public SeatDirectory,
-                                               public SeatDrawing,
+                                               public HandDrawing,
+                                               public SeatingHost,
                                                public TablePanels,
                                                public TableStakes,
                                                public CardDealing,
@@ -65,18 +64,6 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     void Sound(const std::string& name) override { screen_.Sound(name); }
     int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
     void Vibrate() override { screen_.app_.services().device.Vibrate(); }
-    Player* FindSeat(int playerIndex) override { return screen_.FindSeat(playerIndex); }
-    Player* CurrentPlayer() override { return screen_.currPlayer; }
-    bool MyPlayerFound() const override { return screen_.isMyPlayerFound; }
-    Player* MyPlayer() override { return screen_.myPlayer; }
-    void ForEachSeat(const std::function<void(Player&)>& fn) override {
-        for (Player& p : screen_.allPlayers) fn(p);
-    }
-
-    void SetSeatBalance(Player& seat, Chips balance) override {
-        seat.balance = balance;
-        screen_.UpdateUserTotalChipsAmount(seat, false);
-    }
     void DrawHandOnSeat(Player& seat, const std::vector<model::Card>& playerHands) override {
         screen_.DrawHandOnSeat(seat, playerHands);
     }
@@ -84,9 +71,27 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
         screen_.DrawFinalHandOnSeat(seat, finalCards);
     }
     void HideFaceUpCardsForAllPlayers() override { screen_.HideFaceUpCardsForAllPlayers(); }
-    void SetLastActionLabel(Player& seat, const std::string& lastAction) override {
-        screen_.SetLastActionLabel(seat, lastAction);
+    void HideAllCardSlots(Player& seat) override { screen_.HideAllCardSlots(seat); }
+    void HideTableCards() override {
+        if (screen_.tableCards.holder) HideChildren(screen_.tableCards.holder);
     }
+
+    void ShowLoadingPopup() override { screen_.ShowLoadingPopup(); }
+    void HideLoadingPopup() override { screen_.HideLoadingPopup(); }
+    void DisplayDealerMessage(const std::string& msg, const std::string& name1) override {
+        screen_.DisplayDealerMessage(msg, name1, "");
+    }
+    void FocusOnCurrentPlayer() override { screen_.dealer_->FocusNowToCurrentPlayer(); }
+    bool CheckForEnoughBalance(Chips amount) override {
+        return screen_.betting_->CheckForEnoughBalance(amount);
+    }
+    void SetIncreaseButtonsShown(bool on) override { screen_.betting_->SetIncreaseButtonsShown(on); }
+    void ShowCurrentGameDataPanel() override { screen_.betting_->ShowCurrentGameDataPanel(); }
+    void SetChatButtonShown(bool on) override { screen_.chat_->SetButtonShown(on); }
+    void SetFriendsPopupShown(bool on) override { screen_.privateTable_->SetMyFBFriendPopupShown(on); }
+    void OfferBack() override { screen_.leaving_->OfferBack(); }
+    void OfferDirectToLobby() override { screen_.leaving_->OfferDirectToLobby(); }
+    void CloseBackPopup() override { screen_.leaving_->OnClose(); }
 
     Chips BootAmount() const override { return screen_.currGameBootAmount; }
     Chips MaxBet() const override { return screen_.currGameMaxBet; }
@@ -121,6 +126,7 @@ ViewGamePlayScreen::~ViewGamePlayScreen() {
     sideShow_.reset();
     dealer_.reset();
     chat_.reset();
+    seats_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
     if (auto* m = MySocketManager::instance; m && m->receivers.table == this) m->receivers.table = nullptr;
@@ -178,10 +184,8 @@ void ViewGamePlayScreen::BindElements() {
     currGamePotLimitText = f("currGamePotLimitText");
     tableMessageText = f("tableMessageText");
     tableBackground = f("tableBackground");
-    seatsParent = f("seats");
     dummyCardPrefab = f("dummyCardPrefab");
     dealerCardThrowPoint = f("dealerCardThrowPoint");
-    standUpBtn = f("standUpBtn");
 
     if (Element* tc = f("tableCardsParent")) {
         tableCards.holder = tc;
@@ -198,21 +202,7 @@ void ViewGamePlayScreen::BindElements() {
 
     animationManager.stageRoot = cam.get();
 
-    for (int i = 0; i < 5; ++i) BindSeat(i);
-
-    Bind("standUpBtn", [this] { OnStandUp(); });
-}
-
-void ViewGamePlayScreen::BindSeat(int i) {
-    Player& p = allPlayers[i];
-    Element* seat = seatsParent ? seatsParent->Child(static_cast<std::size_t>(i)) : nullptr;
-    if (!seat) return;
-    p.Bind(seat, i);
-    seatSprites_[i] = seat->image ? seat->image->sprite : std::string("SeatEmpty");
-    if (!seat->button) seat->Button();
-    seat->button->onClick = [this, i] { OnPlayerSeatBtn(i); };
-    if (p.cardSeeBtn) p.cardSeeBtn->Button().onClick = [this, i] { OnCardsSee(&allPlayers[i]); };
-    if (i == 0 && p.userTurnTimeBar) turnBarDefaultPos_ = p.userTurnTimeBar->position;
+    seats_->Bind();
 }
 
 // ---- Showing the screen
@@ -276,13 +266,11 @@ void ViewGamePlayScreen::Punch(Element* e, float strength, double seconds) {
 }
 
 void ViewGamePlayScreen::HideChildren(Element* e) {
-    if (!e) return;
-    for (const auto& c : e->children()) c->SetActive(false);
+    ui::HideChildren(e);
 }
 
 void ViewGamePlayScreen::ShowChildren(Element* e) {
-    if (!e) return;
-    for (const auto& c : e->children()) c->SetActive(true);
+    ui::ShowChildren(e);
 }
 
 bool ViewGamePlayScreen::IsVariationMode() const {

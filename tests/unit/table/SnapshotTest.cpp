@@ -22,15 +22,15 @@ TEST_F(TableTest, TheUsersEntryLandsOnSeatZeroAndTheOthersFollowInTheServersOrde
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"3", "5", "1", "2", "4"}));
     EXPECT_EQ(Text(Seat(0).userNameUI), "Meera");
     EXPECT_EQ(Text(Seat(2).userNameUI), "Aarav");
-    EXPECT_TRUE(screen->isMyPlayerFound);
-    EXPECT_EQ(screen->myPlayer, &Seat(0));
+    EXPECT_TRUE(screen->seats().MyPlayerFound());
+    EXPECT_EQ(screen->seats().MyPlayer(), &Seat(0));
     EXPECT_EQ(g->myCurrGameState, "playing");
-    EXPECT_EQ(screen->currPlayer, &Seat(2));
+    EXPECT_EQ(screen->seats().CurrentPlayer(), &Seat(2));
     EXPECT_TRUE(Shown(Seat(2).userBorderShadow));
     EXPECT_EQ(g->dealerPlayerIndex, 5);
     // Dealing starts after the dealer (id 5, seat 1) and ends with him.
     std::vector<std::string> order;
-    for (Player* p : screen->sortedPlayersList) order.push_back(p->Name());
+    for (Player* p : screen->seats().SortedPlayers()) order.push_back(p->Name());
     EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "4", "3", "5"}));
     EXPECT_TRUE(Shown(Seat(1).dealerImage));
     EXPECT_FALSE(Shown(Seat(0).dealerImage));
@@ -57,7 +57,7 @@ TEST_F(TableTest, AWatcherSeesTheRecordFromEntryZeroAndGetsTheWayBackToTheLobby)
     g->myPlayerIndex = 0;
     Init(FivePlayers());
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"1", "2", "4", "3", "5"}));
-    EXPECT_FALSE(screen->isMyPlayerFound);
+    EXPECT_FALSE(screen->seats().MyPlayerFound());
     EXPECT_EQ(g->myCurrGameState, "watching");
     EXPECT_FALSE(Shown(screen->Find("backBtn")));
     EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
@@ -169,7 +169,7 @@ TEST_F(TableTest, ARecalculationCopiesItsFieldsByPositionAndEnablesTheBackButton
     EXPECT_EQ(Held("3").handsWon, 4);
     EXPECT_EQ(g->myBalance, 4000);
     EXPECT_EQ(screen->currGamePotAmount, 900);
-    EXPECT_EQ(screen->currPlayer, screen->FindSeat(2));
+    EXPECT_EQ(screen->seats().CurrentPlayer(), screen->FindSeat(2));
 }
 
 TEST_F(TableTest, ARecordWithOnePlayerWaitsForOthers) {

@@ -45,21 +45,6 @@ void ViewGamePlayScreen::OnSideShowAction() {
     betting_->OnSideShowAction();
 }
 
-void ViewGamePlayScreen::SetPlayerCardsUI(const model::CardSeenEvent& data) {
-    SetCards(data.cards);
-    Player* me = seats_->MyPlayer();
-    if (!me) return;
-    if (const auto& cv = data.computeVal) {
-        me->blindAmount = cv->blind;
-        me->chaalAmount = cv->chaal;
-        me->raiseAmount = cv->raise;
-    }
-    me->isCardSeen = true;
-    betting_->ShowSeenStakes(*me, data.isShowPossible, data.isSideShowPossible);
-    SetShown(me->coverCardElement, false);
-    SetShown(me->cardSeeBtn, false);
-}
-
 void ViewGamePlayScreen::ShowUserActionsBtnsPanel() {
     betting_->ShowUserActionsBtnsPanel();
 }

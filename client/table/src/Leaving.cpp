@@ -44,8 +44,6 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     HideNewRoundBeginPopup();
     ShowCurrentGameDataPanel();
     roundEnd_->HidePotCoins();
-    currCardNumForDealing = 1;
-    currPlayerNumForDealing = 1;
     SetAllPlayersDefaultUI();
     HideWinnerPopup();
     dealer_->HideMessage();
@@ -65,6 +63,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     }
     leaving_->OnClose();
     loop_.StopRoutines(this);
+    cards_->StopDealing();
     roundEnd_->StopBootCollection();
     leaving_->StopScreenshotEffect();
     variations_->StopVariationPopupTimer();
@@ -99,13 +98,13 @@ void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const model::LeftTableEvent& d
             ShowCurrentGameDataPanel();
             HideNewRoundBeginPopup();
             for (Player& p : seats_->Seats()) {
-                HideAllCardSlots(p);
+                cards_->HideAllCardSlots(p);
                 for (Element* e : {p.cardSeenImage, p.finalCardValueImage, p.sideShowRequestedImage,
                                    p.sideShowWaitingImage, p.sideShowCrossImage, p.userBorderRayImg,
                                    p.userBorderShiningImg, p.userBorderStars, p.userBetAmountInfo})
                     SetShown(e, false);
             }
-            if (tableCards.holder) HideChildren(tableCards.holder);
+            cards_->HideTableCards();
             if (Player* me = seats_->MyPlayer()) {
                 SetShown(me->coverCardElement, false);
                 SetShown(me->cardSeeBtn, false);

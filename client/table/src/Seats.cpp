@@ -11,7 +11,7 @@ Player* ViewGamePlayScreen::FindSeat(int playerIndex) {
 void ViewGamePlayScreen::SetAllPlayersDefaultUI() {
     ClearTableMessageText();
     seats_->SetAllPlayersDefaultUI();
-    if (tableCards.holder) HideChildren(tableCards.holder);
+    cards_->HideTableCards();
     ShowCurrentGameDataPanel();
 }
 

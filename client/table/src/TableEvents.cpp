@@ -106,27 +106,41 @@ void ViewGamePlayScreen::OnSideShowClose() {
 // ---- Cards
 
 void ViewGamePlayScreen::OnCardSeen(const model::CardSeenEvent& e) {
-    SetPlayerCardsUI(e);
+    // The user's hand, then his stakes and show rule after seeing it.
+    cards_->SetCards(e.cards);
+    Player* me = seats_->MyPlayer();
+    if (!me) return;
+    if (const auto& cv = e.computeVal) {
+        me->blindAmount = cv->blind;
+        me->chaalAmount = cv->chaal;
+        me->raiseAmount = cv->raise;
+    }
+    me->isCardSeen = true;
+    betting_->ShowSeenStakes(*me, e.isShowPossible, e.isSideShowPossible);
+    SetShown(me->coverCardElement, false);
+    SetShown(me->cardSeeBtn, false);
 }
 
 void ViewGamePlayScreen::OnCardSeenPlayer(const model::CardSeenPlayerEvent& e) {
-    SetCardSeenImage(e.playerId);
+    cards_->SetCardSeenImage(e.playerId);
 }
 
 void ViewGamePlayScreen::OnAllCards(const model::AllCardsEvent& e) {
-    SetShowAllPlayersCardsUI(e);
+    cards_->ShowHands(e.hands);
+    ShowCurrentGameDataPanel();
+    if (!e.winnerPlayerIds.empty()) DeclareWinner(e.winnerPlayerIds, e.winnerHandType);
 }
 
 void ViewGamePlayScreen::OnTableCards(const model::TableCardsEvent& e) {
-    SetTableCardsUI(e.cards);
+    cards_->SetTableCardsUI(e.cards);
 }
 
 void ViewGamePlayScreen::OnSetCards(const model::SetCardsEvent& e) {
-    SetCards(e.cards);
+    cards_->SetCards(e.cards);
 }
 
 void ViewGamePlayScreen::OnFaceUp(const model::FaceUpEvent& e) {
-    SetFaceUpCardsUI(e);
+    cards_->SetFaceUpCardsUI(e);
 }
 
 // ---- Seats

@@ -26,17 +26,19 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
       animationManager(app.services().loop) {
     instance = this;
     parts_ = std::make_unique<PartsContext>(*this);
+    // The seats reach the cards through the context: the cards, made next, reach the seats.
     seats_ = std::make_unique<SeatsPart>(*parts_, *parts_, *parts_, *parts_, animationManager);
+    cards_ = std::make_unique<CardsPart>(*parts_, *seats_, *parts_, *parts_, animationManager);
     chat_ = std::make_unique<ChatPart>(*parts_, *seats_);
     dealer_ = std::make_unique<DealerPart>(*parts_, *seats_);
-    sideShow_ = std::make_unique<SideShowPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *dealer_, *chat_);
+    sideShow_ = std::make_unique<SideShowPart>(*parts_, *seats_, *seats_, *cards_, *parts_, *dealer_, *chat_);
     variations_ = std::make_unique<VariationsPart>(*parts_);
     privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
     betting_ = std::make_unique<BettingPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *sideShow_, *chat_,
                                              *variations_, *privateTable_);
     leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
     roundEnd_ =
-        std::make_unique<RoundEndPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *parts_, animationManager,
+        std::make_unique<RoundEndPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *cards_, animationManager,
                                        *betting_, *dealer_, *sideShow_, *variations_, *leaving_);
 }
 
@@ -46,7 +48,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
                                                public SeatingHost,
                                                public TablePanels,
                                                public TableStakes,
-                                               public CardDealing,
+                                               public DealerLady,
                                                public TableExits {
   public:
     explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
@@ -65,16 +67,17 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
     void Vibrate() override { screen_.app_.services().device.Vibrate(); }
     void DrawHandOnSeat(Player& seat, const std::vector<model::Card>& playerHands) override {
-        screen_.DrawHandOnSeat(seat, playerHands);
+        screen_.cards_->DrawHandOnSeat(seat, playerHands);
     }
     void DrawFinalHandOnSeat(Player& seat, const std::vector<model::Card>& finalCards) override {
-        screen_.DrawFinalHandOnSeat(seat, finalCards);
+        screen_.cards_->DrawFinalHandOnSeat(seat, finalCards);
     }
-    void HideFaceUpCardsForAllPlayers() override { screen_.HideFaceUpCardsForAllPlayers(); }
-    void HideAllCardSlots(Player& seat) override { screen_.HideAllCardSlots(seat); }
-    void HideTableCards() override {
-        if (screen_.tableCards.holder) HideChildren(screen_.tableCards.holder);
-    }
+    void HideFaceUpCardsForAllPlayers() override { screen_.cards_->HideFaceUpCardsForAllPlayers(); }
+    void HideAllCardSlots(Player& seat) override { screen_.cards_->HideAllCardSlots(seat); }
+    void HideTableCards() override { screen_.cards_->HideTableCards(); }
+
+    void SetLadyState(const std::string& state) override { screen_.dealer_->SetLadyState(state); }
+    void SetDefaultAnim(double seconds) override { screen_.dealer_->SetDefaultAnim(seconds); }
 
     void ShowLoadingPopup() override { screen_.ShowLoadingPopup(); }
     void HideLoadingPopup() override { screen_.HideLoadingPopup(); }
@@ -98,8 +101,6 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     Chips PotAmount() const override { return screen_.currGamePotAmount; }
     int PlayersThisRound() const override { return screen_.numOfPlayersForCurrRound; }
     int PlayingPlayers() const override { return screen_.numOfPlayingPlayers; }
-
-    void StartCardDealingAnim() override { screen_.StartCardDealingAnim(); }
 
     void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
     void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
@@ -126,6 +127,7 @@ ViewGamePlayScreen::~ViewGamePlayScreen() {
     sideShow_.reset();
     dealer_.reset();
     chat_.reset();
+    cards_.reset();
     seats_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
@@ -184,25 +186,11 @@ void ViewGamePlayScreen::BindElements() {
     currGamePotLimitText = f("currGamePotLimitText");
     tableMessageText = f("tableMessageText");
     tableBackground = f("tableBackground");
-    dummyCardPrefab = f("dummyCardPrefab");
-    dealerCardThrowPoint = f("dealerCardThrowPoint");
-
-    if (Element* tc = f("tableCardsParent")) {
-        tableCards.holder = tc;
-        tableCards.tableCardsList.clear();
-        for (const auto& slot : tc->children()) {
-            TableCardSlot s;
-            s.slot = slot.get();
-            s.frame = slot->Child(0);
-            s.face = slot->Child(2);
-            s.badge = s.face ? s.face->Child(0) : nullptr;
-            tableCards.tableCardsList.push_back(s);
-        }
-    }
 
     animationManager.stageRoot = cam.get();
 
     seats_->Bind();
+    cards_->Bind();
 }
 
 // ---- Showing the screen

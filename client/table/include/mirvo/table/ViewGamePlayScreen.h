@@ -13,6 +13,7 @@
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/BettingPart.h"
+#include "mirvo/table/parts/CardsPart.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
 #include "mirvo/table/parts/LeavingPart.h"
@@ -90,10 +91,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     TurnFlag isShowActionPopupOpen;
     TurnFlag isTurnTimerStart;
 
-    // ---- Dealing
-    int currCardNumForDealing = 1;
-    int currPlayerNumForDealing = 1;
-
     // ---- Round end
     // RoundEndPart's declared winners under their old name, for Snapshot.cpp's clear() on a full record
     // until it calls RoundEndPart::ForgetDeclaredWinners.
@@ -128,11 +125,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     Element* currGamePotLimitText = nullptr;
     Element* tableMessageText = nullptr;
     Element* tableBackground = nullptr;
-    TableCards tableCards;
-    Element* dummyCardPrefab = nullptr;
-    Element* dealerCardThrowPoint = nullptr;
-    std::string jokerSprite = "JokerBadge";
-    std::string brustSprite = "BurstBadge";
 
     // The table's movements: RoundEndPart's boxes, the dealt cards and the dealer marker.
     AnimationManager animationManager;
@@ -189,14 +181,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void DeclareWinner(const std::vector<int>& winners, int winnerHandType);
     void ClearTableMessageText();
     void ShowCurrentGameDataPanel();
-    // The user's stakes and show rule after seeing his cards.
-    void SetPlayerCardsUI(const model::CardSeenEvent& cardsData);
-    void SetCardSeenImage(int playerId);
-    void SetShowAllPlayersCardsUI(const model::AllCardsEvent& allCardsData);
-    void SetTableCardsUI(const std::vector<model::Card>& tableCardsData);
-    // The user's own hand.
-    void SetCards(const model::HandCards& cards);
-    void SetFaceUpCardsUI(const model::FaceUpEvent& faceUpCardPlayerData);
     void CreateChatMessage(int playerIndex, const std::string& userName, const std::string& chatMsg);
     void DoBroadcastAnimation(const model::AnimationBroadcastEvent& animation);
     // Dealer texts are already in the user's language, with their "@@" and "##" placeholders still in them.
@@ -257,21 +241,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void SetRaiseButton(Chips raiseAmount);
     void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
 
-    // ---- Cards
-    void DrawHandOnSeat(Player& player, const std::vector<model::Card>& playerHands);
-    void DrawFinalHandOnSeat(Player& player, const std::vector<model::Card>& finalCards);
-    void SetCardSprite(Element* currCard, const std::string& cardName);
-    void EnableCardGlowEffect(Element* cardObj, const Color& color);
-    void DisableCardGlowEffect(Element* cardObj);
-    void HideFaceUpCardsForAllPlayers();
-    void HideAllCardSlots(Player& player);
-    void StartCardDealingAnim();
-    Routine CardDealingRoutine();
-    void DoCardDistributionAnim(int playerNum);
-    void ChangeCurrentDeckForAllPlayer();
-    std::string DeckSprite() const;
-    int throwsStarted = 0;  // card throws of the running deal, for the tests and the bots
-
     // ---- Round end (RoundEndPart)
     void ShowWinnerPopup();
     void HideWinnerPopup();
@@ -288,6 +257,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
 
     // ---- The parts
     SeatsPart& seats() { return *seats_; }
+    CardsPart& cards() { return *cards_; }
     BettingPart& betting() { return *betting_; }
     ChatPart& chat() { return *chat_; }
     RoundEndPart& roundEnd() { return *roundEnd_; }
@@ -334,9 +304,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
   private:
     void BindElements();
     void BindSoundAndVibration();
-    void DrawHandSlot(Player& player, std::vector<CardSlot>& slots, std::size_t slot, const model::Card& card,
-                      bool glowAllowed);
-    void ApplyHandValue(Player& player, const model::FinalHands& finalHands);
     bool IsVariationMode() const;
 
     model::TableState held_;
@@ -344,6 +311,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;
     std::unique_ptr<SeatsPart> seats_;
+    std::unique_ptr<CardsPart> cards_;
     std::unique_ptr<ChatPart> chat_;
     std::unique_ptr<DealerPart> dealer_;
     std::unique_ptr<SideShowPart> sideShow_;

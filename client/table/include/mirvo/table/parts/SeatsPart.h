@@ -35,6 +35,7 @@ class SeatsPart final : public SeatDirectory, public SeatDrawing {
     bool MyPlayerFound() const override { return isMyPlayerFound_; }
     Player* MyPlayer() override { return myPlayer_; }
     void ForEachSeat(const std::function<void(Player&)>& fn) override;
+    const std::vector<Player*>& DealingOrder() const override { return sortedPlayersList_; }
 
     // ---- SeatDrawing
     void SetSeatBalance(Player& seat, Chips balance) override;

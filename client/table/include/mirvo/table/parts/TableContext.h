@@ -61,6 +61,8 @@ class SeatDirectory {
     virtual Player* MyPlayer() = 0;
     // Every seat of the table, in seat order.
     virtual void ForEachSeat(const std::function<void(Player&)>& fn) = 0;
+    // The seats in play, from the dealer's left: the order the cards are dealt in.
+    virtual const std::vector<Player*>& DealingOrder() const = 0;
 };
 
 // The seats' own drawing, as a part that credits or marks a seat uses it.
@@ -145,6 +147,16 @@ class CardDealing {
   public:
     virtual ~CardDealing() = default;
     virtual void StartCardDealingAnim() = 0;
+};
+
+// The dealer lady, as the dealing turns her to each seat.
+class DealerLady {
+  public:
+    virtual ~DealerLady() = default;
+    // Her animator state ("Default", "DealingCardToP2", ...).
+    virtual void SetLadyState(const std::string& state) = 0;
+    // Back to "Default" after `seconds`.
+    virtual void SetDefaultAnim(double seconds) = 0;
 };
 
 // The screen's own ways out, as the leaving part asks for them.

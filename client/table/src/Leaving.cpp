@@ -26,7 +26,7 @@ void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
 }
 
 void ViewGamePlayScreen::ClearTableMessageText() {
-    SetTextOf(tableMessageText, "");
+    SetTextOf(tableMessageText_, "");
 }
 
 void ViewGamePlayScreen::CommonBackToLobby() {

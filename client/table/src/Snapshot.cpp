@@ -20,14 +20,14 @@ void ViewGamePlayScreen::SetTableLimits(const model::TableState& limits, bool wi
 }
 
 void ViewGamePlayScreen::RefreshGamePlayTableInitData() {
-    SetTextOf(currGameBootAmountText, Money(currGameBootAmount));
-    SetTextOf(currGameMaxBlindText, std::to_string(currGameMaxBlind));
+    SetTextOf(currGameBootAmountText_, Money(currGameBootAmount));
+    SetTextOf(currGameMaxBlindText_, std::to_string(currGameMaxBlind));
     if (app_.globals().currGameIsLimitTable) {
-        SetTextOf(currGameMaxBetText, Money(currGameMaxBet));
-        SetTextOf(currGamePotLimitText, Money(currGamePotLimit));
+        SetTextOf(currGameMaxBetText_, Money(currGameMaxBet));
+        SetTextOf(currGamePotLimitText_, Money(currGamePotLimit));
     } else {
-        SetTextOf(currGameMaxBetText, Msg("nolimit_text"_msg));
-        SetTextOf(currGamePotLimitText, Msg("nolimit_text"_msg));
+        SetTextOf(currGameMaxBetText_, Msg("nolimit_text"_msg));
+        SetTextOf(currGamePotLimitText_, Msg("nolimit_text"_msg));
     }
 }
 

@@ -13,16 +13,6 @@ ViewGamePlayScreen* ViewGamePlayScreen::instance = nullptr;
 
 ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     : UIViewWithPopups(app, "table.json", "ViewGamePlayScreen", ScreenName::GamePlayScreen),
-      isMyTurnHeldBack([this] { return betting_->State() == TurnState::HeldBackByShowPopup; },
-                       [this](bool on) {
-                           if (on)
-                               betting_->HoldTurnBack();
-                           else
-                               betting_->DropHeldBackTurn();
-                       }),
-      isShowActionPopupOpen([this] { return betting_->IsShowActionPopupOpen(); }),
-      isTurnTimerStart([this] { return betting_->TurnTimerRunning(); }),
-      declaredWinners([this] { roundEnd_->ForgetDeclaredWinners(); }),
       animationManager(app.services().loop) {
     instance = this;
     parts_ = std::make_unique<PartsContext>(*this);
@@ -170,22 +160,12 @@ TableChannelMessages* ViewGamePlayScreen::Net() const {
 
 void ViewGamePlayScreen::BindElements() {
     auto f = [this](std::string_view n) { return Find(n); };
-    blindActionBtn = f("blindActionBtn");
-    blindAmountText = f("blindAmountText");
-    increseBlindBtn = f("increseBlindBtn");
-    chaalActionBtn = f("chaalActionBtn");
-    chaalAmountText = f("chaalAmountText");
-    raiseActionBtn = f("raiseActionBtn");
-    raiseAmountText = f("raiseAmountText");
-    increseRaiseBtn = f("increseRaiseBtn");
-    showActionBtn = f("showActionBtn");
-    sideShowActionBtn = f("sideShowActionBtn");
-    currGameBootAmountText = f("currGameBootAmountText");
-    currGameMaxBlindText = f("currGameMaxBlindText");
-    currGameMaxBetText = f("currGameMaxBetText");
-    currGamePotLimitText = f("currGamePotLimitText");
-    tableMessageText = f("tableMessageText");
-    tableBackground = f("tableBackground");
+    currGameBootAmountText_ = f("currGameBootAmountText");
+    currGameMaxBlindText_ = f("currGameMaxBlindText");
+    currGameMaxBetText_ = f("currGameMaxBetText");
+    currGamePotLimitText_ = f("currGamePotLimitText");
+    tableMessageText_ = f("tableMessageText");
+    tableBackground_ = f("tableBackground");
 
     animationManager.stageRoot = cam.get();
 
@@ -204,8 +184,8 @@ void ViewGamePlayScreen::Show() {
     privateTable_->OnTableShown(pvt);
     if (pvt) g.isAllVariationsTypeForPvtTable = true;
     roundEnd_->ResetPotText();
-    if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
-        tableBackground->Image().sprite = g.selectedTableForGameplay.sprite;
+    if (tableBackground_ && !g.selectedTableForGameplay.sprite.empty())
+        tableBackground_->Image().sprite = g.selectedTableForGameplay.sprite;
     RefreshGamePlayTableInitData();
     chat_->SetButtonShown(g.isChatMessageOn);
     HideAllCommonPopupsDuringGame();
@@ -244,7 +224,7 @@ bool ViewGamePlayScreen::Online() {
 }
 
 void ViewGamePlayScreen::Sound(const std::string& name) {
-    if (playSound && isSoundOn) playSound(name);
+    if (playSound && isSoundOn_) playSound(name);
 }
 
 void ViewGamePlayScreen::Punch(Element* e, float strength, double seconds) {

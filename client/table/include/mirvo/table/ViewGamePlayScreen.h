@@ -67,65 +67,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     int numOfPlayersForCurrRound = 0;
     int numOfPlayingPlayers = 0;
 
-    // ---- The turn's flags under their old names, over BettingPart's TurnState and its timer, for the
-    // snapshot code (Snapshot.cpp) until it calls BettingPart::BeginTurn and TurnTimerRunning itself.
-    // Setting `isMyTurnHeldBack` holds the turn back while the show-action popup is up, clearing it
-    // drops a held-back turn; the other two are read only.
-    class TurnFlag {
-      public:
-        TurnFlag(std::function<bool()> get, std::function<void(bool)> set = {})
-            : get_(std::move(get)), set_(std::move(set)) {}
-        TurnFlag(const TurnFlag&) = delete;
-        TurnFlag& operator=(const TurnFlag&) = delete;
-        operator bool() const { return get_(); }
-        TurnFlag& operator=(bool on) {
-            if (set_) set_(on);
-            return *this;
-        }
-
-      private:
-        std::function<bool()> get_;
-        std::function<void(bool)> set_;
-    };
-    TurnFlag isMyTurnHeldBack;
-    TurnFlag isShowActionPopupOpen;
-    TurnFlag isTurnTimerStart;
-
-    // ---- Round end
-    // RoundEndPart's declared winners under their old name, for Snapshot.cpp's clear() on a full record
-    // until it calls RoundEndPart::ForgetDeclaredWinners.
-    class DeclaredWinners {
-      public:
-        explicit DeclaredWinners(std::function<void()> clear) : clear_(std::move(clear)) {}
-        DeclaredWinners(const DeclaredWinners&) = delete;
-        DeclaredWinners& operator=(const DeclaredWinners&) = delete;
-        void clear() { clear_(); }
-
-      private:
-        std::function<void()> clear_;
-    };
-    DeclaredWinners declaredWinners;
-
-    // ---- Elements (bound from the layout by name)
-    // BettingPart's stake buttons, found here as well for the snapshot and seat code (Snapshot.cpp,
-    // Seats.cpp) until it calls the part.
-    Element* blindActionBtn = nullptr;
-    Element* blindAmountText = nullptr;
-    Element* increseBlindBtn = nullptr;
-    Element* chaalActionBtn = nullptr;
-    Element* chaalAmountText = nullptr;
-    Element* raiseActionBtn = nullptr;
-    Element* raiseAmountText = nullptr;
-    Element* increseRaiseBtn = nullptr;
-    Element* showActionBtn = nullptr;
-    Element* sideShowActionBtn = nullptr;
-    Element* currGameBootAmountText = nullptr;
-    Element* currGameMaxBlindText = nullptr;
-    Element* currGameMaxBetText = nullptr;
-    Element* currGamePotLimitText = nullptr;
-    Element* tableMessageText = nullptr;
-    Element* tableBackground = nullptr;
-
     // The table's movements: RoundEndPart's boxes, the dealt cards and the dealer marker.
     AnimationManager animationManager;
 
@@ -237,9 +178,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void HideShowActionPopup();
     void ResetTurnTimeVars();
     void ResetMyPlayerTurnTimerBGForSeenBtn();
-    // The snapshot's own drawing of BettingPart's buttons (Snapshot.cpp).
-    void SetRaiseButton(Chips raiseAmount);
-    void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
 
     // ---- Round end (RoundEndPart)
     void ShowWinnerPopup();
@@ -276,12 +214,9 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // ---- The private table's friends list (PrivateTablePart); the table's sound and vibration
     // `fbFriendsList`: {"data": [{"id", "name", "first_name"}, ...]}.
     void SetMyFBFriendList(const Json& fbFriendsList);
-    Element* vibrationOnOffBtn = nullptr;
-    Element* soundOnOffBtn = nullptr;
     void OnVibrationOnOff();
     void OnSoundOnOff();
     void RefreshSoundAndVibrationButtons();
-    bool isSoundOn = true;  // the table's sounds play only while on
 
     // Helpers
     std::string Money(Chips amount) const;          // symbol + "###,###"
@@ -307,6 +242,15 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     bool IsVariationMode() const;
 
     model::TableState held_;
+
+    // The limits' texts and the table's message and background (bound from the layout by name).
+    Element* currGameBootAmountText_ = nullptr;
+    Element* currGameMaxBlindText_ = nullptr;
+    Element* currGameMaxBetText_ = nullptr;
+    Element* currGamePotLimitText_ = nullptr;
+    Element* tableMessageText_ = nullptr;
+    Element* tableBackground_ = nullptr;
+    bool isSoundOn_ = true;  // the table's sounds play only while on
 
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;

@@ -203,7 +203,7 @@ void PlayDriver::Step() {
 // ---- Turns
 
 void PlayDriver::TakeTurn() {
-    Player* me = table_.myPlayer;
+    Player* me = table_.seats().MyPlayer();
     // Now and then the user looks at his cards first; the panel then offers the seen stakes.
     if (me && !me->isCardSeen && !seeAsked_ && Tappable(me->cardSeeBtn) &&
         (options_.askSideShow || std::uniform_int_distribution<int>(0, 99)(rng_) < kSeeCardsPercent)) {
@@ -225,15 +225,17 @@ void PlayDriver::TakeTurn() {
     auto offer = [&](Element* b, const char* word, Chips stake, int weight, int wrapUpWeight) {
         if (Tappable(b)) choices.push_back({b, word, stake, wrapUp ? wrapUpWeight : weight});
     };
-    offer(table_.blindActionBtn, "blind", me ? me->blindAmount * table_.betting().BlindMultiple() : 0, 60, 0);
-    offer(table_.chaalActionBtn, "chaal", me ? me->chaalAmount : 0, 60, 0);
-    offer(table_.raiseActionBtn, "raise", me ? me->raiseAmount * table_.betting().RaiseMultiple() : 0, 10, 0);
-    offer(table_.showActionBtn, "show", me ? me->showAmount : 0, 15, 100);
-    offer(table_.sideShowActionBtn, "side show", me ? me->sideShowAmount : 0, 10, 20);
+    offer(table_.Find("blindActionBtn"), "blind", me ? me->blindAmount * table_.betting().BlindMultiple() : 0,
+          60, 0);
+    offer(table_.Find("chaalActionBtn"), "chaal", me ? me->chaalAmount : 0, 60, 0);
+    offer(table_.Find("raiseActionBtn"), "raise", me ? me->raiseAmount * table_.betting().RaiseMultiple() : 0,
+          10, 0);
+    offer(table_.Find("showActionBtn"), "show", me ? me->showAmount : 0, 15, 100);
+    offer(table_.Find("sideShowActionBtn"), "side show", me ? me->sideShowAmount : 0, 10, 20);
     offer(table_.Find("packActionBtn"), "pack", 0, 3, 10);
-    if (options_.askSideShow && Tappable(table_.sideShowActionBtn)) {
+    if (options_.askSideShow && Tappable(table_.Find("sideShowActionBtn"))) {
         print_("deal " + std::to_string(dealNo_), "you side show " + Money(me ? me->sideShowAmount : 0));
-        Tap(table_.sideShowActionBtn);
+        Tap(table_.Find("sideShowActionBtn"));
         return;
     }
     int total = 0;

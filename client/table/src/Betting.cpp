@@ -1,7 +1,6 @@
 // The betting verbs of the net layer and the other screens, forwarded to BettingPart; the user's cards
 // seen and the acting player's amount.
 
-#include "mirvo/net/TableChannel.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
 
 namespace mirvo {
@@ -46,26 +45,6 @@ void ViewGamePlayScreen::OnSideShowAction() {
     betting_->OnSideShowAction();
 }
 
-void ViewGamePlayScreen::OnCardsSee(Player* player) {
-    if (!player || !Online()) return;
-    if (TableChannelMessages* n = Net()) n->SendCardSeenDataToServer(player->playerIndex);
-}
-
-void ViewGamePlayScreen::SetPlayerCardsUI(const model::CardSeenEvent& data) {
-    SetCards(data.cards);
-    Player* me = myPlayer;
-    if (!me) return;
-    if (const auto& cv = data.computeVal) {
-        me->blindAmount = cv->blind;
-        me->chaalAmount = cv->chaal;
-        me->raiseAmount = cv->raise;
-    }
-    me->isCardSeen = true;
-    betting_->ShowSeenStakes(*me, data.isShowPossible, data.isSideShowPossible);
-    SetShown(me->coverCardElement, false);
-    SetShown(me->cardSeeBtn, false);
-}
-
 void ViewGamePlayScreen::ShowUserActionsBtnsPanel() {
     betting_->ShowUserActionsBtnsPanel();
 }
@@ -80,10 +59,6 @@ void ViewGamePlayScreen::ShowCurrentGameDataPanel() {
 
 void ViewGamePlayScreen::HideCurrentGameDataPanel() {
     betting_->HideCurrentGameDataPanel();
-}
-
-void ViewGamePlayScreen::HideCurrPlayerBetAmountInfo() {
-    if (currPlayer) SetShown(currPlayer->userBetAmountInfo, false);
 }
 
 void ViewGamePlayScreen::OnIncreseBlindBtn() {
@@ -108,17 +83,6 @@ void ViewGamePlayScreen::OnNoLimitPotXValueBtnForBlind(int xValForBlind) {
 
 void ViewGamePlayScreen::OnNoLimitPotXValueBtnForRaise(int xValForRaise) {
     betting_->OnNoLimitPotXValueBtnForRaise(xValForRaise);
-}
-
-void ViewGamePlayScreen::PunchActionPlayerCumulativeBetAmount() {
-    Player* p = FindSeat(app_.globals().actionPlayerIndex);
-    if (!p) return;
-    if (IsMe(*p)) {
-        Punch(p->BetDeductedValueText, 1.0f, 2.0);
-        SetTextOf(p->BetDeductedValueText, getFormattedCumulativeRoundBalance(*p));
-    } else {
-        Punch(p->userTotalChipsAmount, 0.5f, 1.0);
-    }
 }
 
 void ViewGamePlayScreen::ShowShowActionPopup() {

@@ -5,8 +5,6 @@
 namespace mirvo {
 
 void ViewGamePlayScreen::BindSoundAndVibration() {
-    vibrationOnOffBtn = Find("vibrationOnOffBtn");
-    soundOnOffBtn = Find("soundOnOffBtn");
     Bind("vibrationOnOffBtn", [this] { OnVibrationOnOff(); });
     Bind("soundOnOffBtn", [this] { OnSoundOnOff(); });
 }

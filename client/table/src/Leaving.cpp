@@ -26,7 +26,7 @@ void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
 }
 
 void ViewGamePlayScreen::ClearTableMessageText() {
-    SetTextOf(tableMessageText, "");
+    SetTextOf(tableMessageText_, "");
 }
 
 void ViewGamePlayScreen::CommonBackToLobby() {
@@ -38,27 +38,18 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     leaving_->HideBackBtnPermissionPopup();
     if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();
 
-    for (Player& p : allPlayers) {
-        if (p.seat) p.seat->name = "User";
-        p.userId = 0;
-        p.playerIndex = 0;
-        p.mode.clear();
-    }
+    seats_->ForgetPlayers();
     chat_->ClearContent();
     chat_->HidePopup();
     HideNewRoundBeginPopup();
     ShowCurrentGameDataPanel();
     roundEnd_->HidePotCoins();
-    currCardNumForDealing = 1;
-    currPlayerNumForDealing = 1;
     SetAllPlayersDefaultUI();
     HideWinnerPopup();
     dealer_->HideMessage();
     dealer_->HideMessageFromTop();
     held_ = model::TableState{};
-    currPlayer = nullptr;
-    myPlayer = nullptr;
-    isMyPlayerFound = false;
+    seats_->ForgetSeating();
     g.myCurrGameState.clear();
 
     if (m) {
@@ -72,6 +63,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     }
     leaving_->OnClose();
     loop_.StopRoutines(this);
+    cards_->StopDealing();
     roundEnd_->StopBootCollection();
     leaving_->StopScreenshotEffect();
     variations_->StopVariationPopupTimer();
@@ -96,49 +88,30 @@ void ViewGamePlayScreen::ShowServerIssuePopup() {
     leaving_->OnServerIssue();
 }
 
-void ViewGamePlayScreen::LoseSeat(int playerId) {
-    GLOBALS& g = app_.globals();
-    if (playerId != g.myPlayerIndex) return;
-    g.myPlayerIndex = -100;
-    g.myCurrGameState = "watching";
-    for (Player& p : allPlayers) {
-        if (p.userId == g.myUserId && g.myUserId != 0) {
-            p.userId = 0;
-            p.playerIndex = -100;
-        }
-    }
-    myPlayer = nullptr;
-    isMyPlayerFound = false;
-}
-
 void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const model::LeftTableEvent& data) {
     GLOBALS& g = app_.globals();
     const int playerId = data.playerId;
-    if (Player* p = FindSeat(playerId)) {
-        HideChildren(p->seat);
-        p->seat->name = "LeavedUser";
-        if (currPlayer == p) currPlayer = nullptr;
-    }
+    seats_->EmptyLeftSeat(playerId);
     if (data.playerCount) {
         const auto count = *data.playerCount;
         if (count < 2) {
             ShowCurrentGameDataPanel();
             HideNewRoundBeginPopup();
-            for (Player& p : allPlayers) {
-                HideAllCardSlots(p);
+            for (Player& p : seats_->Seats()) {
+                cards_->HideAllCardSlots(p);
                 for (Element* e : {p.cardSeenImage, p.finalCardValueImage, p.sideShowRequestedImage,
                                    p.sideShowWaitingImage, p.sideShowCrossImage, p.userBorderRayImg,
                                    p.userBorderShiningImg, p.userBorderStars, p.userBetAmountInfo})
                     SetShown(e, false);
             }
-            if (tableCards.holder) HideChildren(tableCards.holder);
-            if (myPlayer) {
-                SetShown(myPlayer->coverCardElement, false);
-                SetShown(myPlayer->cardSeeBtn, false);
-                SetShown(myPlayer->dealerImage, false);
+            cards_->HideTableCards();
+            if (Player* me = seats_->MyPlayer()) {
+                SetShown(me->coverCardElement, false);
+                SetShown(me->cardSeeBtn, false);
+                SetShown(me->dealerImage, false);
             }
             if (playerId == g.currTableWinnerPlayerId) {
-                for (Player& p : allPlayers) {
+                for (Player& p : seats_->Seats()) {
                     SetShown(p.userLastActionBarBG, false);
                     SetShown(p.cardSeeBtn, false);
                 }
@@ -149,54 +122,16 @@ void ViewGamePlayScreen::AfterTableLeaveRefreshUI(const model::LeftTableEvent& d
         } else {
             HideNewRoundBeginPopup();
             if (playerId == g.currTableWinnerPlayerId) {
-                for (Player& p : allPlayers) SetShown(p.userLastActionBarBG, false);
+                for (Player& p : seats_->Seats()) SetShown(p.userLastActionBarBG, false);
             }
         }
     }
-    LoseSeat(playerId);
-    SetPlayerSeatingImage();
+    seats_->LoseSeat(playerId);
+    seats_->SetPlayerSeatingImage();
 }
 
 void ViewGamePlayScreen::AfterAutoPackedUserRefreshUI(int playerId) {
-    GLOBALS& g = app_.globals();
-    Player* seat = nullptr;
-    for (Player& p : allPlayers) {
-        if (p.IsOccupied() && p.playerIndex == playerId) seat = &p;
-    }
-    if (!seat) return;
-    seat->seat->name = "LeavedUser";
-    const bool mine = IsMe(*seat);
-    if (mine) {
-        g.myCurrGameState = "watching";
-        for (Player& p : allPlayers) {
-            SetSeatPicture(p, true, playerSeatInSprite);
-            SetSeatButton(p, true);
-        }
-    }
-    HideChildren(seat->seat);
-    if (mine) {
-        leaving_->OfferDirectToLobby();
-        chat_->SetButtonShown(false);
-        ShowCurrentGameDataPanel();
-    } else {
-        chat_->SetButtonShown(true);
-    }
-    if (currPlayer == seat) currPlayer = nullptr;
-    LoseSeat(playerId);
-    if (mine) isMyPlayerFound = false;
-    SetPlayerSeatingImage();
-}
-
-void ViewGamePlayScreen::ClearSeatsOfSwitchedUser(int userId) {
-    for (Player& p : allPlayers) {
-        if (!p.seat || p.userId != userId || userId == 0) continue;
-        HideChildren(p.seat);
-        p.seat->name = "LeavedUser";
-        p.userId = 0;
-        p.playerIndex = -100;
-        SetSeatPicture(p, true);
-    }
-    SetPlayerSeatingImage();
+    seats_->EmptyAutoPackedSeat(playerId);
 }
 
 void ViewGamePlayScreen::HidePanelsAfterPhoneCall() {

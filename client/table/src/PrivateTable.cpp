@@ -24,11 +24,11 @@ void ViewGamePlayScreen::RefreshSoundAndVibrationButtons() {
     const SettingsStore& s = app_.services().store;
     const bool vibration = Get(s, keys::isVibrationOn) == 1;
     // Until the first start has stored the defaults, sound counts as on.
-    isSoundOn = Get(s, keys::isDefaultSoundSet) == 0 || Get(s, keys::isSoundOn) == 1;
+    isSoundOn_ = Get(s, keys::isDefaultSoundSet) == 0 || Get(s, keys::isSoundOn) == 1;
     if (Element* icon = Find("vibrationOnOffBtnIcon"))
         icon->Image().sprite = vibration ? "Icon_Vibration" : "Icon_VibrationOff";
     if (Element* icon = Find("soundOnOffBtnIcon"))
-        icon->Image().sprite = isSoundOn ? "Icon_Sound" : "Icon_SoundOff";
+        icon->Image().sprite = isSoundOn_ ? "Icon_Sound" : "Icon_SoundOff";
 }
 
 }  // namespace mirvo

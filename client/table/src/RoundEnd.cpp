@@ -26,7 +26,7 @@ void ViewGamePlayScreen::HideWinnerPopup() {
 }
 
 void ViewGamePlayScreen::ShowNewRoundBeginPopup() {
-    SetTextOf(tableMessageText, "");
+    SetTextOf(tableMessageText_, "");
     roundEnd_->ShowNewRoundBeginPopup();
     ScreenHooks::HideServerIssuePopup();
 }

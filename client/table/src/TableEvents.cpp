@@ -69,7 +69,7 @@ void ViewGamePlayScreen::OnAction(const model::ActionEvent& e) {
         held_ = model::Merge(held_, e);
         RefreshGameData(held_);
     }
-    PunchActionPlayerCumulativeBetAmount();
+    seats_->PunchActionPlayerCumulativeBetAmount(g.actionPlayerIndex);
 }
 
 void ViewGamePlayScreen::OnRecalculate(const model::RecalculateEvent& e) {
@@ -106,38 +106,52 @@ void ViewGamePlayScreen::OnSideShowClose() {
 // ---- Cards
 
 void ViewGamePlayScreen::OnCardSeen(const model::CardSeenEvent& e) {
-    SetPlayerCardsUI(e);
+    // The user's hand, then his stakes and show rule after seeing it.
+    cards_->SetCards(e.cards);
+    Player* me = seats_->MyPlayer();
+    if (!me) return;
+    if (const auto& cv = e.computeVal) {
+        me->blindAmount = cv->blind;
+        me->chaalAmount = cv->chaal;
+        me->raiseAmount = cv->raise;
+    }
+    me->isCardSeen = true;
+    betting_->ShowSeenStakes(*me, e.isShowPossible, e.isSideShowPossible);
+    SetShown(me->coverCardElement, false);
+    SetShown(me->cardSeeBtn, false);
 }
 
 void ViewGamePlayScreen::OnCardSeenPlayer(const model::CardSeenPlayerEvent& e) {
-    SetCardSeenImage(e.playerId);
+    cards_->SetCardSeenImage(e.playerId);
 }
 
 void ViewGamePlayScreen::OnAllCards(const model::AllCardsEvent& e) {
-    SetShowAllPlayersCardsUI(e);
+    cards_->ShowHands(e.hands);
+    ShowCurrentGameDataPanel();
+    if (!e.winnerPlayerIds.empty()) DeclareWinner(e.winnerPlayerIds, e.winnerHandType);
 }
 
 void ViewGamePlayScreen::OnTableCards(const model::TableCardsEvent& e) {
-    SetTableCardsUI(e.cards);
+    cards_->SetTableCardsUI(e.cards);
 }
 
 void ViewGamePlayScreen::OnSetCards(const model::SetCardsEvent& e) {
-    SetCards(e.cards);
+    cards_->SetCards(e.cards);
 }
 
 void ViewGamePlayScreen::OnFaceUp(const model::FaceUpEvent& e) {
-    SetFaceUpCardsUI(e);
+    cards_->SetFaceUpCardsUI(e);
 }
 
 // ---- Seats
 
 void ViewGamePlayScreen::OnSeatInResponse(const model::SeatInResponseEvent& e) {
-    HandleSeatInServerResponse(e);
+    seats_->HandleSeatInServerResponse(e);
 }
 
 void ViewGamePlayScreen::OnSeatInBroadcast(const model::SeatInBroadcastEvent& e) {
     if (e.userId == app_.globals().myUserId) return;  // the user's own seat-in came with its answer
-    DirectSeatMyPlayerForOtherUserScreen(e);
+    seats_->DirectSeatMyPlayerForOtherUserScreen(e);
 }
 
 void ViewGamePlayScreen::OnStandUpUser(const model::LeftTableEvent& e) {
@@ -151,7 +165,7 @@ void ViewGamePlayScreen::OnLeave(const model::LeftTableEvent& e) {
 }
 
 void ViewGamePlayScreen::OnLeaveSwitchedPlayer(const model::LeaveSwitchedPlayerEvent& e) {
-    ClearSeatsOfSwitchedUser(e.userId);
+    seats_->ClearSeatsOfSwitchedUser(e.userId);
 }
 
 void ViewGamePlayScreen::OnAutoPackedExitUser(const model::SeatLostEvent& e) {
@@ -239,7 +253,7 @@ void ViewGamePlayScreen::OnSignedOut() {
 
 void ViewGamePlayScreen::SendPlayerAction(int playerIndex, std::string_view action, int xFactor) {
     ShowCurrentGameDataPanel();
-    HideCurrPlayerBetAmountInfo();
+    seats_->HideCurrPlayerBetAmountInfo();
     if (TableChannelMessages* n = Net()) n->SendPlayerActionDataToServer(playerIndex, action, xFactor);
 }
 

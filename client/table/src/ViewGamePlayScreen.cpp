@@ -13,41 +13,32 @@ ViewGamePlayScreen* ViewGamePlayScreen::instance = nullptr;
 
 ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     : UIViewWithPopups(app, "table.json", "ViewGamePlayScreen", ScreenName::GamePlayScreen),
-      isMyTurnHeldBack([this] { return betting_->State() == TurnState::HeldBackByShowPopup; },
-                       [this](bool on) {
-                           if (on)
-                               betting_->HoldTurnBack();
-                           else
-                               betting_->DropHeldBackTurn();
-                       }),
-      isShowActionPopupOpen([this] { return betting_->IsShowActionPopupOpen(); }),
-      isTurnTimerStart([this] { return betting_->TurnTimerRunning(); }),
-      declaredWinners([this] { roundEnd_->ForgetDeclaredWinners(); }),
       animationManager(app.services().loop) {
     instance = this;
     parts_ = std::make_unique<PartsContext>(*this);
-    chat_ = std::make_unique<ChatPart>(*parts_, *parts_);
-    dealer_ = std::make_unique<DealerPart>(*parts_, *parts_);
-    sideShow_ = std::make_unique<SideShowPart>(*parts_, *parts_, *parts_, *parts_, *dealer_, *chat_);
+    // The seats reach the cards through the context: the cards, made next, reach the seats.
+    seats_ = std::make_unique<SeatsPart>(*parts_, *parts_, *parts_, *parts_, animationManager);
+    cards_ = std::make_unique<CardsPart>(*parts_, *seats_, *parts_, *parts_, animationManager);
+    chat_ = std::make_unique<ChatPart>(*parts_, *seats_);
+    dealer_ = std::make_unique<DealerPart>(*parts_, *seats_);
+    sideShow_ = std::make_unique<SideShowPart>(*parts_, *seats_, *seats_, *cards_, *parts_, *dealer_, *chat_);
     variations_ = std::make_unique<VariationsPart>(*parts_);
     privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
-    betting_ = std::make_unique<BettingPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *sideShow_, *chat_,
+    betting_ = std::make_unique<BettingPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *sideShow_, *chat_,
                                              *variations_, *privateTable_);
     leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
     roundEnd_ =
-        std::make_unique<RoundEndPart>(*parts_, *parts_, *parts_, *parts_, *parts_, *parts_, animationManager,
+        std::make_unique<RoundEndPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *cards_, animationManager,
                                        *betting_, *dealer_, *sideShow_, *variations_, *leaving_);
-    playerChipSpriteList = {"Chip1", "Chip2", "Chip3", "Chip4", "Chip5", "Chip6"};
-    for (int i = 1; i <= 8; ++i) chipsStackSpriteList.push_back("ChipStack" + std::to_string(i));
 }
 
 // The screen as its parts see it.
 class ViewGamePlayScreen::PartsContext final : public TableContext,
-                                               public SeatDirectory,
-                                               public SeatDrawing,
+                                               public HandDrawing,
+                                               public SeatingHost,
                                                public TablePanels,
                                                public TableStakes,
-                                               public CardDealing,
+                                               public DealerLady,
                                                public TableExits {
   public:
     explicit PartsContext(ViewGamePlayScreen& screen) : screen_(screen) {}
@@ -65,36 +56,41 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     void Sound(const std::string& name) override { screen_.Sound(name); }
     int Random(int n) override { return screen_.random ? screen_.random(n) : std::rand(); }
     void Vibrate() override { screen_.app_.services().device.Vibrate(); }
-    Player* FindSeat(int playerIndex) override { return screen_.FindSeat(playerIndex); }
-    Player* CurrentPlayer() override { return screen_.currPlayer; }
-    bool MyPlayerFound() const override { return screen_.isMyPlayerFound; }
-    Player* MyPlayer() override { return screen_.myPlayer; }
-    void ForEachSeat(const std::function<void(Player&)>& fn) override {
-        for (Player& p : screen_.allPlayers) fn(p);
-    }
-
-    void SetSeatBalance(Player& seat, Chips balance) override {
-        seat.balance = balance;
-        screen_.UpdateUserTotalChipsAmount(seat, false);
-    }
     void DrawHandOnSeat(Player& seat, const std::vector<model::Card>& playerHands) override {
-        screen_.DrawHandOnSeat(seat, playerHands);
+        screen_.cards_->DrawHandOnSeat(seat, playerHands);
     }
     void DrawFinalHandOnSeat(Player& seat, const std::vector<model::Card>& finalCards) override {
-        screen_.DrawFinalHandOnSeat(seat, finalCards);
+        screen_.cards_->DrawFinalHandOnSeat(seat, finalCards);
     }
-    void HideFaceUpCardsForAllPlayers() override { screen_.HideFaceUpCardsForAllPlayers(); }
-    void SetLastActionLabel(Player& seat, const std::string& lastAction) override {
-        screen_.SetLastActionLabel(seat, lastAction);
+    void HideFaceUpCardsForAllPlayers() override { screen_.cards_->HideFaceUpCardsForAllPlayers(); }
+    void HideAllCardSlots(Player& seat) override { screen_.cards_->HideAllCardSlots(seat); }
+    void HideTableCards() override { screen_.cards_->HideTableCards(); }
+
+    void SetLadyState(const std::string& state) override { screen_.dealer_->SetLadyState(state); }
+    void SetDefaultAnim(double seconds) override { screen_.dealer_->SetDefaultAnim(seconds); }
+
+    void ShowLoadingPopup() override { screen_.ShowLoadingPopup(); }
+    void HideLoadingPopup() override { screen_.HideLoadingPopup(); }
+    void DisplayDealerMessage(const std::string& msg, const std::string& name1) override {
+        screen_.DisplayDealerMessage(msg, name1, "");
     }
+    void FocusOnCurrentPlayer() override { screen_.dealer_->FocusNowToCurrentPlayer(); }
+    bool CheckForEnoughBalance(Chips amount) override {
+        return screen_.betting_->CheckForEnoughBalance(amount);
+    }
+    void SetIncreaseButtonsShown(bool on) override { screen_.betting_->SetIncreaseButtonsShown(on); }
+    void ShowCurrentGameDataPanel() override { screen_.betting_->ShowCurrentGameDataPanel(); }
+    void SetChatButtonShown(bool on) override { screen_.chat_->SetButtonShown(on); }
+    void SetFriendsPopupShown(bool on) override { screen_.privateTable_->SetMyFBFriendPopupShown(on); }
+    void OfferBack() override { screen_.leaving_->OfferBack(); }
+    void OfferDirectToLobby() override { screen_.leaving_->OfferDirectToLobby(); }
+    void CloseBackPopup() override { screen_.leaving_->OnClose(); }
 
     Chips BootAmount() const override { return screen_.currGameBootAmount; }
     Chips MaxBet() const override { return screen_.currGameMaxBet; }
     Chips PotAmount() const override { return screen_.currGamePotAmount; }
     int PlayersThisRound() const override { return screen_.numOfPlayersForCurrRound; }
     int PlayingPlayers() const override { return screen_.numOfPlayingPlayers; }
-
-    void StartCardDealingAnim() override { screen_.StartCardDealingAnim(); }
 
     void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
     void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
@@ -121,6 +117,8 @@ ViewGamePlayScreen::~ViewGamePlayScreen() {
     sideShow_.reset();
     dealer_.reset();
     chat_.reset();
+    cards_.reset();
+    seats_.reset();
     loop_.StopRoutines(this);
     loop_.CancelInvokes(this);
     if (auto* m = MySocketManager::instance; m && m->receivers.table == this) m->receivers.table = nullptr;
@@ -162,57 +160,17 @@ TableChannelMessages* ViewGamePlayScreen::Net() const {
 
 void ViewGamePlayScreen::BindElements() {
     auto f = [this](std::string_view n) { return Find(n); };
-    blindActionBtn = f("blindActionBtn");
-    blindAmountText = f("blindAmountText");
-    increseBlindBtn = f("increseBlindBtn");
-    chaalActionBtn = f("chaalActionBtn");
-    chaalAmountText = f("chaalAmountText");
-    raiseActionBtn = f("raiseActionBtn");
-    raiseAmountText = f("raiseAmountText");
-    increseRaiseBtn = f("increseRaiseBtn");
-    showActionBtn = f("showActionBtn");
-    sideShowActionBtn = f("sideShowActionBtn");
-    currGameBootAmountText = f("currGameBootAmountText");
-    currGameMaxBlindText = f("currGameMaxBlindText");
-    currGameMaxBetText = f("currGameMaxBetText");
-    currGamePotLimitText = f("currGamePotLimitText");
-    tableMessageText = f("tableMessageText");
-    tableBackground = f("tableBackground");
-    seatsParent = f("seats");
-    dummyCardPrefab = f("dummyCardPrefab");
-    dealerCardThrowPoint = f("dealerCardThrowPoint");
-    standUpBtn = f("standUpBtn");
-
-    if (Element* tc = f("tableCardsParent")) {
-        tableCards.holder = tc;
-        tableCards.tableCardsList.clear();
-        for (const auto& slot : tc->children()) {
-            TableCardSlot s;
-            s.slot = slot.get();
-            s.frame = slot->Child(0);
-            s.face = slot->Child(2);
-            s.badge = s.face ? s.face->Child(0) : nullptr;
-            tableCards.tableCardsList.push_back(s);
-        }
-    }
+    currGameBootAmountText_ = f("currGameBootAmountText");
+    currGameMaxBlindText_ = f("currGameMaxBlindText");
+    currGameMaxBetText_ = f("currGameMaxBetText");
+    currGamePotLimitText_ = f("currGamePotLimitText");
+    tableMessageText_ = f("tableMessageText");
+    tableBackground_ = f("tableBackground");
 
     animationManager.stageRoot = cam.get();
 
-    for (int i = 0; i < 5; ++i) BindSeat(i);
-
-    Bind("standUpBtn", [this] { OnStandUp(); });
-}
-
-void ViewGamePlayScreen::BindSeat(int i) {
-    Player& p = allPlayers[i];
-    Element* seat = seatsParent ? seatsParent->Child(static_cast<std::size_t>(i)) : nullptr;
-    if (!seat) return;
-    p.Bind(seat, i);
-    seatSprites_[i] = seat->image ? seat->image->sprite : std::string("SeatEmpty");
-    if (!seat->button) seat->Button();
-    seat->button->onClick = [this, i] { OnPlayerSeatBtn(i); };
-    if (p.cardSeeBtn) p.cardSeeBtn->Button().onClick = [this, i] { OnCardsSee(&allPlayers[i]); };
-    if (i == 0 && p.userTurnTimeBar) turnBarDefaultPos_ = p.userTurnTimeBar->position;
+    seats_->Bind();
+    cards_->Bind();
 }
 
 // ---- Showing the screen
@@ -226,8 +184,8 @@ void ViewGamePlayScreen::Show() {
     privateTable_->OnTableShown(pvt);
     if (pvt) g.isAllVariationsTypeForPvtTable = true;
     roundEnd_->ResetPotText();
-    if (tableBackground && !g.selectedTableForGameplay.sprite.empty())
-        tableBackground->Image().sprite = g.selectedTableForGameplay.sprite;
+    if (tableBackground_ && !g.selectedTableForGameplay.sprite.empty())
+        tableBackground_->Image().sprite = g.selectedTableForGameplay.sprite;
     RefreshGamePlayTableInitData();
     chat_->SetButtonShown(g.isChatMessageOn);
     HideAllCommonPopupsDuringGame();
@@ -266,7 +224,7 @@ bool ViewGamePlayScreen::Online() {
 }
 
 void ViewGamePlayScreen::Sound(const std::string& name) {
-    if (playSound && isSoundOn) playSound(name);
+    if (playSound && isSoundOn_) playSound(name);
 }
 
 void ViewGamePlayScreen::Punch(Element* e, float strength, double seconds) {
@@ -276,13 +234,11 @@ void ViewGamePlayScreen::Punch(Element* e, float strength, double seconds) {
 }
 
 void ViewGamePlayScreen::HideChildren(Element* e) {
-    if (!e) return;
-    for (const auto& c : e->children()) c->SetActive(false);
+    ui::HideChildren(e);
 }
 
 void ViewGamePlayScreen::ShowChildren(Element* e) {
-    if (!e) return;
-    for (const auto& c : e->children()) c->SetActive(true);
+    ui::ShowChildren(e);
 }
 
 bool ViewGamePlayScreen::IsVariationMode() const {

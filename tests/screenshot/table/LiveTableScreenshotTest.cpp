@@ -57,9 +57,9 @@ TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
                         });
         ASSERT_TRUE(app.table.IsShown()) << "never reached the table";
         ASSERT_GE(turnSince, 0) << "the user's turn never came: " << client.Describe();
-        ASSERT_TRUE(app.table.myPlayer != nullptr);
+        ASSERT_TRUE(app.table.seats().MyPlayer() != nullptr);
         // What the user has put in this deal counts his boot.
-        const Player& me = *app.table.myPlayer;
+        const Player& me = *app.table.seats().MyPlayer();
         EXPECT_GE(me.round_starting_balance - me.balance, client.g().currGameBootAmount);
         client.window().Frame();
         const QImage img = client.window().Capture();

@@ -198,7 +198,7 @@ void TableScreenshotTest::MidDeal(const std::string& lang) {
     Run(3.2);
     EXPECT_TRUE(screen->Find("userActionsBtnsPanel")->ActiveInHierarchy());
     EXPECT_TRUE(screen->betting().TurnTimerRunning());
-    EXPECT_EQ(screen->allPlayers[0].Name(), "3");
+    EXPECT_EQ(screen->seats().Seats()[0].Name(), "3");
     ExpectDrawn(Save(("table_mid_deal_" + lang).c_str()));
 }
 

@@ -324,7 +324,7 @@ TEST_F(LobbyTest, AnAcceptedSeatOpensTheTableNamespaceAndSeatsTheUser) {
     EXPECT_EQ(net->namespaceForCurrentPlayer, "/table-17");
     ASSERT_NE(transports.last(), nullptr);
     EXPECT_NE(transports.last()->url.find("/socket.io/"), std::string::npos);
-    EXPECT_EQ(table->allPlayers[0].userId, 42);
+    EXPECT_EQ(table->seats().Seats()[0].userId, 42);
     EXPECT_TRUE(table->Find("dealerMsgText") && table->Find("dealerMsgText")->text);
     EXPECT_EQ(table->Find("dealerMsgText")->text->text,
               "Welcome Asha! Please wait until the next round starts.");

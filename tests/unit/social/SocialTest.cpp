@@ -425,11 +425,11 @@ TEST_F(SocialTest, TheGraphBaseIsConfiguredOrTheChosenServersGraph) {
         << "the shipped client uses the development server's Graph";
 
     // A seat's avatar under the Graph base is fetched unchanged; any other is a path on the game server.
-    Player& p = table->allPlayers[0];
+    Player& p = table->seats().Seats()[0];
     ASSERT_NE(p.profilePic, nullptr);
     const auto sent = http.sent.size();
-    table->SetAvatar(p, "http://graph.test/v1/100002/picture?type=large");
-    table->SetAvatar(p, "/avatars/9.png");
+    table->seats().SetAvatar(p, "http://graph.test/v1/100002/picture?type=large");
+    table->seats().SetAvatar(p, "/avatars/9.png");
     ASSERT_EQ(http.sent.size(), sent + 2);
     EXPECT_EQ(http.sent[sent].url, "http://graph.test/v1/100002/picture?type=large");
     EXPECT_EQ(http.sent[sent + 1].url, g->serverURI + "/avatars/9.png");

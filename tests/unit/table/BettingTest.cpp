@@ -25,7 +25,7 @@ TEST_F(BettingTest, BlindWithTheThirdMultipleStakesThreeTimesTheBlind) {
     screen->OnNoLimitPotXValueBtnForBlind(3);
     EXPECT_EQ(screen->betting().BlindMultiple(), 3);
     EXPECT_EQ(screen->Find("increseBlindSlider")->slider->value, 3);
-    EXPECT_EQ(Text(screen->blindAmountText), "$300");
+    EXPECT_EQ(Text(screen->Find("blindAmountText")), "$300");
 
     screen->OnBlindAction();
     EXPECT_EQ(Sent("animationBroadcast"),
@@ -87,12 +87,12 @@ TEST_F(BettingTest, SeeingTheCardsSwitchesThePanelToSeenPlay) {
                  {"isShowPossible", "true"},
                  {"isSideShowPossible", "false"}};
     emitter.acks.back()(Json::array({hand}));
-    EXPECT_FALSE(Shown(screen->blindActionBtn));
-    EXPECT_TRUE(Shown(screen->chaalActionBtn));
-    EXPECT_EQ(Text(screen->chaalAmountText), "$400");
-    EXPECT_EQ(Text(screen->raiseAmountText), "$800");
-    EXPECT_TRUE(Shown(screen->showActionBtn));
-    EXPECT_TRUE(screen->showActionBtn->button->interactable);
+    EXPECT_FALSE(Shown(screen->Find("blindActionBtn")));
+    EXPECT_TRUE(Shown(screen->Find("chaalActionBtn")));
+    EXPECT_EQ(Text(screen->Find("chaalAmountText")), "$400");
+    EXPECT_EQ(Text(screen->Find("raiseAmountText")), "$800");
+    EXPECT_TRUE(Shown(screen->Find("showActionBtn")));
+    EXPECT_TRUE(screen->Find("showActionBtn")->button->interactable);
     EXPECT_FALSE(Shown(Seat(0).coverCardElement));
     EXPECT_FALSE(Shown(Seat(0).cardSeeBtn));
     EXPECT_EQ(Sprite(Seat(0).allCards.allCardsList[0].card), "SpadeRank14");
@@ -103,12 +103,12 @@ TEST_F(BettingTest, OnALimitTableARaiseAtTheMaximumBetIsDisabled) {
     g->currGameIsLimitTable = true;
     screen->currGameMaxBet = 200;
     Redraw();
-    EXPECT_FALSE(screen->raiseActionBtn->button->interactable);
-    EXPECT_FALSE(Shown(screen->raiseAmountText));
-    EXPECT_FALSE(Shown(screen->increseBlindBtn));
+    EXPECT_FALSE(screen->Find("raiseActionBtn")->button->interactable);
+    EXPECT_FALSE(Shown(screen->Find("raiseAmountText")));
+    EXPECT_FALSE(Shown(screen->Find("increseBlindBtn")));
     screen->currGameMaxBet = 6400;
     Redraw();
-    EXPECT_TRUE(screen->raiseActionBtn->button->interactable);
+    EXPECT_TRUE(screen->Find("raiseActionBtn")->button->interactable);
 }
 
 TEST_F(BettingTest, TheTurnTimerCountsDownInStepsWithItsColours) {

@@ -46,22 +46,22 @@ TEST_F(CardsTest, AOneCardHandSitsInTheMiddleAndNeverGlows) {
 
 TEST_F(CardsTest, AJokerThatIsAlsoABurstCardGlowsInTheJokerColour) {
     Event("set-cards", Hand(Json::array({Card(2, 0, true, true), Card(9, 3, false, true), Card(13, 2)})));
-    EXPECT_EQ(HandSlot(0, 0).frame->image->color, screen->tableCards.jokerCardGlowColor);
-    EXPECT_EQ(HandSlot(0, 1).frame->image->color, screen->tableCards.brustCardGlowColor);
+    EXPECT_EQ(HandSlot(0, 0).frame->image->color, screen->cards().Table().jokerCardGlowColor);
+    EXPECT_EQ(HandSlot(0, 1).frame->image->color, screen->cards().Table().brustCardGlowColor);
     EXPECT_EQ(HandSlot(0, 2).frame->image->color.a, 0);
     EXPECT_EQ(Sprite(HandSlot(0, 2).card), "ClubRank13");
 }
 
 TEST_F(CardsTest, TwoTableCardsFillTheOuterSlotsAndLeaveTheMiddle) {
     Event("tableCards", Json::array({Card(14, 0, true), Card(7, 1, false, true)}));
-    const auto& slots = screen->tableCards.tableCardsList;
+    const auto& slots = screen->cards().Table().tableCardsList;
     ASSERT_EQ(slots.size(), 3u);
     EXPECT_TRUE(Shown(slots[0].slot));
     EXPECT_FALSE(Shown(slots[1].slot));
     EXPECT_TRUE(Shown(slots[2].slot));
     EXPECT_EQ(Sprite(slots[0].face), "SpadeRank14");
     EXPECT_EQ(Sprite(slots[0].badge), "JokerBadge");
-    EXPECT_EQ(slots[0].frame->image->color, screen->tableCards.jokerCardGlowColor);
+    EXPECT_EQ(slots[0].frame->image->color, screen->cards().Table().jokerCardGlowColor);
     EXPECT_EQ(Sprite(slots[2].badge), "BurstBadge");
     Event("tableCards", Json::array({Card(3, 2)}));
     EXPECT_TRUE(Shown(slots[1].slot));
@@ -108,17 +108,17 @@ TEST_F(CardsTest, DealTypeSixShowsTwoHandSlots) {
 TEST_F(CardsTest, ThreeCardsToFourPlayersAreTwelveThrowsOneThrowTimeApart) {
     const double t = screen->animationManager.cardThrowAnimTime;
     g->currSelectedVariationDealCardCount = 3;
-    screen->StartCardDealingAnim();
-    EXPECT_EQ(screen->throwsStarted, 1);
+    screen->cards().StartCardDealingAnim();
+    EXPECT_EQ(screen->cards().ThrowsStarted(), 1);
     EXPECT_EQ(Text(nullptr), "<none>");
     for (int k = 2; k <= 12; ++k) {
         Advance(t);
-        EXPECT_EQ(screen->throwsStarted, k);
+        EXPECT_EQ(screen->cards().ThrowsStarted(), k);
     }
     Advance(t * 3);
-    EXPECT_EQ(screen->throwsStarted, 12);
-    EXPECT_FALSE(loop.IsRoutineRunning(screen, "StartCardDealingAnim"));
-    EXPECT_EQ(screen->currCardNumForDealing, 1);
+    EXPECT_EQ(screen->cards().ThrowsStarted(), 12);
+    EXPECT_FALSE(loop.IsRoutineRunning(&screen->cards(), "StartCardDealingAnim"));
+    EXPECT_EQ(screen->cards().CardNumForDealing(), 1);
     for (int seat = 0; seat < 4; ++seat) {
         SCOPED_TRACE(seat);
         auto& cover = Seat(seat).coverCard.allCoverCardsList;

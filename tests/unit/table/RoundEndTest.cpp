@@ -55,7 +55,7 @@ TEST_F(RoundEndTest, AStakesBetBoxReachesThePotAndThePotIsPunched) {
           Json{{"playerIndex", 9}, {"animationType", "BetAmountBoxAnim"}, {"animData", {{"betAmount", 5}}}},
           Json{{"playerIndex", 1}, {"animationType", "Fireworks"}, {"animData", Json::object()}}}) {
         Event("animationBroadcast", anim);
-        for (Player& p : screen->allPlayers) EXPECT_FALSE(Shown(p.userBetAmountInfo));
+        for (Player& p : screen->seats().Seats()) EXPECT_FALSE(Shown(p.userBetAmountInfo));
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(RoundEndTest, GoingBackToTheLobbyLeavesTheTableAndClearsIt) {
     EXPECT_EQ(g->currentScreenName, ScreenName::LobbyScreen);
     EXPECT_EQ(loop.RunningRoutineCount(), 0u);
     Advance(10);
-    for (Player& p : screen->allPlayers) EXPECT_FALSE(Shown(p.userBetAmountInfo));
+    for (Player& p : screen->seats().Seats()) EXPECT_FALSE(Shown(p.userBetAmountInfo));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST_F(TableTest, TheChipStackFollowsTheBalanceBands) {
     for (const auto& [balance, sprite] : cases) {
         SCOPED_TRACE(balance);
         Seat(1).balance = balance;
-        screen->SetPlayerChipsStackImage(Seat(1));
+        screen->seats().SetPlayerChipsStackImage(Seat(1));
         EXPECT_EQ(Sprite(Seat(1).chipStackImage), sprite);
         EXPECT_FALSE(Shown(Seat(1).chipStackImage));
     }
@@ -41,7 +41,7 @@ TEST_F(TableTest, JoiningTakesSeatZeroAndALeftSeatCountsAsEmpty) {
     EXPECT_EQ(Seat(2).Name(), "4");
     EXPECT_EQ(Text(Seat(2).userNameUI), "Meera");
     EXPECT_EQ(Text(Seat(2).userTotalChipsAmount), "$25,000");
-    EXPECT_EQ(screen->myPlayer, &Seat(2));
+    EXPECT_EQ(screen->seats().MyPlayer(), &Seat(2));
     // Asking again finds the user already seated and changes nothing.
     screen->FindEmptySeatAndSeatInPlayer();
     EXPECT_EQ(g->myPlayerSeatIndex, 2);
@@ -125,7 +125,7 @@ TEST_F(TableTest, StandingUpAndBeingAutoPackedMakeTheUserAWatcher) {
     EXPECT_EQ(Seat(0).Name(), "LeavedUser");
     EXPECT_EQ(g->myPlayerIndex, -100);
     EXPECT_EQ(g->myCurrGameState, "watching");
-    EXPECT_FALSE(screen->isMyPlayerFound);
+    EXPECT_FALSE(screen->seats().MyPlayerFound());
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Sprite(Seat(i).seat), "SeatIn");

@@ -22,15 +22,15 @@ TEST_F(TableTest, TheUsersEntryLandsOnSeatZeroAndTheOthersFollowInTheServersOrde
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"3", "5", "1", "2", "4"}));
     EXPECT_EQ(Text(Seat(0).userNameUI), "Meera");
     EXPECT_EQ(Text(Seat(2).userNameUI), "Aarav");
-    EXPECT_TRUE(screen->isMyPlayerFound);
-    EXPECT_EQ(screen->myPlayer, &Seat(0));
+    EXPECT_TRUE(screen->seats().MyPlayerFound());
+    EXPECT_EQ(screen->seats().MyPlayer(), &Seat(0));
     EXPECT_EQ(g->myCurrGameState, "playing");
-    EXPECT_EQ(screen->currPlayer, &Seat(2));
+    EXPECT_EQ(screen->seats().CurrentPlayer(), &Seat(2));
     EXPECT_TRUE(Shown(Seat(2).userBorderShadow));
     EXPECT_EQ(g->dealerPlayerIndex, 5);
     // Dealing starts after the dealer (id 5, seat 1) and ends with him.
     std::vector<std::string> order;
-    for (Player* p : screen->sortedPlayersList) order.push_back(p->Name());
+    for (Player* p : screen->seats().SortedPlayers()) order.push_back(p->Name());
     EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "4", "3", "5"}));
     EXPECT_TRUE(Shown(Seat(1).dealerImage));
     EXPECT_FALSE(Shown(Seat(0).dealerImage));
@@ -57,7 +57,7 @@ TEST_F(TableTest, AWatcherSeesTheRecordFromEntryZeroAndGetsTheWayBackToTheLobby)
     g->myPlayerIndex = 0;
     Init(FivePlayers());
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"1", "2", "4", "3", "5"}));
-    EXPECT_FALSE(screen->isMyPlayerFound);
+    EXPECT_FALSE(screen->seats().MyPlayerFound());
     EXPECT_EQ(g->myCurrGameState, "watching");
     EXPECT_FALSE(Shown(screen->Find("backBtn")));
     EXPECT_TRUE(Shown(screen->Find("backBtnDirectGoToLobby")));
@@ -92,8 +92,8 @@ TEST_F(TableTest, ZeroAmountsShowTheSymbolAloneForStakesAndAZeroForBalances) {
     for (auto& [key, entry] : r["players"].items()) entry["computeVal"] = {{"chaal", 0}, {"raise", 0}};
     Init(r);
     Redraw();
-    EXPECT_EQ(Text(screen->chaalAmountText), "$");
-    EXPECT_EQ(Text(screen->raiseAmountText), "$");
+    EXPECT_EQ(Text(screen->Find("chaalAmountText")), "$");
+    EXPECT_EQ(Text(screen->Find("raiseAmountText")), "$");
     EXPECT_EQ(Text(Seat(0).userTotalChipsAmount), "$0");
     EXPECT_EQ(Text(Seat(0).BetDeductedValueText), "$0");
     EXPECT_EQ(Text(Seat(1).userTotalChipsAmount), "$0");
@@ -111,14 +111,14 @@ TEST_F(TableTest, OnTheUsersTurnThePanelOpensWithTheStakesAndTheShowRule) {
     Event("action", update);
     EXPECT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
     EXPECT_FALSE(Shown(screen->Find("currentGameDataPanel")));
-    EXPECT_EQ(Text(screen->blindAmountText), "$100");
-    EXPECT_TRUE(Shown(screen->blindActionBtn));
-    EXPECT_FALSE(Shown(screen->chaalActionBtn));
-    EXPECT_TRUE(Shown(screen->increseBlindBtn)) << "no-limit table";
+    EXPECT_EQ(Text(screen->Find("blindAmountText")), "$100");
+    EXPECT_TRUE(Shown(screen->Find("blindActionBtn")));
+    EXPECT_FALSE(Shown(screen->Find("chaalActionBtn")));
+    EXPECT_TRUE(Shown(screen->Find("increseBlindBtn"))) << "no-limit table";
     // Two playing players, neither show nor side show possible: a show button that cannot be used.
-    EXPECT_TRUE(Shown(screen->showActionBtn));
-    EXPECT_FALSE(screen->showActionBtn->button->interactable);
-    EXPECT_FALSE(Shown(screen->sideShowActionBtn));
+    EXPECT_TRUE(Shown(screen->Find("showActionBtn")));
+    EXPECT_FALSE(screen->Find("showActionBtn")->button->interactable);
+    EXPECT_FALSE(Shown(screen->Find("sideShowActionBtn")));
     // The other seat shows what he put in, with his last action.
     EXPECT_EQ(Text(Seat(1).userTotalChipsAmount), "$200");
     EXPECT_EQ(Text(Seat(1).userCurrentStatusText), g->GetLangMessage("blind_action"_msg));
@@ -133,9 +133,9 @@ TEST_F(TableTest, OnTheUsersTurnThePanelOpensWithTheStakesAndTheShowRule) {
                  {{"id", 2}, {"user_id", 102}, {"isSideShowPossible", false}}},
                 3, 1));
     Redraw();
-    EXPECT_TRUE(Shown(screen->sideShowActionBtn));
-    EXPECT_FALSE(screen->sideShowActionBtn->button->interactable);
-    EXPECT_FALSE(Shown(screen->showActionBtn));
+    EXPECT_TRUE(Shown(screen->Find("sideShowActionBtn")));
+    EXPECT_FALSE(screen->Find("sideShowActionBtn")->button->interactable);
+    EXPECT_FALSE(Shown(screen->Find("showActionBtn")));
 }
 
 TEST_F(TableTest, DealTypeTwelveDrawsTheWholeUpdateOnlyInTheVariationsModes) {
@@ -169,7 +169,7 @@ TEST_F(TableTest, ARecalculationCopiesItsFieldsByPositionAndEnablesTheBackButton
     EXPECT_EQ(Held("3").handsWon, 4);
     EXPECT_EQ(g->myBalance, 4000);
     EXPECT_EQ(screen->currGamePotAmount, 900);
-    EXPECT_EQ(screen->currPlayer, screen->FindSeat(2));
+    EXPECT_EQ(screen->seats().CurrentPlayer(), screen->FindSeat(2));
 }
 
 TEST_F(TableTest, ARecordWithOnePlayerWaitsForOthers) {
@@ -229,14 +229,14 @@ TEST_F(TableTest, TheTopPanelShowsTheLimitsOrNoLimit) {
                             {"chaal", 0},
                             {"potValue", 0},
                             {"players", Json::object()}});
-    EXPECT_EQ(Text(screen->currGameBootAmountText), "$100");
-    EXPECT_EQ(Text(screen->currGameMaxBlindText), "4");
-    EXPECT_EQ(Text(screen->currGameMaxBetText), "$6,400");
-    EXPECT_EQ(Text(screen->currGamePotLimitText), "$51,200");
+    EXPECT_EQ(Text(screen->Find("currGameBootAmountText")), "$100");
+    EXPECT_EQ(Text(screen->Find("currGameMaxBlindText")), "4");
+    EXPECT_EQ(Text(screen->Find("currGameMaxBetText")), "$6,400");
+    EXPECT_EQ(Text(screen->Find("currGamePotLimitText")), "$51,200");
     Event("tableInit", Json{{"isLimit", 0}, {"boot", 1000}, {"blind", 4}, {"players", Json::object()}});
-    EXPECT_EQ(Text(screen->currGameMaxBetText), g->GetLangMessage("nolimit_text"_msg));
-    EXPECT_EQ(Text(screen->currGamePotLimitText), g->GetLangMessage("nolimit_text"_msg));
-    EXPECT_EQ(Text(screen->currGameBootAmountText), "$1,000");
+    EXPECT_EQ(Text(screen->Find("currGameMaxBetText")), g->GetLangMessage("nolimit_text"_msg));
+    EXPECT_EQ(Text(screen->Find("currGamePotLimitText")), g->GetLangMessage("nolimit_text"_msg));
+    EXPECT_EQ(Text(screen->Find("currGameBootAmountText")), "$1,000");
 }
 
 }  // namespace

@@ -136,10 +136,10 @@ struct TableTest : ::testing::Test, mirvo::testing::FakePlatform {
         return e && e->image ? e->image->sprite : std::string("<none>");
     }
     static bool Shown(const Element* e) { return e && e->ActiveInHierarchy(); }
-    Player& Seat(int i) { return screen->allPlayers[static_cast<std::size_t>(i)]; }
+    Player& Seat(int i) { return screen->seats().Seats()[static_cast<std::size_t>(i)]; }
     std::vector<std::string> SeatNames() {
         std::vector<std::string> out;
-        for (Player& p : screen->allPlayers) out.push_back(p.Name());
+        for (Player& p : screen->seats().Seats()) out.push_back(p.Name());
         return out;
     }
     std::vector<std::string> Sent(std::string_view event) const {

@@ -48,7 +48,7 @@ TEST_F(BroadcastTest, AWinnersAmountFliesToHisSeatAndMalformedOnesDoNothing) {
 TEST_F(BroadcastTest, APlayerMovedToAnotherTableLeavesHisSeatButTheUserNever) {
     Event("leaveSwitchedPlayer", Json{{"userId", 102}, {"table_id", 60}});
     Player* diya = nullptr;
-    for (Player& p : screen->allPlayers)
+    for (Player& p : screen->seats().Seats())
         if (p.userName == "Diya") diya = &p;
     ASSERT_NE(diya, nullptr);
     EXPECT_EQ(diya->userId, 0);

@@ -15,7 +15,7 @@ struct ForcedStandUpTest : TableTest {
                      {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
                     1, 3));
         ASSERT_EQ(SeatNames(), (std::vector<std::string>{"3", "1", "2", "User", "User"}));
-        ASSERT_TRUE(screen->isMyPlayerFound);
+        ASSERT_TRUE(screen->seats().MyPlayerFound());
     }
     static bool AllChildrenHidden(const Player& p) {
         for (const auto& c : p.seat->children())
@@ -39,8 +39,8 @@ TEST_F(ForcedStandUpTest, TheUserStoodUpWatchesWithEveryFreeSeatOfferedAndHisPan
     EXPECT_TRUE(AllChildrenHidden(Seat(0)));
     EXPECT_EQ(g->myPlayerIndex, -100);
     EXPECT_EQ(g->myCurrGameState, "watching");
-    EXPECT_FALSE(screen->isMyPlayerFound);
-    EXPECT_EQ(screen->myPlayer, nullptr);
+    EXPECT_FALSE(screen->seats().MyPlayerFound());
+    EXPECT_EQ(screen->seats().MyPlayer(), nullptr);
     // Free seats, his own among them, offer a seat again; the two players keep theirs.
     for (int i : {0, 3, 4}) {
         SCOPED_TRACE(i);
@@ -76,8 +76,8 @@ TEST_F(ForcedStandUpTest, AnotherPlayerStoodUpOnlyClearsHisSeat) {
     EXPECT_TRUE(Shown(Seat(0).userNameUI));
     EXPECT_EQ(g->myPlayerIndex, 3);
     EXPECT_EQ(g->myCurrGameState, state);
-    EXPECT_TRUE(screen->isMyPlayerFound);
-    EXPECT_EQ(screen->myPlayer, &Seat(0));
+    EXPECT_TRUE(screen->seats().MyPlayerFound());
+    EXPECT_EQ(screen->seats().MyPlayer(), &Seat(0));
     EXPECT_TRUE(Shown(screen->Find("chatBtn")));
     // The user is still seated: no seat is offered.
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(Seat(i).seat->button->interactable) << i;

@@ -139,7 +139,7 @@ TEST_F(SideShowTest, WithoutANetworkTheAnswerIsNotSentAndThePopupStays) {
 TEST_F(SideShowTest, AResultWithoutARequestShowsNothing) {
     Seat3Players();
     Event("side-show-server-response", Result(1, 1, 3));
-    for (Player& p : screen->allPlayers) {
+    for (Player& p : screen->seats().Seats()) {
         EXPECT_FALSE(Shown(p.sideShowCrossImage));
         EXPECT_FALSE(Shown(p.userBorderRayImg));
     }

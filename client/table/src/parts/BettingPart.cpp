@@ -82,6 +82,7 @@ void BettingPart::Bind() {
     blindActionBtn_ = f("blindActionBtn");
     blindAmountText_ = f("blindAmountText");
     increseBlindBtn_ = f("increseBlindBtn");
+    increseRaiseBtn_ = f("increseRaiseBtn");
     chaalActionBtn_ = f("chaalActionBtn");
     chaalAmountText_ = f("chaalAmountText");
     raiseActionBtn_ = f("raiseActionBtn");
@@ -365,6 +366,32 @@ void BettingPart::SetShowButtons(bool isShowPossible, bool isSideShowPossible) {
         set(sideShowActionBtn_, true, false);
         set(showActionBtn_, false, false);
     }
+}
+
+void BettingPart::SetIncreaseButtonsShown(bool on) {
+    ui::SetShown(increseBlindBtn_, on);
+    ui::SetShown(increseRaiseBtn_, on);
+}
+
+void BettingPart::ShowStakesOf(const Player& p) {
+    const bool noLimit = !table_.Globals().currGameIsLimitTable;
+    if (p.blindCount != 0) {
+        ui::SetShown(blindActionBtn_, true);
+        ui::SetShown(blindAmountText_, true);
+        ui::SetShown(chaalActionBtn_, false);
+        ui::SetShown(chaalAmountText_, false);
+        ui::SetShown(increseBlindBtn_, noLimit);
+        ui::SetText(blindAmountText_, table_.Money(p.blindAmount));
+    } else {
+        ui::SetShown(blindActionBtn_, false);
+        ui::SetShown(blindAmountText_, false);
+        ui::SetShown(increseBlindBtn_, false);
+        ui::SetShown(chaalActionBtn_, true);
+        ui::SetShown(chaalAmountText_, true);
+        ui::SetText(chaalAmountText_, table_.Money(p.chaalAmount));
+    }
+    SetRaiseButton(p.raiseAmount);
+    SetShowButtons(p.isShowPossible, p.isSideShowPossible);
 }
 
 void BettingPart::ShowSeenStakes(const Player& me, bool isShowPossible, bool isSideShowPossible) {

@@ -20,8 +20,14 @@ bool IsVariationMode(const GLOBALS& g) {
 }  // namespace
 
 SideShowPart::SideShowPart(TableContext& table, SeatDirectory& seats, SeatDrawing& drawing,
-                           TablePanels& panels, DealerPart& dealer, ChatPart& chat)
-    : table_(table), seats_(seats), drawing_(drawing), panels_(panels), dealer_(dealer), chat_(chat) {}
+                           HandDrawing& hands, TablePanels& panels, DealerPart& dealer, ChatPart& chat)
+    : table_(table),
+      seats_(seats),
+      drawing_(drawing),
+      hands_(hands),
+      panels_(panels),
+      dealer_(dealer),
+      chat_(chat) {}
 
 SideShowPart::~SideShowPart() {
     table_.Loop().CancelInvokes(this);
@@ -122,13 +128,13 @@ void SideShowPart::OnServerResponse(const model::SideShowResponseEvent& res) {
         for (Player* p : {who_, whom_}) {
             const model::SideShowHand* hand = model::FindSideShowHand(res, p->playerIndex);
             if (!hand) continue;
-            if (hand->cards.playerHands) drawing_.DrawHandOnSeat(*p, *hand->cards.playerHands);
+            if (hand->cards.playerHands) hands_.DrawHandOnSeat(*p, *hand->cards.playerHands);
             const model::FinalHands& fh = hand->cards.finalHands;
             if (fh.modifiedHand && IsVariationMode(g) && !fh.cards.empty()) {
                 if (g.currSelectedVairationDealType == 13) {
-                    drawing_.HideFaceUpCardsForAllPlayers();
+                    hands_.HideFaceUpCardsForAllPlayers();
                 } else {
-                    drawing_.DrawFinalHandOnSeat(*p, fh.cards);
+                    hands_.DrawFinalHandOnSeat(*p, fh.cards);
                 }
             }
         }

@@ -13,11 +13,13 @@
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/BettingPart.h"
+#include "mirvo/table/parts/CardsPart.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
 #include "mirvo/table/parts/LeavingPart.h"
 #include "mirvo/table/parts/PrivateTablePart.h"
 #include "mirvo/table/parts/RoundEndPart.h"
+#include "mirvo/table/parts/SeatsPart.h"
 #include "mirvo/table/parts/SideShowPart.h"
 #include "mirvo/table/parts/VariationsPart.h"
 
@@ -52,12 +54,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // Random numbers for the idle animation and the chip pictures; std::rand when unset.
     std::function<int(int)> random;
 
-    // ---- Seats
-    std::array<Player, 5> allPlayers;
-    std::vector<Player*> playingPlayersList;
-    std::vector<Player*> sortedPlayersList;
-    Player* currPlayer = nullptr;
-    Player* myPlayer = nullptr;
     // The table state as the server's records and updates built it.
     const model::TableState& tableState() const { return held_; }
 
@@ -70,80 +66,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     Chips currGameBetAmount = 0;
     int numOfPlayersForCurrRound = 0;
     int numOfPlayingPlayers = 0;
-    bool isMyPlayerFound = false;
-
-    // ---- The turn's flags under their old names, over BettingPart's TurnState and its timer, for the
-    // snapshot code (Snapshot.cpp) until it calls BettingPart::BeginTurn and TurnTimerRunning itself.
-    // Setting `isMyTurnHeldBack` holds the turn back while the show-action popup is up, clearing it
-    // drops a held-back turn; the other two are read only.
-    class TurnFlag {
-      public:
-        TurnFlag(std::function<bool()> get, std::function<void(bool)> set = {})
-            : get_(std::move(get)), set_(std::move(set)) {}
-        TurnFlag(const TurnFlag&) = delete;
-        TurnFlag& operator=(const TurnFlag&) = delete;
-        operator bool() const { return get_(); }
-        TurnFlag& operator=(bool on) {
-            if (set_) set_(on);
-            return *this;
-        }
-
-      private:
-        std::function<bool()> get_;
-        std::function<void(bool)> set_;
-    };
-    TurnFlag isMyTurnHeldBack;
-    TurnFlag isShowActionPopupOpen;
-    TurnFlag isTurnTimerStart;
-
-    // ---- Dealing
-    int currCardNumForDealing = 1;
-    int currPlayerNumForDealing = 1;
-
-    // ---- Round end
-    // RoundEndPart's declared winners under their old name, for Snapshot.cpp's clear() on a full record
-    // until it calls RoundEndPart::ForgetDeclaredWinners.
-    class DeclaredWinners {
-      public:
-        explicit DeclaredWinners(std::function<void()> clear) : clear_(std::move(clear)) {}
-        DeclaredWinners(const DeclaredWinners&) = delete;
-        DeclaredWinners& operator=(const DeclaredWinners&) = delete;
-        void clear() { clear_(); }
-
-      private:
-        std::function<void()> clear_;
-    };
-    DeclaredWinners declaredWinners;
-
-    // ---- Elements (bound from the layout by name)
-    // BettingPart's stake buttons, found here as well for the snapshot and seat code (Snapshot.cpp,
-    // Seats.cpp) until it calls the part.
-    Element* blindActionBtn = nullptr;
-    Element* blindAmountText = nullptr;
-    Element* increseBlindBtn = nullptr;
-    Element* chaalActionBtn = nullptr;
-    Element* chaalAmountText = nullptr;
-    Element* raiseActionBtn = nullptr;
-    Element* raiseAmountText = nullptr;
-    Element* increseRaiseBtn = nullptr;
-    Element* showActionBtn = nullptr;
-    Element* sideShowActionBtn = nullptr;
-    Element* currGameBootAmountText = nullptr;
-    Element* currGameMaxBlindText = nullptr;
-    Element* currGameMaxBetText = nullptr;
-    Element* currGamePotLimitText = nullptr;
-    Element* tableMessageText = nullptr;
-    Element* tableBackground = nullptr;
-    Element* seatsParent = nullptr;
-    TableCards tableCards;
-    Element* dummyCardPrefab = nullptr;
-    Element* dealerCardThrowPoint = nullptr;
-    Element* standUpBtn = nullptr;
-    std::string playerSeatInSprite = "SeatIn";
-    std::string jokerSprite = "JokerBadge";
-    std::string brustSprite = "BurstBadge";
-    std::vector<std::string> playerChipSpriteList;
-    std::vector<std::string> chipsStackSpriteList;
 
     // The table's movements: RoundEndPart's boxes, the dealt cards and the dealer marker.
     AnimationManager animationManager;
@@ -192,7 +114,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void PlayerInitialization(const model::TableState& record);
     // Draws the turn, the pot and the seats' stakes and balances of `drawn`.
     void RefreshGameData(const model::TableState& drawn);
-    void PunchActionPlayerCumulativeBetAmount();
     void RefreshPlayerTimeData(const model::TimerEvent& timeData);
     void CollectInitialBootAmountFromAllUsers();
     void ShowNewRoundBeginPopup();
@@ -201,21 +122,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void DeclareWinner(const std::vector<int>& winners, int winnerHandType);
     void ClearTableMessageText();
     void ShowCurrentGameDataPanel();
-    // The current player's bet box (child "UserBetAmountInfo").
-    void HideCurrPlayerBetAmountInfo();
-    // The user's stakes and show rule after seeing his cards.
-    void SetPlayerCardsUI(const model::CardSeenEvent& cardsData);
-    void SetCardSeenImage(int playerId);
-    void SetShowAllPlayersCardsUI(const model::AllCardsEvent& allCardsData);
-    void SetTableCardsUI(const std::vector<model::Card>& tableCardsData);
-    // The user's own hand.
-    void SetCards(const model::HandCards& cards);
-    void SetFaceUpCardsUI(const model::FaceUpEvent& faceUpCardPlayerData);
-    void HandleSeatInServerResponse(const model::SeatInResponseEvent& seatInServerResponse);
-    void DirectSeatMyPlayerForOtherUserScreen(const model::SeatInPlayer& seatInPlayerData);
-    // Every seat showing `userId` is emptied (children hidden, name "LeavedUser", user id 0, player index
-    // -100, seat picture on) and the empty-seat pictures refreshed.
-    void ClearSeatsOfSwitchedUser(int userId);
     void CreateChatMessage(int playerIndex, const std::string& userName, const std::string& chatMsg);
     void DoBroadcastAnimation(const model::AnimationBroadcastEvent& animation);
     // Dealer texts are already in the user's language, with their "@@" and "##" placeholders still in them.
@@ -237,33 +143,15 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // the current player's bet box is hidden; then the action is sent.
     void SendPlayerAction(int playerIndex, std::string_view action, int xFactor);
 
-    // ---- Drawing a seat
-    void RefreshUserBalance(Chips myNewBalance);
-    void SetCurrentPlayer(int currPlayerId);
-    void SetMyPlayer(int myPlayerId);
-    Player* GetPlayer(int playerIndex);
-    // The seat named with this number; null when none.
+    // ---- Seats (SeatsPart)
+    // The seat showing this player; null when none.
     Player* FindSeat(int playerIndex);
-    void UpdateUserTotalChipsAmount(Player& player, bool initializeToZero);
-    std::string getFormattedCumulativeRoundBalance(const Player& player) const;
+    // Every seat empty, the table cards and message gone, the game-data panel up.
     void SetAllPlayersDefaultUI();
-    void ReArrangePlayerIndxForCardDealing();
-    void SetLastActionLabel(Player& player, const std::string& lastAction);
-
-    // ---- Seats
-    void PlayerSeating(Player& loopCurrPlayer, const model::SeatRecord& loopCurrPlayerData);
-    void DirectSeatMyPlayer(int seatIndx);
+    // Seats the user on the first empty seat (seat 0 first) unless a seat shows him already.
     void FindEmptySeatAndSeatInPlayer();
     void OnPlayerSeatBtn(int seatIndx);
     void OnStandUp();
-    void DisableAllPlayerSeatBtns();
-    void SetPlayerSeatingImage();
-    void SetPlayerChipsStackImage(Player& player);
-    // The guest picture of that name; empty when there is none.
-    std::string SetPlayerDefaultAvatar(const std::string& avatarName) const;
-    void SetSeatPicture(Player& player, bool on, const std::string& sprite = {});
-    void SetSeatButton(Player& player, bool on);
-    void SetAvatar(Player& player, const std::string& avatar);
 
     // ---- Betting (BettingPart)
     void OnPackAction();
@@ -290,24 +178,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void HideShowActionPopup();
     void ResetTurnTimeVars();
     void ResetMyPlayerTurnTimerBGForSeenBtn();
-    // The snapshot's own drawing of BettingPart's buttons (Snapshot.cpp).
-    void SetRaiseButton(Chips raiseAmount);
-    void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
-
-    // ---- Cards
-    void DrawHandOnSeat(Player& player, const std::vector<model::Card>& playerHands);
-    void DrawFinalHandOnSeat(Player& player, const std::vector<model::Card>& finalCards);
-    void SetCardSprite(Element* currCard, const std::string& cardName);
-    void EnableCardGlowEffect(Element* cardObj, const Color& color);
-    void DisableCardGlowEffect(Element* cardObj);
-    void HideFaceUpCardsForAllPlayers();
-    void HideAllCardSlots(Player& player);
-    void StartCardDealingAnim();
-    Routine CardDealingRoutine();
-    void DoCardDistributionAnim(int playerNum);
-    void ChangeCurrentDeckForAllPlayer();
-    std::string DeckSprite() const;
-    int throwsStarted = 0;  // card throws of the running deal, for the tests and the bots
 
     // ---- Round end (RoundEndPart)
     void ShowWinnerPopup();
@@ -324,6 +194,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void ShowChatPopup();
 
     // ---- The parts
+    SeatsPart& seats() { return *seats_; }
+    CardsPart& cards() { return *cards_; }
     BettingPart& betting() { return *betting_; }
     ChatPart& chat() { return *chat_; }
     RoundEndPart& roundEnd() { return *roundEnd_; }
@@ -342,12 +214,9 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // ---- The private table's friends list (PrivateTablePart); the table's sound and vibration
     // `fbFriendsList`: {"data": [{"id", "name", "first_name"}, ...]}.
     void SetMyFBFriendList(const Json& fbFriendsList);
-    Element* vibrationOnOffBtn = nullptr;
-    Element* soundOnOffBtn = nullptr;
     void OnVibrationOnOff();
     void OnSoundOnOff();
     void RefreshSoundAndVibrationButtons();
-    bool isSoundOn = true;  // the table's sounds play only while on
 
     // Helpers
     std::string Money(Chips amount) const;          // symbol + "###,###"
@@ -370,17 +239,23 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
   private:
     void BindElements();
     void BindSoundAndVibration();
-    void BindSeat(int i);
-    void DrawHandSlot(Player& player, std::vector<CardSlot>& slots, std::size_t slot, const model::Card& card,
-                      bool glowAllowed);
-    void ApplyHandValue(Player& player, const model::FinalHands& finalHands);
-    void LoseSeat(int playerId);
     bool IsVariationMode() const;
 
     model::TableState held_;
 
+    // The limits' texts and the table's message and background (bound from the layout by name).
+    Element* currGameBootAmountText_ = nullptr;
+    Element* currGameMaxBlindText_ = nullptr;
+    Element* currGameMaxBetText_ = nullptr;
+    Element* currGamePotLimitText_ = nullptr;
+    Element* tableMessageText_ = nullptr;
+    Element* tableBackground_ = nullptr;
+    bool isSoundOn_ = true;  // the table's sounds play only while on
+
     class PartsContext;
     std::unique_ptr<PartsContext> parts_;
+    std::unique_ptr<SeatsPart> seats_;
+    std::unique_ptr<CardsPart> cards_;
     std::unique_ptr<ChatPart> chat_;
     std::unique_ptr<DealerPart> dealer_;
     std::unique_ptr<SideShowPart> sideShow_;
@@ -389,9 +264,6 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     std::unique_ptr<BettingPart> betting_;
     std::unique_ptr<LeavingPart> leaving_;
     std::unique_ptr<RoundEndPart> roundEnd_;
-
-    std::array<std::string, 5> seatSprites_;  // the picture each seat shows while it is switched on
-    Vec2 turnBarDefaultPos_;
 };
 
 }  // namespace mirvo

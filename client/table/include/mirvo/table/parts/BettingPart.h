@@ -81,6 +81,10 @@ class BettingPart {
     void SetRaiseButton(Chips raiseAmount);
     // The show or the side-show button, enabled when possible.
     void SetShowButtons(bool isShowPossible, bool isSideShowPossible);
+    // The blind's and the raise's multiple buttons (no-limit tables only).
+    void SetIncreaseButtonsShown(bool on);
+    // The current player's stakes: the blind while he plays blind, else the chaal; the raise and the show.
+    void ShowStakesOf(const Player& current);
     // The user has seen his cards: the chaal replaces the blind, with the stakes of `me`.
     void ShowSeenStakes(const Player& me, bool isShowPossible, bool isSideShowPossible);
 
@@ -160,6 +164,7 @@ class BettingPart {
     Element* blindActionBtn_ = nullptr;
     Element* blindAmountText_ = nullptr;
     Element* increseBlindBtn_ = nullptr;
+    Element* increseRaiseBtn_ = nullptr;
     Element* chaalActionBtn_ = nullptr;
     Element* chaalAmountText_ = nullptr;
     Element* raiseActionBtn_ = nullptr;

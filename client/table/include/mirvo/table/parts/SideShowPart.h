@@ -17,8 +17,8 @@ class SideShowPart {
     static constexpr float kWinnerPunch = 1.2f;         // the winner's seat punches this much
     static constexpr double kWinnerPunchSeconds = 2.0;  // for this long
 
-    SideShowPart(TableContext& table, SeatDirectory& seats, SeatDrawing& drawing, TablePanels& panels,
-                 DealerPart& dealer, ChatPart& chat);
+    SideShowPart(TableContext& table, SeatDirectory& seats, SeatDrawing& drawing, HandDrawing& hands,
+                 TablePanels& panels, DealerPart& dealer, ChatPart& chat);
     ~SideShowPart();
     SideShowPart(const SideShowPart&) = delete;
     SideShowPart& operator=(const SideShowPart&) = delete;
@@ -49,6 +49,7 @@ class SideShowPart {
     TableContext& table_;
     SeatDirectory& seats_;
     SeatDrawing& drawing_;
+    HandDrawing& hands_;
     TablePanels& panels_;
     DealerPart& dealer_;
     ChatPart& chat_;

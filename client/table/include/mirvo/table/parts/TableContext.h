@@ -61,21 +61,58 @@ class SeatDirectory {
     virtual Player* MyPlayer() = 0;
     // Every seat of the table, in seat order.
     virtual void ForEachSeat(const std::function<void(Player&)>& fn) = 0;
+    // The seats in play, from the dealer's left: the order the cards are dealt in.
+    virtual const std::vector<Player*>& DealingOrder() const = 0;
 };
 
-// The seats' own drawing, as a part that marks two seats (the side show) uses it.
+// The seats' own drawing, as a part that credits or marks a seat uses it.
 class SeatDrawing {
   public:
     virtual ~SeatDrawing() = default;
     // Takes the seat's balance as the table reports it and shows it on the seat.
     virtual void SetSeatBalance(Player& seat, Chips balance) = 0;
+    // The seat's last-action bar for `lastAction` ("Thinking", "Packed", ...).
+    virtual void SetLastActionLabel(Player& seat, const std::string& lastAction) = 0;
+};
+
+// The cards on the seats and the table, as the seats and the parts that show hands draw them.
+class HandDrawing {
+  public:
+    virtual ~HandDrawing() = default;
     // Draws the seat's hand.
     virtual void DrawHandOnSeat(Player& seat, const std::vector<model::Card>& playerHands) = 0;
     // Draws a modified final hand from its cards.
     virtual void DrawFinalHandOnSeat(Player& seat, const std::vector<model::Card>& finalCards) = 0;
     virtual void HideFaceUpCardsForAllPlayers() = 0;
-    // The seat's last-action bar for `lastAction` ("Thinking", "Packed", ...).
-    virtual void SetLastActionLabel(Player& seat, const std::string& lastAction) = 0;
+    // Every card list of the seat shown, each with its cards hidden.
+    virtual void HideAllCardSlots(Player& seat) = 0;
+    // The table cards in the middle hidden.
+    virtual void HideTableCards() = 0;
+};
+
+// What taking, losing and leaving a seat changes elsewhere on the table.
+class SeatingHost {
+  public:
+    virtual ~SeatingHost() = default;
+    virtual void ShowLoadingPopup() = 0;
+    virtual void HideLoadingPopup() = 0;
+    // The dealer's message (an open side-show popup goes first); `name1` fills its "@@".
+    virtual void DisplayDealerMessage(const std::string& msg, const std::string& name1) = 0;
+    // The dealer looks at the seat whose turn it is.
+    virtual void FocusOnCurrentPlayer() = 0;
+    // Whether the user's balance covers `amount`; the get-more-chips popup opens when not.
+    virtual bool CheckForEnoughBalance(Chips amount) = 0;
+    // The blind's and the raise's multiple buttons.
+    virtual void SetIncreaseButtonsShown(bool on) = 0;
+    virtual void ShowCurrentGameDataPanel() = 0;
+    virtual void SetChatButtonShown(bool on) = 0;
+    // The private table's friends popup, where its owner seats a friend.
+    virtual void SetFriendsPopupShown(bool on) = 0;
+    // The back button (which asks first) instead of the direct-to-lobby button, and the reverse.
+    virtual void OfferBack() = 0;
+    virtual void OfferDirectToLobby() = 0;
+    // Closes the back popup.
+    virtual void CloseBackPopup() = 0;
 };
 
 // The table's limits, pot and players as the last table record gave them.
@@ -112,6 +149,16 @@ class CardDealing {
     virtual void StartCardDealingAnim() = 0;
 };
 
+// The dealer lady, as the dealing turns her to each seat.
+class DealerLady {
+  public:
+    virtual ~DealerLady() = default;
+    // Her animator state ("Default", "DealingCardToP2", ...).
+    virtual void SetLadyState(const std::string& state) = 0;
+    // Back to "Default" after `seconds`.
+    virtual void SetDefaultAnim(double seconds) = 0;
+};
+
 // The screen's own ways out, as the leaving part asks for them.
 class TableExits {
   public:
@@ -134,6 +181,14 @@ inline bool Shown(const Element* e) {
 }
 inline void SetText(Element* e, const std::string& text) {
     if (e) e->SetText(text);
+}
+inline void HideChildren(Element* e) {
+    if (!e) return;
+    for (const auto& c : e->children()) c->SetActive(false);
+}
+inline void ShowChildren(Element* e) {
+    if (!e) return;
+    for (const auto& c : e->children()) c->SetActive(true);
 }
 // Punches the element's scale by `strength` over `seconds`, ending a punch that runs.
 void Punch(MainLoop& loop, Element* e, float strength, double seconds);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BusyTable.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/model/TableUpdate.h"
 #include "mirvo/net/MySocketManager.h"
@@ -66,43 +67,11 @@ struct NullTable : mirvo::TableEventSink {
     void OnSignedOut() override {}
 };
 
-Json Player(int id, int userId, const std::string& name) {
-    Json p = Json::object();
-    p["id"] = id;
-    p["table_id"] = 52;
-    p["user_id"] = userId;
-    p["username"] = name;
-    p["avatar"] = "GuestProfilePic_" + std::to_string(id);
-    p["balance"] = 100000 + id * 1000;
-    p["mode"] = "playing";
-    p["lastAction"] = "no-action";
-    p["isCardSeen"] = false;
-    p["isShowPossible"] = false;
-    p["isSideShowPossible"] = false;
-    p["blindCnt"] = 1;
-    p["autoPackedCnt"] = 0;
-    p["computeVal"] = Json{{"blind", 50}, {"chaal", 100}, {"raise", 200}, {"show", 100}, {"sideshow", 100}};
-    return p;
-}
-
 // Events of a few deals, as [name, payload] pairs in arrival order.
 std::vector<std::pair<std::string, Json>> RecordedEvents() {
     std::vector<std::pair<std::string, Json>> events;
-    const char* names[] = {"Meera", "Ravi", "Asha", "Kiran", "Dev"};
-    Json record = Json::object();
-    record["isLimit"] = 0;
-    record["bet"] = 6400;
-    record["pot"] = 51200;
-    record["boot"] = 50;
-    record["blind"] = 4;
-    record["chaal"] = 8;
-    record["potValue"] = 250;
-    record["betAmount"] = 50;
-    record["currentPlayerId"] = 1;
-    record["dealerId"] = 5;
-    record["players"] = Json::object();
-    for (int id = 1; id <= 5; ++id)
-        record["players"][std::to_string(id)] = Player(id, 70 + id, names[id - 1]);
+    const auto& names = mirvo::bench::kBusyTableNames;
+    const Json record = mirvo::bench::BusyTableRecord(1);
     events.emplace_back("tableInit", record);
     for (int deal = 0; deal < 4; ++deal) {
         events.emplace_back("roundInit", record);

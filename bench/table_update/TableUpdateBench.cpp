@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BusyTable.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/net/TableChannel.h"
 #include "mirvo/platform/testing/Fakes.h"
@@ -21,44 +22,15 @@ namespace {
 
 using mirvo::Json;
 
-constexpr int kSeats = 5;
+constexpr int kSeats = mirvo::bench::kBusyTableSeats;
 constexpr int kUpdates = 40;  // distinct updates cycled through, so no update repeats the one before
 
-Json Seat(int id) {
-    static const char* names[] = {"Meera", "Ravi", "Asha", "Kiran", "Dev"};
-    Json p = Json::object();
-    p["id"] = id;
-    p["table_id"] = 52;
-    p["user_id"] = 70 + id;
-    p["username"] = names[id - 1];
-    p["avatar"] = "GuestProfilePic_" + std::to_string(id);
-    p["balance"] = 100000 + id * 1000;
-    p["mode"] = "playing";
-    p["lastAction"] = "no-action";
-    p["isCardSeen"] = id % 2 == 0;
-    p["isShowPossible"] = false;
-    p["isSideShowPossible"] = id == 1;
-    p["blindCnt"] = 1;
-    p["autoPackedCnt"] = 0;
-    p["computeVal"] = Json{{"blind", 50}, {"chaal", 100}, {"raise", 200}, {"show", 100}, {"sideshow", 100}};
-    return p;
-}
-
+// Some players have seen their cards; the user may ask for a side show.
 Json TableRecord() {
-    Json record = Json::object();
-    record["isLimit"] = 0;
-    record["bet"] = 6400;
-    record["pot"] = 51200;
-    record["boot"] = 50;
-    record["blind"] = 4;
-    record["chaal"] = 8;
-    record["potValue"] = 250;
-    record["betAmount"] = 50;
-    record["currentPlayerId"] = 2;
-    record["dealerId"] = 5;
-    record["players"] = Json::object();
-    for (int id = 1; id <= kSeats; ++id) record["players"][std::to_string(id)] = Seat(id);
-    return record;
+    return mirvo::bench::BusyTableRecord(2, [](int id, Json& seat) {
+        seat["isCardSeen"] = id % 2 == 0;
+        seat["isSideShowPossible"] = id == 1;
+    });
 }
 
 // Each update: one player stakes, his balance and the pot move, the turn passes on (to the user every

@@ -141,7 +141,7 @@ struct Core {
         app->Start();
         auto& g = app->globals();
         g.myUserId = 71;
-        g.myPlayerIndex = 1;
+        g.seating.SeatAssigned(1);
         g.isChatMessageOn = true;
         g.currentScreenName = mirvo::ScreenName::GamePlayScreen;
         net = std::make_unique<mirvo::MySocketManager>(g, transports.Factory());

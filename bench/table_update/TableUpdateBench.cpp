@@ -86,9 +86,8 @@ struct Table : mirvo::testing::FakePlatform {
         g.myCurrency = "$";
         g.myUserId = 71;
         g.myUserName = "Meera";
-        g.myPlayerIndex = 1;
         g.wallet.Hold(101000);
-        g.runningGameTableId = 52;
+        g.seating.JoinedTable(52, 1);
         g.currGameIsLimitTable = false;
         g.isChatMessageOn = true;
         g.currentScreenName = mirvo::ScreenName::GamePlayScreen;

@@ -26,6 +26,8 @@ GLOBALS* GLOBALS::instance = nullptr;
 GLOBALS::GLOBALS(CoreServices& services)
     : wallet(myBalance, services.store, services.logger),
       sessionToken(myAccessToken, services.store),
+      seating(runningGameTableId, myPlayerIndex, myPlayerSeatIndex, currPlayerIndex, dealerPlayerIndex,
+              actionPlayerIndex),
       services_(services),
       web_(services.loop, services.http, services.logger) {
     instance = this;

@@ -272,7 +272,7 @@ void TableChannelMessages::SendPvtTableInviteUserDataToServer(const std::string&
 void TableChannelMessages::ProductPurchasedInformToServer(Chips purchasedChips) {
     Json p = Object();
     p["userId"] = globals_.myUserId;
-    p["playerId"] = globals_.myPlayerIndex;
+    p["playerId"] = globals_.myPlayerIndex.get();
     p["chips"] = purchasedChips;
     EmitTable("purchaseChips", std::move(p), true);
     Log("Emitting purchaseChips");
@@ -469,7 +469,7 @@ void TableChannelMessages::OnLeaveSwitchedPlayer(const Json& p) {
     if (e.userId == globals_.myUserId) return;
     if (receivers_.table) receivers_.table->OnLeaveSwitchedPlayer(e);
     DisconnectMySocket();
-    globals_.runningGameTableId = e.tableId;
+    globals_.seating.SwitchedTable(e.tableId);
     SetNamespaceForSocket("/table-" + std::to_string(e.tableId));
     SendMyPlayerUserIdToServer(globals_.myUserId, globals_.myPlayerIndex, globals_.myUserName,
                                globals_.myBalance, globals_.myAvatarUrl, false);
@@ -493,8 +493,8 @@ void TableChannelMessages::OnUiStandup(const Json& p) {
 void TableChannelMessages::OnPackPing(const Json&) {
     Json reply = Object();
     reply["userId"] = globals_.myUserId;
-    reply["playerId"] = globals_.myPlayerIndex;
-    reply["tableId"] = globals_.runningGameTableId;
+    reply["playerId"] = globals_.myPlayerIndex.get();
+    reply["tableId"] = globals_.runningGameTableId.get();
     EmitTable("ACK packPing", std::move(reply), true);
     Log("sending Ack packping");
 }

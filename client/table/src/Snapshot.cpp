@@ -50,8 +50,7 @@ void ViewGamePlayScreen::PlayerInitialization(const model::TableState& record) {
         DisplayDealerMessage(Msg("waiting_for_new_player"_msg), "", "");
     }
 
-    g.currPlayerIndex = data.currentPlayerId;
-    g.dealerPlayerIndex = data.dealerId;
+    g.seating.Dealt(data.currentPlayerId, data.dealerId);
     if (data.potValue) currGamePotAmount = *data.potValue;
     seats_->SeatFromRecord(entries);
     seats_->ShowSeatedOrWatching();
@@ -63,8 +62,7 @@ void ViewGamePlayScreen::RefreshGameData(const model::TableState& res) {
     GLOBALS& g = app_.globals();
     const model::SeatRecord* currentEntry = model::FindSeatByKey(res, std::to_string(res.currentPlayerId));
     const bool myTurn = currentEntry && g.myUserId != 0 && currentEntry->userId == g.myUserId;
-    g.currPlayerIndex = res.currentPlayerId;
-    g.actionPlayerIndex = res.actionPlayerId;
+    g.seating.Turn(res.currentPlayerId, res.actionPlayerId);
     seats_->SetCurrentPlayer(g.currPlayerIndex);
     currGamePotAmount = res.potValue.value_or(0);
 

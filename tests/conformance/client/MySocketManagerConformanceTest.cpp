@@ -74,10 +74,9 @@ class TableConnection : public ::testing::TestWithParam<std::string> {
         g->myLangCode = "en";
         g->myUserId = 77;
         g->myUserName = "Meera";
-        g->myPlayerIndex = 3;
         g->wallet.Hold(12000);
         g->myAvatarUrl = "GuestProfilePic_4";
-        g->runningGameTableId = 52;
+        g->seating.JoinedTable(52, 3);
         g->currentScreenName = ScreenName::GamePlayScreen;
         net = &app->Add<MySocketManager>(*g, QtWebSocketTransport::Factory());
         net->receivers = receivers;

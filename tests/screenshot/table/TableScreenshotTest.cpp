@@ -89,9 +89,8 @@ class TableScreenshotTest : public ::testing::Test {
         g.myCurrency = "₹ ";
         g.myUserId = 77;
         g.myUserName = "Meera";
-        g.myPlayerIndex = kMe;
         g.wallet.Hold(25000);
-        g.runningGameTableId = 52;
+        g.seating.JoinedTable(52, kMe);
         g.currGameIsLimitTable = false;
         g.isChatMessageOn = true;
         receivers.table = screen;

@@ -1,6 +1,12 @@
-// The owners of the balance and the session token, and the chip-amount reads of server records.
+// The owners of the balance, the session token and the seat indices, and the chip-amount reads of server
+// records.
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "CoreFixture.h"
 #include "mirvo/core/Decode.h"
@@ -20,6 +26,9 @@ static_assert(!Writable<Wallet::Balance, Chips>);
 static_assert(!Writable<SessionToken::Header, std::string>);
 static_assert(!std::is_assignable_v<Wallet::Balance&, Chips>);
 static_assert(!std::is_assignable_v<SessionToken::Header&, std::string>);
+static_assert(!Writable<Seating::Index, std::int32_t>);
+static_assert(!std::is_assignable_v<Seating::Index&, std::int32_t>);
+static_assert(!std::is_assignable_v<decltype((std::declval<GLOBALS&>().myPlayerIndex)), int>);
 
 TEST_F(OwnersTest, TheWalletHoldsStoresAndShowsOneWholeBalance) {
     g->wallet.Set(1234567);
@@ -76,6 +85,41 @@ TEST_F(OwnersTest, TheSessionTokenBuildsItsHeaderOnceAndClearsEverything) {
     g->sessionToken.Restore();
     EXPECT_EQ(g->sessionToken.header(), "raw");
     EXPECT_EQ(g->sessionToken.bare(), "raw");
+}
+
+TEST_F(OwnersTest, EachSeatingOperationWritesItsOwnIndicesOnly) {
+    // Every index starts at its own value, so a row shows which ones an operation touched.
+    const auto start = [this] {
+        g->seating.JoinedTable(1, 2);
+        g->seating.SatAt(3);
+        g->seating.Dealt(4, 5);
+        g->seating.Turn(4, 6);
+    };
+    using Indices = std::array<std::int32_t, 6>;  // table, player, seat, current, dealer, action
+    const auto held = [this] {
+        return Indices{g->runningGameTableId, g->myPlayerIndex,     g->myPlayerSeatIndex,
+                       g->currPlayerIndex,    g->dealerPlayerIndex, g->actionPlayerIndex};
+    };
+    struct Row {
+        const char* what;
+        std::function<void(Seating&)> op;
+        Indices after;
+    };
+    const Row rows[] = {
+        {"JoinedTable", [](Seating& s) { s.JoinedTable(52, 9); }, {52, 9, 3, 4, 5, 6}},
+        {"SeatAssigned", [](Seating& s) { s.SeatAssigned(7); }, {1, 7, 3, 4, 5, 6}},
+        {"SatAt", [](Seating& s) { s.SatAt(0); }, {1, 2, 0, 4, 5, 6}},
+        {"SwitchedTable", [](Seating& s) { s.SwitchedTable(61); }, {61, 2, 3, 4, 5, 6}},
+        {"LeftTable", [](Seating& s) { s.LeftTable(); }, {1, 0, 3, 4, 5, 6}},
+        {"StoodUp", [](Seating& s) { s.StoodUp(); }, {1, -100, 3, 4, 5, 6}},
+        {"Dealt", [](Seating& s) { s.Dealt(8, 10); }, {1, 2, 3, 8, 10, 6}},
+        {"Turn", [](Seating& s) { s.Turn(8, 11); }, {1, 2, 3, 8, 5, 11}},
+    };
+    for (const Row& r : rows) {
+        start();
+        r.op(g->seating);
+        EXPECT_EQ(held(), r.after) << r.what;
+    }
 }
 
 TEST_F(OwnersTest, AmountsOfServerRecordsFallBackWithALogLine) {

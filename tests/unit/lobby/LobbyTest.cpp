@@ -397,8 +397,7 @@ TEST_F(LobbyTest, AVariationsSeatKeepsTheBackButtonAndLoadsAMissingCatalogue) {
 }
 
 TEST_F(LobbyTest, AChangeOfTableMovesTheTableConnectionAndAnnouncesThePlayer) {
-    g->runningGameTableId = 17;
-    g->myPlayerIndex = 3;
+    g->seating.JoinedTable(17, 3);
     g->myAvatarUrl = "GuestProfilePic_2";
     net->SetNamespaceForSocket("/table-17");
     Advance(0.01);
@@ -507,7 +506,7 @@ TEST_F(LobbyTest, SignOutAsksFirstAndASocialAccountLeavesItsPictureBehind) {
     Set(store, keys::userLastClickedBtnType, "fbBtn");
     Set(store, keys::myAvatarUrl, "https://graph.example.test/42.png");
     Set(store, keys::isSetCustomAvatar, 1);
-    g->myPlayerIndex = 3;
+    g->seating.SeatAssigned(3);
     lobby->Show();
     Click("fbPowerBtn");
     Click("logOutPermissionPopupYesBtn");

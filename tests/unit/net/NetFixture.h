@@ -340,10 +340,9 @@ struct NetTest : ::testing::Test, mirvo::testing::FakePlatform {
         g->myCurrency = "$";
         g->myUserId = 77;
         g->myUserName = "Meera";
-        g->myPlayerIndex = 3;
         g->wallet.Hold(12000);
         g->myAvatarUrl = "GuestProfilePic_4";
-        g->runningGameTableId = 52;
+        g->seating.JoinedTable(52, 3);
         g->isChatMessageOn = true;
         g->currentScreenName = ScreenName::GamePlayScreen;
     }

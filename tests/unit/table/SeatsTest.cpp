@@ -30,12 +30,12 @@ TEST_F(TableTest, TheChipStackFollowsTheBalanceBands) {
 }
 
 TEST_F(TableTest, JoiningTakesSeatZeroAndALeftSeatCountsAsEmpty) {
-    g->myPlayerIndex = 0;
+    g->seating.SeatAssigned(0);
     Init(Record({{{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
                  {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
                 1, 1));
     // Entries 0 and 1 sit on seats 0 and 1 for a watcher; seat 0 is taken, seat 2 is the first free one.
-    g->myPlayerIndex = 4;
+    g->seating.SeatAssigned(4);
     screen->FindEmptySeatAndSeatInPlayer();
     EXPECT_EQ(g->myPlayerSeatIndex, 2);
     EXPECT_EQ(Seat(2).Name(), "4");
@@ -50,7 +50,7 @@ TEST_F(TableTest, JoiningTakesSeatZeroAndALeftSeatCountsAsEmpty) {
     Event("leave", Json{{"playerId", 1}, {"userId", 101}, {"userName", "Aarav"}, {"playerCount", 2}});
     EXPECT_EQ(Seat(0).Name(), "LeavedUser");
     EXPECT_EQ(Text(screen->Find("dealerMsgTextTop")), "Aarav has left the table.");
-    g->myPlayerIndex = 0;
+    g->seating.SeatAssigned(0);
     Seat(2).seat->name = "User";
     Seat(2).userId = 0;
     screen->FindEmptySeatAndSeatInPlayer();
@@ -58,7 +58,7 @@ TEST_F(TableTest, JoiningTakesSeatZeroAndALeftSeatCountsAsEmpty) {
 }
 
 TEST_F(TableTest, AWatcherTapsAFreeSeatAndTheGrantSeatsHim) {
-    g->myPlayerIndex = 0;
+    g->seating.SeatAssigned(0);
     store.SetString(keys::userLastClickedBtnType.name, "fbBtn");
     Init(ThreePlayers());
     EXPECT_EQ(g->myCurrGameState, "watching");
@@ -77,7 +77,7 @@ TEST_F(TableTest, AWatcherTapsAFreeSeatAndTheGrantSeatsHim) {
 }
 
 TEST_F(TableTest, ASeatTapWithTooFewChipsOpensTheChipsPopupAndSendsNothing) {
-    g->myPlayerIndex = 0;
+    g->seating.SeatAssigned(0);
     Init(ThreePlayers());
     g->currGameBootAmount = 50'000;
     screen->OnPlayerSeatBtn(4);

@@ -54,7 +54,7 @@ TEST_F(TableTest, SeatOutAndExitEntriesStayEmptyAndASixthEntryIsNeverDrawn) {
 }
 
 TEST_F(TableTest, AWatcherSeesTheRecordFromEntryZeroAndGetsTheWayBackToTheLobby) {
-    g->myPlayerIndex = 0;
+    g->seating.SeatAssigned(0);
     Init(FivePlayers());
     EXPECT_EQ(SeatNames(), (std::vector<std::string>{"1", "2", "4", "3", "5"}));
     EXPECT_FALSE(screen->seats().MyPlayerFound());

@@ -102,9 +102,8 @@ struct TableTest : ::testing::Test, mirvo::testing::FakePlatform {
         g->myCurrency = "$";
         g->myUserId = 77;
         g->myUserName = "Meera";
-        g->myPlayerIndex = 3;
         g->wallet.Hold(25000);
-        g->runningGameTableId = 52;
+        g->seating.JoinedTable(52, 3);
         g->currGameIsLimitTable = false;
         g->currentScreenName = ScreenName::GamePlayScreen;
         screen->Show();

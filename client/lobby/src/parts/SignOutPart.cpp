@@ -55,7 +55,7 @@ void SignOutPart::ResetLogedoutUserData() {
         screen_.ShowGuestProfilePicture(std::string(keys::kDefaultGuestProfilePic));
         store.DeleteKey(keys::isSetCustomAvatar.name);
     }
-    g.myPlayerIndex = 0;
+    g.seating.LeftTable();
     if (auto* m = lobby_.Net()) m->ResetSocketManagers();
     screen_.RefreshScreenUI();
 }

@@ -178,8 +178,7 @@ void TableEntryPart::OnSeatReply(const WebReply& reply, bool withVariation) {
         lobby_.ShowSuccessPopup(text);
         return;
     }
-    g.runningGameTableId = *tableId;
-    g.myPlayerIndex = *playerIndex;
+    g.seating.JoinedTable(*tableId, *playerIndex);
     if (auto* m = lobby_.Net()) m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
     table_.SeatInEmptySeat();
     WelcomeAtTable();
@@ -217,8 +216,7 @@ void TableEntryPart::HandleChangeTableResponse(const Json& changedTableData) {
     }
     MySocketManager* m = lobby_.Net();
     if (m) m->DisconnectMySocket();
-    g.runningGameTableId = *tableId;
-    g.myPlayerIndex = *playerIndex;
+    g.seating.JoinedTable(*tableId, *playerIndex);
     if (m) {
         m->SetNamespaceForSocket("/table-" + std::to_string(*tableId));
         m->SendMyPlayerUserIdToServer(g.myUserId, g.myPlayerIndex, g.myUserName, g.myBalance, g.myAvatarUrl,

@@ -11,6 +11,9 @@
 
 namespace mirvo {
 
+// The user losing his seat and a seat losing its player use the same sentinel.
+static_assert(SeatsPart::kNoPlayer == Seating::kNoPlayer);
+
 namespace {
 constexpr std::string_view kGuestPrefix = "GuestProfilePic_";
 constexpr float kMyTotalPunch = 1.0f;  // the user's round total punches this much
@@ -383,7 +386,7 @@ void SeatsPart::FindEmptySeatAndSeatInPlayer() {
         }
     }
     if (chosen < 0) return;
-    g.myPlayerSeatIndex = chosen;
+    g.seating.SatAt(chosen);
     DirectSeatMyPlayer(chosen);
 }
 
@@ -391,7 +394,7 @@ void SeatsPart::OnPlayerSeatBtn(int seatIndx) {
     GLOBALS& g = table_.Globals();
     if (seatIndx < 0 || seatIndx >= kSeats) return;
     if (!host_.CheckForEnoughBalance(g.currGameBootAmount) || !table_.Online()) return;
-    g.myPlayerSeatIndex = seatIndx;
+    g.seating.SatAt(seatIndx);
     host_.SetChatButtonShown(true);
     TableChannelMessages* n = table_.Net();
     if (g.myCurrGameState == "playing" || g.myCurrGameState.empty()) {
@@ -422,7 +425,7 @@ void SeatsPart::HandleSeatInServerResponse(const model::SeatInResponseEvent& rep
     host_.ShowLoadingPopup();
     if (reply.status) {
         if (reply.player.userId == g.myUserId) {
-            g.myPlayerIndex = reply.player.playerIndex;
+            g.seating.SeatAssigned(reply.player.playerIndex);
             DirectSeatMyPlayer(g.myPlayerSeatIndex);
         } else {
             DirectSeatMyPlayerForOtherUserScreen(reply.player);
@@ -526,7 +529,7 @@ void SeatsPart::EmptyAutoPackedSeat(int playerId) {
 void SeatsPart::LoseSeat(int playerId) {
     GLOBALS& g = table_.Globals();
     if (playerId != g.myPlayerIndex) return;
-    g.myPlayerIndex = kNoPlayer;
+    g.seating.StoodUp();
     g.myCurrGameState = "watching";
     for (Player& p : seats_) {
         if (p.userId == g.myUserId && g.myUserId != 0) {

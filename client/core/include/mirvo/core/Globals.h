@@ -14,6 +14,7 @@
 #include "mirvo/core/CoreServices.h"
 #include "mirvo/core/Format.h"
 #include "mirvo/core/ScreenHooks.h"
+#include "mirvo/core/Seating.h"
 #include "mirvo/core/SessionToken.h"
 #include "mirvo/core/Wallet.h"
 #include "mirvo/core/WebService.h"
@@ -73,7 +74,8 @@ struct SwitchStates {
 // The session record: the signed-in user, the server's general settings, the variations catalogue, the table
 // being played, device switches, countdowns, the message table and the debug log. One object for the life of
 // the application, reached through GLOBALS::instance; fields are read and written directly, except the
-// balance and the access token, which only their owners (wallet, sessionToken) write.
+// balance, the access token and the seat indices, which only their owners (wallet, sessionToken, seating)
+// write.
 class GLOBALS {
   public:
     static GLOBALS* instance;
@@ -166,12 +168,14 @@ class GLOBALS {
     bool isAllVariationsTypeForPvtTable = true;
 
     // ---- The table being played
-    std::int32_t runningGameTableId = 0;
-    std::int32_t myPlayerIndex = 0;
-    std::int32_t myPlayerSeatIndex = 0;
-    std::int32_t actionPlayerIndex = 0;
-    std::int32_t currPlayerIndex = 0;
-    std::int32_t dealerPlayerIndex = 0;
+    // The seat indices are written through `seating` only.
+    Seating::Index runningGameTableId;
+    Seating::Index myPlayerIndex;
+    Seating::Index myPlayerSeatIndex;
+    Seating::Index actionPlayerIndex;
+    Seating::Index currPlayerIndex;
+    Seating::Index dealerPlayerIndex;
+    Seating seating;
     std::int32_t currTableWinnerPlayerId = 0;
     std::string myCurrGameState;
     std::int32_t selectedTableNum = 0;

@@ -16,7 +16,8 @@ class Seating {
     // The user's player index once the table has taken his seat away.
     static constexpr std::int32_t kNoPlayer = -100;
 
-    Seating(Index& tableId, Index& playerIndex, Index& seatIndex, Index& current, Index& dealer, Index& action)
+    Seating(Index& tableId, Index& playerIndex, Index& seatIndex, Index& current, Index& dealer,
+            Index& action)
         : tableId_(tableId),
           playerIndex_(playerIndex),
           seatIndex_(seatIndex),

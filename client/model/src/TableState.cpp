@@ -6,17 +6,6 @@ namespace mirvo::model {
 
 using namespace read;
 
-namespace {
-
-std::string SeatWhat(std::string_view field, std::string_view key) {
-    std::string out(field);
-    out += " of player ";
-    out += key.empty() ? std::string_view("(listed)") : key;
-    return out;
-}
-
-}  // namespace
-
 Card DecodeCard(const Json& card) {
     Card c;
     c.rank = Int(card, "rank");
@@ -51,43 +40,6 @@ HandCards DecodeHandCards(const Json& cards) {
         h.playerHands = DecodeCards(*hands);
     if (const Json* fh = Find(cards, "finalHands")) h.finalHands = DecodeFinalHands(*fh);
     return h;
-}
-
-SeatRecord DecodeSeatRecord(const Json& entry, std::string key, Warnings& warnings) {
-    SeatRecord s;
-    s.id = Int32(entry, "id");
-    s.tableId = Int32(entry, "table_id");
-    s.userId = Int32(entry, "user_id");
-    s.userName = Text(entry, "username");
-    s.avatar = Text(entry, "avatar");
-    s.balance = ChipsAt(entry, "balance", SeatWhat("balance", key), warnings);
-    s.mode = Text(entry, "mode");
-    s.lastAction = Text(entry, "lastAction");
-    s.isCardSeen = Bool(entry, "isCardSeen");
-    s.isShowPossible = Bool(entry, "isShowPossible");
-    s.isSideShowPossible = Bool(entry, "isSideShowPossible");
-    s.blindCnt = Int32(entry, "blindCnt");
-    s.autoPackedCnt = Int32(entry, "autoPackedCnt");
-    if (const Json* cv = Find(entry, "computeVal"); cv && cv->is_object()) {
-        ComputeVal c;
-        c.blind = ChipsAt(*cv, "blind", SeatWhat("computeVal.blind", key), warnings);
-        c.chaal = ChipsAt(*cv, "chaal", SeatWhat("computeVal.chaal", key), warnings);
-        c.raise = ChipsAt(*cv, "raise", SeatWhat("computeVal.raise", key), warnings);
-        c.show = ChipsAt(*cv, "show", SeatWhat("computeVal.show", key), warnings);
-        c.sideShow = ChipsAt(*cv, "sideshow", SeatWhat("computeVal.sideshow", key), warnings);
-        s.computeVal = c;
-    }
-    if (const Json* cards = Find(entry, "cards"); cards && cards->is_object())
-        s.cards = DecodeHandCards(*cards);
-    s.outBalance = ChipsAt(entry, "out_balance", SeatWhat("out_balance", key), warnings);
-    s.handsPlayed = Int32(entry, "hands_played");
-    s.handsWon = Int32(entry, "hands_won");
-    s.totalBetCount = Int32(entry, "total_bet_count");
-    s.totalBetAmount = ChipsAt(entry, "total_bet_amount", SeatWhat("total_bet_amount", key), warnings);
-    s.totalWonAmount = ChipsAt(entry, "total_won_amount", SeatWhat("total_won_amount", key), warnings);
-    s.roundUserId = Int32(entry, "round_user_id");
-    s.key = std::move(key);
-    return s;
 }
 
 Decoded<TableState> DecodeTableState(const Json& record) {

@@ -151,6 +151,12 @@ SeatUpdate DecodeSeatUpdate(const Json& entry, std::string key, Warnings& warnin
     return u;
 }
 
+// A whole entry reads as an update of every field applied to an empty seat: a missing key reads as the
+// field's default, as everywhere on the client.
+SeatRecord DecodeSeatRecord(const Json& entry, std::string key, Warnings& warnings) {
+    return NewSeat(DecodeSeatUpdate(entry, std::move(key), warnings));
+}
+
 Decoded<ActionUpdate> DecodeActionUpdate(const Json& payload) {
     Decoded<ActionUpdate> out;
     ActionUpdate& u = out.value;

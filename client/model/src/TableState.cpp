@@ -42,47 +42,6 @@ HandCards DecodeHandCards(const Json& cards) {
     return h;
 }
 
-Decoded<TableState> DecodeTableState(const Json& record) {
-    Decoded<TableState> out;
-    TableState& t = out.value;
-    Warnings& w = out.warnings;
-    if (!record.is_object()) {
-        if (!record.is_null())
-            w.push_back(std::string("Table state of type ") + record.type_name() + " ignored");
-        return out;
-    }
-    t.bet = ChipsAt(record, "bet", "bet", w);
-    t.pot = ChipsAt(record, "pot", "pot", w);
-    t.boot = ChipsAt(record, "boot", "boot", w);
-    t.blind = ChipsAt(record, "blind", "blind", w);
-    t.chaal = ChipsAt(record, "chaal", "chaal", w);
-    t.isLimit = Int(record, "isLimit") == 1;
-    t.potValue = OptChips(record, "potValue", "potValue", w);
-    t.betAmount = ChipsAt(record, "betAmount", "betAmount", w);
-    t.currentPlayerId = Int32(record, "currentPlayerId");
-    t.dealerId = Int32(record, "dealerId");
-    t.actionPlayerId = Int32(record, "actionPlayerId");
-    t.ownerId = Int32(record, "ownerId");
-    t.preSideShowRequest = Bool(record, "preSideShowRequest");
-    t.variationCode = Text(record, "variationCode");
-    t.dealType = Int32(record, "dealType");
-    t.dealCardCount = Int32(record, "dealCardCount");
-    const Json* players = Find(record, "players");
-    if (!players || !players->is_structured()) return out;
-    t.seatsKeyed = players->is_object();
-    t.seats.reserve(players->size());
-    for (auto it = players->begin(); it != players->end(); ++it) {
-        std::string key = t.seatsKeyed ? it.key() : std::string();
-        if (!it->is_object()) {
-            w.push_back("Player entry " + (key.empty() ? std::string("(listed)") : key) + " of type " +
-                        it->type_name() + " dropped");
-            continue;
-        }
-        t.seats.push_back(DecodeSeatRecord(*it, std::move(key), w));
-    }
-    return out;
-}
-
 const SeatRecord* FindSeatByKey(const TableState& state, std::string_view key) {
     if (!state.seatsKeyed) return nullptr;
     for (const SeatRecord& s : state.seats) {

@@ -222,6 +222,20 @@ TableState ToTableState(const ActionUpdate& update) {
     return t;
 }
 
+// A whole record reads as an update of every field applied to the empty state, with the same entries kept.
+Decoded<TableState> DecodeTableState(const Json& record) {
+    Decoded<TableState> out;
+    if (!record.is_object()) {
+        if (!record.is_null())
+            out.warnings.push_back(std::string("Table state of type ") + record.type_name() + " ignored");
+        return out;
+    }
+    Decoded<ActionUpdate> update = DecodeActionUpdate(record);
+    out.value = ToTableState(update.value);
+    out.warnings = std::move(update.warnings);
+    return out;
+}
+
 Decoded<Recalculate> DecodeRecalculate(const Json& payload) {
     Decoded<Recalculate> out;
     if (!payload.is_object()) return out;

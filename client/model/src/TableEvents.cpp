@@ -221,12 +221,7 @@ VariationPopupTimerEvent DecodeVariationPopupTimer(const Json& payload) {
 }
 
 ChangedVariationEvent DecodeChangedVariation(const Json& payload) {
-    ChangedVariationEvent e;
-    e.selectedVariationCode = Text(payload, "selectedVariationCode");
-    e.selectedVariationDealType = Int32(payload, "selectedVariationDealType");
-    e.selectedVariationCardCount = Int32(payload, "selectedVariationCardCount");
-    e.variationId = Int32(payload, "variationId");
-    return e;
+    return {Int32(payload, "variationId")};
 }
 
 Decoded<PurchaseChipsEvent> DecodePurchaseChips(const Json& payload) {

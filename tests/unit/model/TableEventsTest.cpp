@@ -157,11 +157,8 @@ TEST(ModelEvents, ChatDealerAnimationsVariationsAndPurchases) {
     EXPECT_EQ(open.playerIndex, 3);
     EXPECT_EQ(open.playerName, "Meera");
     EXPECT_EQ(DecodeVariationPopupTimer(P(R"({"timer":7})")).timer, 7);
-    const ChangedVariationEvent changed = DecodeChangedVariation(P(
-        R"({"selectedVariationCode":"7","selectedVariationDealType":"12","selectedVariationCardCount":4})"));
-    EXPECT_EQ(changed.selectedVariationCode, "7");
-    EXPECT_EQ(changed.selectedVariationDealType, 12);
-    EXPECT_EQ(changed.selectedVariationCardCount, 4);
+    EXPECT_EQ(DecodeChangedVariation(P(R"({"variationId":9})")).variationId, 9);
+    EXPECT_EQ(DecodeChangedVariation(P(R"({"variationId":"12"})")).variationId, 12);
 
     const auto bought = DecodePurchaseChips(P(R"({"playerId":3,"balance":"25000"})"));
     EXPECT_EQ(bought.value.playerId, 3);
@@ -190,7 +187,7 @@ TEST(ModelEvents, PayloadsOfAnyKindDecodeToFallbacks) {
         EXPECT_EQ(DecodeChat(p).message, "");
         EXPECT_EQ(DecodeAnimationBroadcast(p).value.betAmount, 0);
         EXPECT_EQ(DecodeDealerMsg(p).msg, "");
-        EXPECT_EQ(DecodeChangedVariation(p).selectedVariationDealType, 0);
+        EXPECT_EQ(DecodeChangedVariation(p).variationId, 0);
         EXPECT_EQ(DecodePurchaseChips(p).value.balance, 0);
     }
 }

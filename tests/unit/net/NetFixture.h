@@ -206,9 +206,7 @@ struct RecordingTable : TableEventSink, TableHooks {
                std::to_string(e.playerIndex) + "|" + e.playerName + "|" + e.avatar)
     MIRVO_SINK(OnVariationPopupTimer, model::VariationPopupTimerEvent, std::to_string(e.timer))
     void OnCloseVariationPopup() override { log.push_back("table.OnCloseVariationPopup"); }
-    MIRVO_SINK(OnChangedVariation, model::ChangedVariationEvent,
-               e.selectedVariationCode + "|" + std::to_string(e.selectedVariationDealType) + "|" +
-                   std::to_string(e.selectedVariationCardCount) + "|" + std::to_string(e.variationId))
+    MIRVO_SINK(OnChangedVariation, model::ChangedVariationEvent, std::to_string(e.variationId))
     void OnNotEnoughBalance() override { log.push_back("table.OnNotEnoughBalance"); }
     MIRVO_SINK(OnPurchaseChips, model::PurchaseChipsEvent,
                std::to_string(e.playerId) + "|" + std::to_string(e.balance))

@@ -225,18 +225,15 @@ struct OpenVariationPopupEvent {
 };
 OpenVariationPopupEvent DecodeOpenVariationPopup(const Json& payload);
 
-// "variationPopupTimer": seconds left to pick (the screen reads nothing from it today).
+// "variationPopupTimer": whole seconds left to pick.
 struct VariationPopupTimerEvent {
     int timer = 0;
 };
 VariationPopupTimerEvent DecodeVariationPopupTimer(const Json& payload);
 
-// "changedVariation": the variation of the next deals.
+// "changedVariation": the variation in force from this deal on, named by its catalogue code.
 struct ChangedVariationEvent {
-    std::string selectedVariationCode;
-    int selectedVariationDealType = 0;
-    int selectedVariationCardCount = 0;
-    int variationId = 0;  // "variationId", as the development server sends it
+    int variationId = 0;
 };
 ChangedVariationEvent DecodeChangedVariation(const Json& payload);
 

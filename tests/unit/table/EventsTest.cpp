@@ -75,12 +75,20 @@ TEST_F(TableTest, OnlyTheChooserGetsThePickPopupAndTheChosenVariationIsTheSessio
     Event("openVariationPopup", Json{{"playerIndex", 4}, {"playerName", "Ravi"}});
     EXPECT_FALSE(Shown(screen->Find("picVariationBox")));
 
-    Event("changedVariation", Json{{"selectedVariationCode", "AK47"},
-                                   {"selectedVariationDealType", 6},
-                                   {"selectedVariationCardCount", 4}});
-    EXPECT_EQ(g->currSelectedVariationCode, "AK47");
+    VariationsData half;
+    half.variationCode = "7";
+    half.variationName = "Half Open";
+    half.dealType = 6;
+    half.dealCardCount = 4;
+    g->allVariationsDataList = {half};
+    Event("changedVariation", Json{{"variationId", 7}});
+    EXPECT_EQ(g->currSelectedVariationCode, "7");
+    EXPECT_EQ(g->currSelectedVariationName, "Half Open");
     EXPECT_EQ(g->currSelectedVairationDealType, 6);
     EXPECT_EQ(g->currSelectedVariationDealCardCount, 4);
+    // A code the catalogue does not hold changes nothing.
+    Event("changedVariation", Json{{"variationId", 99}});
+    EXPECT_EQ(g->currSelectedVariationCode, "7");
 }
 
 TEST_F(TableTest, ChipsDuringPlayReachTheSeatOnlyWhileTheTableIsInFront) {

@@ -55,9 +55,16 @@ void VariationsPart::HidePickVariationsWaitingPopup() {
 
 void VariationsPart::RefreshChangedVariationData(const model::ChangedVariationEvent& newVariationData) {
     GLOBALS& g = table_.Globals();
-    g.currSelectedVariationCode = newVariationData.selectedVariationCode;
-    g.currSelectedVairationDealType = newVariationData.selectedVariationDealType;
-    g.currSelectedVariationDealCardCount = newVariationData.selectedVariationCardCount;
+    const std::string code = std::to_string(newVariationData.variationId);
+    for (const VariationsData& v : g.allVariationsDataList) {
+        if (v.variationCode != code) continue;
+        g.currSelectedVariationCode = v.variationCode;
+        g.currSelectedVariationName = v.variationName;
+        g.currSelectedVairationDealType = v.dealType;
+        g.currSelectedVariationDealCardCount = v.dealCardCount;
+        g.isNeedToShowTimerOnSeenBtnForCurrSelectedVariation = v.isNeedToShowTimerOnSeenBtn;
+        return;
+    }
 }
 
 void VariationsPart::ShowCurrVariationInfoPopup() {

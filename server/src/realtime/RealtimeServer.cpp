@@ -488,28 +488,24 @@ void RealtimeServer::OnGlobalEvent(Session& s, const std::string& name, const Js
             if (!piece.empty()) unlocked.push_back(piece);
             pos = end + 1;
         }
-        const bool owned = std::find(unlocked.begin(), unlocked.end(), code) != unlocked.end();
-        const bool locked = variation->value("eIsLocked", std::string()) == "Locked";
-        std::int64_t balance = service.ledger().Balance(user);
-        if (locked && !owned) {
-            // Chips at stake in a deal stay at the table until it ends.
-            if (manager->InRunningDeal(user)) return refuse("deal_in_progress");
-            const auto price = ParseInt(Trim(variation->value("iChipsToUnlock", std::string("0"))));
-            if (!price || *price < 0) return refuse("variation_not_found");
-            Database::Transaction txn(db);
-            auto posted = service.ledger().Post(user, LedgerKind::Purchase, -*price, "Variation " + code);
-            if (!posted.ok()) return refuse("not_enough_balance");
-            unlocked.push_back(code);
-            std::string list;
-            for (const auto& c : unlocked) list += (list.empty() ? "" : ",") + c;
-            db.Run("UPDATE users SET unlocked_variations = ? WHERE id = ?", list, user);
-            txn.Commit();
-            balance = posted.balance;
-        }
+        // An unlock is charged once: a variation already owned or not locked is not sold.
+        if (std::find(unlocked.begin(), unlocked.end(), code) != unlocked.end())
+            return refuse("variation_already_unlocked");
+        if (variation->value("eIsLocked", std::string()) != "Locked") return refuse("variation_not_locked");
+        // Chips at stake in a deal stay at the table until it ends.
+        if (manager->InRunningDeal(user)) return refuse("deal_in_progress");
+        const auto price = ParseInt(Trim(variation->value("iChipsToUnlock", std::string("0"))));
+        if (!price || *price < 0) return refuse("variation_not_found");
+        Database::Transaction txn(db);
+        auto posted = service.ledger().Post(user, LedgerKind::Purchase, -*price, "Variation " + code);
+        if (!posted.ok()) return refuse("not_enough_balance");
+        unlocked.push_back(code);
         std::string list;
         for (const auto& c : unlocked) list += (list.empty() ? "" : ",") + c;
+        db.Run("UPDATE users SET unlocked_variations = ? WHERE id = ?", list, user);
+        txn.Commit();
         Ack(s, "/", ackId, Accepted());
-        Emit(s, "/", "purchaseVariations", Json{{"balance", balance}, {"vUnlockedVariations", list}});
+        Emit(s, "/", "purchaseVariations", Json{{"balance", posted.balance}, {"vUnlockedVariations", list}});
         return;
     }
     if (name == "purchaseChips") {

@@ -695,8 +695,8 @@ void TableManager::StartPick(Room& room) {
          Json{{"playerIndex", chooser}, {"playerName", o.name}, {"avatar", o.avatar}});
     const std::int64_t id = room.id;
     if (o.bot) {
-        const auto codes = AllowedCodes(room, o.userId);
-        const std::string code = codes.empty() ? room.defaultCode : codes[room.rng.below(codes.size())];
+        // The house's bots may deal any variation of the catalogue; locks hold for people only.
+        const std::string code = catalogue[room.rng.below(catalogue.size())].variationCode;
         room.botTimer = scheduler.After(settings.botThinkSeconds, [this, id, code] {
             if (Room* r = Find(id)) {
                 r->botTimer = 0;
@@ -962,8 +962,7 @@ Json TableManager::TableInit(const Room& room) const {
 
 std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t chooserUserId) const {
     std::string unlocked;
-    if (chooserUserId > 0)
-        if (auto user = accounts.Find(chooserUserId)) unlocked = user->unlockedVariations;
+    if (auto user = accounts.Find(chooserUserId)) unlocked = user->unlockedVariations;
     std::vector<std::string> codes;
     for (const auto& v : catalogue)
         if (v.lockStatus != "Locked" || HasCode(unlocked, v.variationCode)) codes.push_back(v.variationCode);

@@ -1,6 +1,6 @@
 // The table manager in process on a virtual clock and a real SQLite ledger: bots giving way to people,
-// automatic packs standing a silent player up, two lone players brought to one table, relays, purchases
-// and seats following their accounts.
+// automatic packs standing a silent player up, two lone players brought to one table, relays, purchases,
+// seats following their accounts and the variation pick.
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/Config.h"
 #include "mirvo/server/Database.h"
@@ -8,11 +8,14 @@
 #include "mirvo/server/game/Scheduler.h"
 #include "mirvo/server/game/TableManager.h"
 
+#include "mirvo/engine/Variation.h"
+
 #include <gtest/gtest.h>
 
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -314,6 +317,100 @@ TEST_F(TableManagerTest, SeatFollowsItsAccountBetweenDeals) {
     ASSERT_TRUE(RunUntil([&] { return Find("roundInit") != nullptr; }));
     EXPECT_EQ(manager->EngineTable(seat.tableId)->player(seat.playerIndex)->balance, 5000 - 1000);
     EXPECT_EQ(ledger->Balance(a), 4000);
+}
+
+// The variations game: the pick goes round the seats deal by deal, the house's bots deal any variation, and
+// a person picks only what is open to him.
+class VariationPickTest : public TableManagerTest {
+  protected:
+    void SetUp() override {
+        TableManagerTest::SetUp();
+        settings.variationPickSeconds = 5;
+        settings.turnSeconds = 2;
+        settings.betweenDealsSeconds = 1;
+        settings.autoPackLimit = 1000;  // the silent person keeps his seat
+    }
+    SeatRequest VariationsRequest(std::int64_t user) const {
+        SeatRequest r = Request(user);
+        r.gameMode = "VariationsDhamaal";
+        r.variationId = "1";
+        return r;
+    }
+    // The chooser named by each openVariationPopup and the code of the changedVariation that ended it.
+    std::vector<std::pair<int, std::string>> Picks() const {
+        std::vector<std::pair<int, std::string>> picks;
+        for (const auto& s : sent) {
+            if (s.event == "openVariationPopup") picks.emplace_back(s.payload.value("playerIndex", 0), "");
+            if (s.event == "changedVariation" && !picks.empty())
+                picks.back().second = std::to_string(s.payload.value("variationId", 0));
+        }
+        return picks;
+    }
+    static bool Locked(const std::string& code) {
+        const engine::Variation* v = engine::findVariation(engine::builtInVariations(), code);
+        return v && v->lockStatus == "Locked";
+    }
+};
+
+TEST_F(VariationPickTest, SuccessiveDealsNameSuccessiveChoosersAndBotsDealLockedVariations) {
+    Start();
+    const auto user = NewUser("Picker");
+    auto seat = manager->SeatPlayer(VariationsRequest(user));
+    ASSERT_TRUE(seat);
+    std::vector<int> order = manager->EngineTable(seat->tableId)->seatedIds();
+    std::sort(order.begin(), order.end());  // the pick goes up the player ids and round again
+    ASSERT_EQ(order.size(), 3u);
+    ASSERT_TRUE(RunUntil([&] { return Picks().size() >= 13 && !Picks()[12].second.empty(); }, 200000));
+    const auto picks = Picks();
+    int lockedByBots = 0;
+    for (std::size_t i = 0; i < 13; ++i) {
+        SCOPED_TRACE("pick " + std::to_string(i));
+        EXPECT_EQ(picks[i].first, order[i % order.size()]);
+        if (picks[i].first == seat->playerIndex) {
+            EXPECT_EQ(picks[i].second, "1") << "the silent person's pick runs out on the table's default";
+        } else {
+            lockedByBots += Locked(picks[i].second);
+        }
+    }
+    EXPECT_GE(lockedByBots, 1) << "the bots picked only open variations";
+    // Each pick is the variation the next deal is played under.
+    std::vector<std::string> dealt;
+    for (const auto& s : sent)
+        if (s.event == "roundInit") dealt.push_back(s.payload.value("variationCode", std::string()));
+    ASSERT_GE(dealt.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(dealt[i], picks[i].second) << "deal " << i;
+}
+
+TEST_F(VariationPickTest, APersonPicksOnlyOpenOrBoughtVariations) {
+    Start();
+    const auto user = NewUser("Chooser");
+    auto seat = manager->SeatPlayer(VariationsRequest(user));
+    ASSERT_TRUE(seat);
+    auto pickingNow = [&] {
+        const auto picks = Picks();
+        return !picks.empty() && picks.back().first == seat->playerIndex && picks.back().second.empty();
+    };
+    auto pick = [&](const std::string& code) {
+        return manager->OnEvent(seat->tableId, user, "selectedVariation",
+                                {{"selectedVariationCode", code},
+                                 {"selectedVariationDealType", 1},
+                                 {"selectedVariationCardCount", 3}});
+    };
+    ASSERT_TRUE(RunUntil(pickingNow));
+    const auto locked = pick("9");
+    EXPECT_FALSE(locked.ok);
+    EXPECT_EQ(locked.refusal, "variation_locked");
+    EXPECT_FALSE(pick("77").ok);
+    EXPECT_TRUE(Picks().back().second.empty()) << "a refused pick ends nothing";
+    ASSERT_TRUE(pick("7").ok);
+    EXPECT_EQ(Picks().back().second, "7");
+
+    // Bought: the same code is taken at his next pick.
+    db->Run("UPDATE users SET unlocked_variations = ? WHERE id = ?", std::string("8,9"), user);
+    ASSERT_TRUE(RunUntil(pickingNow, 200000));
+    const auto bought = pick("9");
+    ASSERT_TRUE(bought.ok) << bought.refusal;
+    EXPECT_EQ(Picks().back().second, "9");
 }
 
 }  // namespace

@@ -162,6 +162,7 @@ class TableManager final : public TableRegistry {
     void Balance(Room& room);
     void DropIfEmpty(std::int64_t tableId);
     Json TableInit(const Room& room) const;
+    // The codes a person may pick: the catalogue's unlocked variations and those he bought.
     std::vector<std::string> AllowedCodes(const Room& room, std::int64_t chooserUserId) const;
     void CancelTimers(Room& room);
     // Pending seats taken, bots topped up, every person's seat brought to his account's balance.

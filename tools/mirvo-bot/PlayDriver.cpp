@@ -1,8 +1,10 @@
 #include "PlayDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "CardText.h"
 #include "mirvo/core/Format.h"
 
 namespace mirvo {
@@ -35,7 +37,10 @@ const std::vector<std::string>& ReportedEvents() {
                                                    "uiStandup",
                                                    "side-show-server-response",
                                                    "side-show-close",
-                                                   "chat"};
+                                                   "chat",
+                                                   "openVariationPopup",
+                                                   "changedVariation",
+                                                   "faceup"};
     return names;
 }
 
@@ -172,6 +177,9 @@ void PlayDriver::Step() {
                 tappedAt_ = now;
                 if (Tap(table_.Find("packActionBtn"))) print_("deal " + std::to_string(dealNo_), "you pack");
             }
+            WatchVariationPick(now);
+            if (done()) return;
+            WatchMyCards();
             Element* popup = table_.Find("sideShowPopup");
             Element* buttons = table_.Find("SideShowButtons");
             const bool asked = popup && popup->ActiveInHierarchy() && buttons && buttons->ActiveInHierarchy();
@@ -287,12 +295,148 @@ void PlayDriver::ReportSideShowResult(const model::SideShowResponseEvent& result
         if (!p) continue;
         std::string cards;
         for (const CardSlot& c : p->allCards.allCardsList)
-            if (c.card && c.card->ActiveInHierarchy() && c.card->image) cards += " " + c.card->image->sprite;
+            if (c.card && c.card->ActiveInHierarchy() && c.card->image)
+                cards += " " + bot::CardTextOfPicture(c.card->image->sprite);
         if (!cards.empty()) seen += (seen.empty() ? "" : ",") + std::string(" ") + p->userName + cards;
     }
     const std::size_t carried = result.hands.size();
     print_(deal, "side show result: " + popup + "; cards you see:" + (seen.empty() ? " none" : seen) +
                      "; the message carries the cards of " + std::to_string(carried) + " players");
+}
+
+// ---- Variations
+
+void PlayDriver::WatchVariationPick(double now) {
+    const std::string next = "deal " + std::to_string(dealNo_ + 1);
+    Element* waiting = table_.Find("pickVariationWaitingPopup");
+    const bool waitingOpen = waiting && waiting->ActiveInHierarchy();
+    if (waitingOpen && !waitingOpen_) waitingReported_ = false;
+    waitingOpen_ = waitingOpen;
+    if (waitingOpen && !waitingReported_) {
+        const Element* msg = waiting->Find("PickVariationWaitingMsg");
+        const std::string text = msg && msg->text ? msg->text->text : std::string();
+        if (!text.empty()) {
+            waitingReported_ = true;
+            print_(next, text);
+        }
+    }
+    Element* popup = table_.Find("picVariationBox");
+    const bool pickOpen = popup && popup->ActiveInHierarchy();
+    if (pickOpen && !pickOpen_) {
+        pickDone_ = false;
+        pickedCode_.clear();
+        pickAt_ = now + options_.thinkSeconds;
+    }
+    pickOpen_ = pickOpen;
+    if (!pickOpen || pickDone_ || now < pickAt_) return;
+    if (PickVariation()) return;
+    if (now - pickAt_ > 3.0) {
+        pickDone_ = true;
+        Fail(pickedCode_.empty() ? "the pick popup offers no box to tap"
+                                 : "the pick popup's play button is off");
+    }
+}
+
+// One step of the user's pick: the box of the variation, then the play button. True when the step is done.
+bool PlayDriver::PickVariation() {
+    const std::string next = "deal " + std::to_string(dealNo_ + 1);
+    auto find = [this](const std::string& code) -> const VariationsData* {
+        for (const VariationsData& v : g_.allVariationsDataList)
+            if (v.variationCode == code) return &v;
+        return nullptr;
+    };
+    auto open = [this](const VariationsData& v) {
+        const auto& mine = g_.UnlockByUserdata;
+        return v.lockStatus != "Locked" || std::find(mine.begin(), mine.end(), v.variationCode) != mine.end();
+    };
+    if (pickedCode_.empty()) {
+        std::string code;
+        if (!options_.pick.empty()) {
+            code = options_.pick[static_cast<std::size_t>(myPicks_) % options_.pick.size()];
+        } else {
+            std::vector<std::string> allowed;
+            for (const VariationsData& v : g_.allVariationsDataList)
+                if (open(v)) allowed.push_back(v.variationCode);
+            if (allowed.empty()) {
+                pickDone_ = true;
+                Fail("the catalogue offers the user no variation to pick");
+                return true;
+            }
+            code = allowed[std::uniform_int_distribution<std::size_t>(0, allowed.size() - 1)(rng_)];
+        }
+        const VariationsData* v = find(code);
+        if (!v || !open(*v)) {
+            pickDone_ = true;
+            Fail(v ? "cannot pick " + v->variationName + ": it is locked for the user"
+                   : "--pick names code " + code + ", which the catalogue does not hold");
+            return true;
+        }
+        Element* popup = table_.Find("picVariationBox");
+        Element* grid = popup ? popup->Find("variationsContentParent") : nullptr;
+        if (!Tap(grid ? grid->Find(v->variationName) : nullptr)) return false;
+        pickedCode_ = code;
+        return true;
+    }
+    if (!Tap(table_.Find("playVariationBtn"))) return false;
+    pickDone_ = true;
+    ++myPicks_;
+    const VariationsData* v = find(pickedCode_);
+    print_(next, "you pick " + (v ? v->variationName : pickedCode_));
+    if (g_.currSelectedVariationCode != pickedCode_)
+        print_(next, "the pick popup sent " + g_.currSelectedVariationCode + ", not the tapped box");
+    return true;
+}
+
+void PlayDriver::ReportVariation(int variationId) {
+    const std::string next = "deal " + std::to_string(dealNo_ + 1);
+    if (g_.currSelectedVariationCode != std::to_string(variationId)) {
+        print_(next, "variation code " + std::to_string(variationId) + " is not in the catalogue");
+        return;
+    }
+    const int cards = g_.currSelectedVariationDealCardCount;
+    print_(next, "variation " + g_.currSelectedVariationName + " (deal type " +
+                     std::to_string(g_.currSelectedVairationDealType) + ", " + std::to_string(cards) +
+                     (cards == 1 ? " card)" : " cards)"));
+}
+
+// ---- Cards in view
+
+std::string PlayDriver::VisibleCards(const Player& seat, bool faceUpToo) const {
+    std::string out;
+    auto add = [&out](const std::vector<CardSlot>& slots) {
+        for (const CardSlot& c : slots)
+            if (c.card && c.card->ActiveInHierarchy() && c.card->image && !c.card->image->sprite.empty())
+                out += " " + bot::CardTextOfPicture(c.card->image->sprite);
+    };
+    add(seat.allCards.allCardsList);
+    if (faceUpToo) add(seat.allCards.faceUpCardsList);
+    return out;
+}
+
+void PlayDriver::WatchMyCards() {
+    if (myCardsReported_ || !dealRunning_ || !inDeal_) return;
+    Player* me = table_.seats().MyPlayer();
+    if (!me || !me->isCardSeen) return;
+    const bool faceUp =
+        std::find(faceUpSeats_.begin(), faceUpSeats_.end(), me->playerIndex) != faceUpSeats_.end();
+    const std::string cards = VisibleCards(*me, faceUp);
+    if (cards.empty()) return;
+    myCardsReported_ = true;
+    print_("deal " + std::to_string(dealNo_), "your cards" + cards);
+}
+
+// Another seat's face-up cards where the screen draws them: the middle hand slot with deal type 13, the
+// face-up slots otherwise.
+void PlayDriver::ReportFaceUp(int playerIndex) {
+    Player* seat = table_.seats().FindSeat(playerIndex);
+    if (!seat) return;
+    std::string cards;
+    const bool middle = g_.currSelectedVairationDealType == 13;
+    for (const CardSlot& c : middle ? seat->allCards.allCardsList : seat->allCards.faceUpCardsList)
+        if (c.card && c.card->ActiveInHierarchy() && c.card->image && !c.card->image->sprite.empty())
+            cards += " " + bot::CardTextOfPicture(c.card->image->sprite);
+    print_("deal " + std::to_string(dealNo_),
+           "face up: " + NameOf(std::to_string(playerIndex)) + (cards.empty() ? " none" : cards));
 }
 
 void PlayDriver::Leave() {
@@ -361,6 +505,8 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         dealRunning_ = true;
         myTurns_ = 0;
         seeAsked_ = false;
+        myCardsReported_ = false;
+        faceUpSeats_.clear();
         std::string line =
             "starts, boot " + Money(record.boot.value_or(0)) + (inDeal_ ? "" : ", you watch") + "; players";
         ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
@@ -404,6 +550,21 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         g_.loop().CallAfter(0, [this, alive, result] {
             if (!alive.expired()) ReportSideShowResult(result);
         });
+    } else if (name == "changedVariation") {
+        // The screen takes the variation into the session with the same message; read it once it has.
+        const int id = model::DecodeChangedVariation(p).variationId;
+        std::weak_ptr<bool> alive = alive_;
+        g_.loop().CallAfter(0, [this, alive, id] {
+            if (!alive.expired()) ReportVariation(id);
+        });
+    } else if (name == "faceup") {
+        const int pid = model::DecodeFaceUp(p).playerIndex;
+        faceUpSeats_.push_back(pid);
+        std::weak_ptr<bool> alive = alive_;
+        if (std::to_string(pid) != myId_)
+            g_.loop().CallAfter(0, [this, alive, pid] {
+                if (!alive.expired()) ReportFaceUp(pid);
+            });
     } else if (name == "side-show-close") {
         print_(deal, "side show closed");
     } else if (name == "chat") {

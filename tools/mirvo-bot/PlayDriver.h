@@ -21,7 +21,8 @@ namespace mirvo {
 // on each turn, one of the action buttons the table's panel offers, and finally leaves the table. It prints
 // the events of every deal, the user's actions and stakes, the winners and the balance after each deal
 // ("deal N: balance B (played|watched, ...)"), and the lobby's balance at the end ("lobby balance: B
-// (text)").
+// (text)"). In the variations game it prints the variation of each deal, who picks it, and picks it itself
+// through the pick popup when the table names the user; every deal it prints the cards the user sees.
 class PlayDriver {
   public:
     struct Options {
@@ -35,6 +36,7 @@ class PlayDriver {
         std::string sideShowAnswer;            // "accept", "decline", or empty for either at random
         bool askSideShow = false;              // sees the cards at once and asks for a side show when offered
         std::string chat;                      // a chat line for the first deal played; empty: none
+        std::vector<std::string> pick;  // codes to pick in turn when the user chooses; empty: at random
     };
 
     // `print` gets one line as a key and a value.
@@ -66,6 +68,14 @@ class PlayDriver {
     void AnswerSideShow();
     void SendChat();
     void ReportSideShowResult(const model::SideShowResponseEvent& result);
+    // The variation pick: the waiting popup's text, or the user's own pick through the pick popup.
+    void WatchVariationPick(double now);
+    bool PickVariation();
+    void ReportVariation(int variationId);
+    // The cards the screen shows: the user's once he has seen them, another seat's face-up ones.
+    void WatchMyCards();
+    void ReportFaceUp(int playerIndex);
+    std::string VisibleCards(const Player& seat, bool faceUpToo) const;
     void Leave();
     bool Tap(Element* e);
     bool Tappable(const Element* e) const;
@@ -100,7 +110,16 @@ class PlayDriver {
     double tappedAt_ = -1;      // last tap on the open panel
     double sideShowAt_ = -1;
     bool chatSent_ = false;
-    bool noticeSeen_ = false;  // the no-internet notice was reported
+    bool noticeSeen_ = false;       // the no-internet notice was reported
+    bool waitingOpen_ = false;      // the waiting popup was shown at the last look
+    bool waitingReported_ = false;  // its text was printed since it opened
+    bool pickOpen_ = false;         // the pick popup was shown at the last look
+    bool pickDone_ = false;         // the user picked (or gave up) since it opened
+    double pickAt_ = -1;            // when to tap in the open pick popup
+    std::string pickedCode_;        // the code whose box was tapped, before the play button
+    int myPicks_ = 0;               // picks the user made; --pick goes round with it
+    bool myCardsReported_ = false;
+    std::vector<int> faceUpSeats_;  // seats whose face-up cards came in the running deal
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

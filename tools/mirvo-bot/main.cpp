@@ -5,8 +5,9 @@
 //   mirvo-bot --email ADDRESS --password PASSWORD
 //   mirvo-bot --register NAME --email ADDRESS --password PASSWORD
 //   mirvo-bot --forgot ADDRESS
+//   ... [--unlock CODE]...                                 buys locked variations in the lobby first
 //   ... --play N [--variations] [--no-limit] [--seed S]   then plays N deals at a table and goes back
-//       [--side-show accept|decline] [--ask-side-show] [--chat TEXT]
+//       [--side-show accept|decline] [--ask-side-show] [--chat TEXT] [--pick CODE[,CODE...]]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,10 +15,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Bot.h"
 #include "PlayTask.h"
 #include "SignInTask.h"
+#include "UnlockTask.h"
 
 using namespace mirvo;
 using namespace mirvo::bot;
@@ -59,15 +63,31 @@ int main(int argc, char** argv) {
     QCommandLineOption askSideShowOpt(
         "ask-side-show", "With --play: see the cards at once and ask for a side show when offered.");
     QCommandLineOption chatOpt("chat", "With --play: send this chat line in the first deal played.", "TEXT");
+    QCommandLineOption pickOpt("pick",
+                               "With --play: the variations to pick, in turn, whenever the table names the "
+                               "user to choose (default: at random among those he may play).",
+                               "CODE[,CODE...]");
+    QCommandLineOption unlockOpt("unlock", "Buy the locked variation CODE in the lobby first (repeatable).",
+                                 "CODE");
     parser.addOptions({serverOpt, dataOpt, langOpt, guestOpt, pictureOpt, emailOpt, passwordOpt, registerOpt,
                        forgotOpt, timeoutOpt, playOpt, variationsOpt, noLimitOpt, seedOpt, sideShowOpt,
-                       askSideShowOpt, chatOpt});
+                       askSideShowOpt, chatOpt, pickOpt, unlockOpt});
     parser.process(qapp);
 
     auto usage = [](const char* text) {
         std::fprintf(stderr, "%s\n", text);
         return kExitUsage;
     };
+    // A variation code is its catalogue number.
+    auto isCode = [](const QString& text) {
+        bool number = false;
+        return text.toInt(&number) > 0 && number;
+    };
+    std::vector<std::string> unlocks;
+    for (const QString& code : parser.values(unlockOpt)) {
+        if (!isCode(code.trimmed())) return usage("--unlock needs a variation code, such as 8");
+        unlocks.push_back(code.trimmed().toStdString());
+    }
     BotOptions options;
     if (parser.isSet(serverOpt)) {
         const QUrl url(parser.value(serverOpt), QUrl::StrictMode);
@@ -104,9 +124,16 @@ int main(int argc, char** argv) {
         play.askSideShow = parser.isSet(askSideShowOpt);
         play.chat = parser.value(chatOpt).trimmed().toStdString();
         if (parser.isSet(chatOpt) && play.chat.empty()) return usage("--chat needs a text");
+        if (parser.isSet(pickOpt)) {
+            for (const QString& code : parser.value(pickOpt).split(',')) {
+                if (!isCode(code.trimmed())) return usage("--pick needs variation codes, such as 7,8,9");
+                play.pick.push_back(code.trimmed().toStdString());
+            }
+        }
     } else if (parser.isSet(variationsOpt) || parser.isSet(noLimitOpt) || parser.isSet(sideShowOpt) ||
-               parser.isSet(askSideShowOpt) || parser.isSet(chatOpt)) {
-        return usage("--variations, --no-limit, --side-show, --ask-side-show and --chat go with --play");
+               parser.isSet(askSideShowOpt) || parser.isSet(chatOpt) || parser.isSet(pickOpt)) {
+        return usage(
+            "--variations, --no-limit, --side-show, --ask-side-show, --chat and --pick go with --play");
     }
 
     SignInPlan plan;
@@ -135,6 +162,7 @@ int main(int argc, char** argv) {
 
     Bot bot(options);
     bot.Add(std::make_unique<SignInTask>(plan));
+    if (!unlocks.empty()) bot.Add(std::make_unique<UnlockTask>(unlocks));
     if (parser.isSet(playOpt)) bot.Add(std::make_unique<PlayTask>(play));
     bot.Start();
     const int rc = qapp.exec();

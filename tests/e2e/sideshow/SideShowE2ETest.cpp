@@ -128,7 +128,8 @@ TEST(SideShowE2ETest, OnlyThePairOfASideShowSeesItsCardsAndChatReachesTheTable) 
             if (involved) {
                 ++involvedResults;
                 ASSERT_EQ(hands.size(), 2);
-                for (const QString& h : hands) EXPECT_EQ(h.count("Rank"), 3) << "a hand of three cards";
+                static const QRegularExpression card(QStringLiteral("(^| )(A|[2-9]|10|J|Q|K)[♠♥♣♦](?= |$)"));
+                for (const QString& h : hands) EXPECT_EQ(h.count(card), 3) << "a hand of three cards";
                 EXPECT_EQ(m.captured(4).toInt(), 2);
                 shown += hands;
             } else {

@@ -326,7 +326,10 @@ void PlayDriver::WatchVariationPick(double now) {
         pickDone_ = false;
         pickedCode_.clear();
         pickAt_ = now + options_.thinkSeconds;
+        pickDeal_ = dealNo_ + 1;
     }
+    if (!pickOpen && pickOpen_ && !pickDone_)
+        print_("deal " + std::to_string(pickDeal_), "the pick popup closed before the user picked");
     pickOpen_ = pickOpen;
     if (!pickOpen || pickDone_ || now < pickAt_) return;
     if (PickVariation()) return;
@@ -387,8 +390,8 @@ bool PlayDriver::PickVariation() {
     return true;
 }
 
-void PlayDriver::ReportVariation(int variationId) {
-    const std::string next = "deal " + std::to_string(dealNo_ + 1);
+void PlayDriver::ReportVariation(int deal, int variationId) {
+    const std::string next = "deal " + std::to_string(deal);
     if (g_.currSelectedVariationCode != std::to_string(variationId)) {
         print_(next, "variation code " + std::to_string(variationId) + " is not in the catalogue");
         return;
@@ -552,10 +555,11 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         });
     } else if (name == "changedVariation") {
         // The screen takes the variation into the session with the same message; read it once it has.
-        const int id = model::DecodeChangedVariation(p).variationId;
+        // It comes before the deal it names starts.
+        const int id = model::DecodeChangedVariation(p).variationId, next = dealNo_ + 1;
         std::weak_ptr<bool> alive = alive_;
-        g_.loop().CallAfter(0, [this, alive, id] {
-            if (!alive.expired()) ReportVariation(id);
+        g_.loop().CallAfter(0, [this, alive, id, next] {
+            if (!alive.expired()) ReportVariation(next, id);
         });
     } else if (name == "faceup") {
         const int pid = model::DecodeFaceUp(p).playerIndex;

@@ -71,7 +71,7 @@ class PlayDriver {
     // The variation pick: the waiting popup's text, or the user's own pick through the pick popup.
     void WatchVariationPick(double now);
     bool PickVariation();
-    void ReportVariation(int variationId);
+    void ReportVariation(int deal, int variationId);
     // The cards the screen shows: the user's once he has seen them, another seat's face-up ones.
     void WatchMyCards();
     void ReportFaceUp(int playerIndex);
@@ -116,6 +116,7 @@ class PlayDriver {
     bool pickOpen_ = false;         // the pick popup was shown at the last look
     bool pickDone_ = false;         // the user picked (or gave up) since it opened
     double pickAt_ = -1;            // when to tap in the open pick popup
+    int pickDeal_ = 0;              // the deal the open pick popup chooses for
     std::string pickedCode_;        // the code whose box was tapped, before the play button
     int myPicks_ = 0;               // picks the user made; --pick goes round with it
     bool myCardsReported_ = false;

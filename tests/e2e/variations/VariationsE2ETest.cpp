@@ -181,7 +181,6 @@ TEST(VariationsE2ETest, UnlockedVariationsArePickedInTurnAndEachDealShowsItsCard
         ASSERT_FALSE(d.variation.empty()) << "the deal names no variation";
         dealTypes.insert(d.dealType);
         if (!d.picked.empty()) {
-            picks.push_back(d.picked);
             EXPECT_EQ(d.picked, d.variation) << "the deal is played under the user's pick";
         }
         for (int cards : d.myCards) EXPECT_EQ(cards, d.cardCount) << "the user's cards";
@@ -206,6 +205,8 @@ TEST(VariationsE2ETest, UnlockedVariationsArePickedInTurnAndEachDealShowsItsCard
     EXPECT_GE(faceUps13, 1);
     EXPECT_GE(myHands, 1) << "the user never saw his cards";
     // --pick 7,8,9 goes round on the user's picks.
+    for (const auto& [n, d] : deals)
+        if (!d.picked.empty()) picks.push_back(d.picked);
     ASSERT_GE(picks.size(), 3u);
     const std::vector<std::string> order = {"Half Open", "Lowest Joker", "Forehead"};
     for (std::size_t i = 0; i < picks.size(); ++i) EXPECT_EQ(picks[i], order[i % 3]) << "pick " << i;

@@ -324,8 +324,8 @@ void BuildLearnVariationRows(Element* parent, Element* rowTemplate,
         row->scale = {1, 1};
         row->name = "learnRow_" + v.variationCode;
         Element* added = parent->AddChild(row);
-        Element* text = added->Child(0);
-        if (!text) continue;
+        // The row's first child carries the text; a row without children carries it itself.
+        Element* text = added->Child(0) ? added->Child(0) : added;
         const std::optional<std::string> rules = DescriptionIn(v, langCode);
         text->SetText(rules ? "<B>" + v.variationName + " : </B>\n" + *rules : std::string());
     }

@@ -151,7 +151,8 @@ class VariationPurchase {
     Chips priceValue_ = 0;
 };
 
-// The learn-variations list: one row per variation (a copy of the row template), its first child's text
+// The learn-variations list: one row per variation (a copy of the row template), its first child's text (or
+// the row's own, for a row without children)
 // "<B>name : </B>", a line break and the rules in the screen language (empty for another language code).
 // A build replaces the rows of the previous one.
 void BuildLearnVariationRows(Element* parent, Element* rowTemplate,

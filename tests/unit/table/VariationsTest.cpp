@@ -169,8 +169,12 @@ TEST_F(VariationsTest, LockStateComesFromTheCatalogueAndTheUsersUnlocks) {
 
 TEST_F(VariationsTest, ChoosingAndPlayingAVariation) {
     Init(Record({{{"id", 3}, {"user_id", 77}}, {{"id", 1}, {"user_id", 101}}}, 1, 1));
+    // From waiting (the last chooser) to choosing: the back button stays away while either popup is up.
+    Event("openVariationPopup", Json{{"playerIndex", 1}, {"playerName", "Ravi"}});
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
     Event("openVariationPopup", Json{{"playerIndex", 3}, {"playerName", "Meera"}});
-    EXPECT_FALSE(Shown(screen->Find("backButtonBox")) && Shown(screen->Find("backBtn")));
+    EXPECT_FALSE(Shown(screen->Find("pickVariationWaitingPopup")));
+    EXPECT_FALSE(Shown(screen->Find("backBtn")));
 
     Tap(Box("3").box);
     EXPECT_TRUE(Box("3").isVariationSelected);
@@ -194,9 +198,10 @@ TEST_F(VariationsTest, ChoosingAndPlayingAVariation) {
     Advance(0.2);
     EXPECT_TRUE(screen->Find("playVariationBtn")->button->interactable);
 
-    // Closing unselects every box.
+    // Closing unselects every box and brings the back button back.
     Event("closeVariationPopup", Json::object());
     EXPECT_FALSE(Box("2").isVariationSelected);
+    EXPECT_TRUE(Shown(screen->Find("backBtn")));
 }
 
 TEST_F(VariationsTest, BuyingALockedVariationAtTheTable) {

@@ -122,13 +122,13 @@ void VariationsPart::OnOpenVariationPopup(const model::OpenVariationPopupEvent& 
 }
 
 void VariationsPart::ShowPickVariationsPopup() {
+    HidePickVariationsWaitingPopup();
     panels_.HideAllCommonPopupsDuringGame();
     DisplayAllPlayersAsNormalUI();
     ui::SetShown(privateTableInfoPopup_, false);
     panels_.HideWinnerPopup();
     panels_.SetBackBtnShown(false);
     ui::SetShown(backBtnDirectGoToLobby_, false);
-    HidePickVariationsWaitingPopup();
     if (grid_.boxes().empty()) SetAllVariationsData();
     ShowPage(0, 0, 0);
     ui::SetShown(picVariationBox_, true);

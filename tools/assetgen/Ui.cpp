@@ -657,6 +657,43 @@ QImage LockImage() {
     return img;
 }
 
+// The lock opened: the shackle lifted and turned aside, in green.
+QImage UnlockImage() {
+    QImage img = Canvas(80, 96);
+    QPainter p(&img);
+    Smooth(p);
+    p.translate(-8, 2);
+    QPainterPath body = RoundRect(QRectF(20, 42, 56, 42), 8);
+    QPainterPath shackle;
+    QRectF r(44, 2, 36, 44);
+    shackle.arcMoveTo(r, 180);
+    shackle.arcTo(r, 180, -180);
+    shackle.lineTo(80, 30);
+    QPainterPath g = body.united(Stroke(shackle, 8));
+    QPainterPath hole;
+    hole.addEllipse(QPointF(48, 58), 6, 6);
+    hole.addRect(QRectF(45, 60, 6, 12));
+    g = g.subtracted(hole);
+    DropShadow(p, g, QPointF(0, 3), 4, QColor(0, 0, 0, 170));
+    p.fillPath(g, Vertical(QRectF(20, 2, 60, 82), QColor(0x8B, 0xE8, 0x5A), QColor(0x2E, 0x9A, 0x2E)));
+    p.strokePath(g, QPen(kDarkInk, 2));
+    p.end();
+    return img;
+}
+
+// A playable variation's empty mark: a green-rimmed rounded square.
+QImage EmptyGreenBoxVariation() {
+    QImage img = Canvas(80, 80);
+    QPainter p(&img);
+    Smooth(p);
+    QRectF r(8, 8, 64, 64);
+    QPainterPath shape = RoundRect(r, 14);
+    p.fillPath(shape, QColor(0x10, 0x30, 0x14, 120));
+    p.strokePath(shape, QPen(QColor(0x6C, 0xD8, 0x4A), 5));
+    p.end();
+    return img;
+}
+
 QImage VariationBox() {
     const int w = 260, h = 170;
     QImage img = Panel(w, h, QColor(0x3A, 0x14, 0x5A), QColor(0x1A, 0x06, 0x2A), 245, true, 20);
@@ -1294,6 +1331,8 @@ void AddUi(Catalog& c) {
     c.Sprite("ProgressBarFill", "panel", [] { return ProgressBar(true); });
     c.Sprite("InputField", "panel", InputField);
     c.Sprite("LockImage", "panel", LockImage);
+    c.Sprite("UnlockImage", "panel", UnlockImage);
+    c.Sprite("EmptyGreenBoxVariation", "panel", EmptyGreenBoxVariation);
     c.Sprite("VariationBox", "panel", VariationBox);
     c.Sprite("StandardVariationBtn", "button", [] { return VariationTypeButton(false); });
     c.Sprite("JokerVariationBtn", "button", [] { return VariationTypeButton(true); });
@@ -1357,6 +1396,8 @@ void AddUi(Catalog& c) {
     c.Role("standardVariationBtnSprite", "StandardVariationBtn");
     c.Role("jokerVariationBtnSprite", "JokerVariationBtn");
     c.Role("LockImage", "LockImage");
+    c.Role("UnlockImage", "UnlockImage");
+    c.Role("emptyGreenBoxVariation", "EmptyGreenBoxVariation");
     c.Role("sendReqSuccessImage", "CheckMark");
     c.Role("cardSeenImage", "SeenBadge");
     c.Role("finalCardValueImage", "HandValueBadge");

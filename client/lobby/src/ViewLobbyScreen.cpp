@@ -71,7 +71,8 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
       parts_(std::make_unique<PartsContext>(*this)),
       artwork_(std::make_unique<ArtworkPart>(*parts_)),
       tableEntry_(std::make_unique<TableEntryPart>(*parts_, *parts_, *artwork_)),
-      signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)) {
+      signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)),
+      variations_(std::make_unique<VariationCataloguePart>(*parts_, *parts_)) {
     instance = this;
 }
 
@@ -84,7 +85,10 @@ ViewLobbyScreen::~ViewLobbyScreen() {
         if (GLOBALS::instance->Lobby() == this) GLOBALS::instance->RegisterLobby(nullptr);
         GLOBALS::instance->SetLobbyElements(nullptr);
     }
-    if (auto* lang = MultiLangualManager::instance) lang->limitBtn.reset();
+    if (auto* lang = MultiLangualManager::instance) {
+        lang->limitBtn.reset();
+        lang->lobbyVariationInstructionContainer.reset();
+    }
     if (instance == this) instance = nullptr;
 }
 
@@ -138,14 +142,14 @@ void ViewLobbyScreen::Awake() {
     artwork_->Bind();
     tableEntry_->Bind();
     signOut_->Bind();
+    variations_->Bind();
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
     Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
-    for (const char* popup :
-         {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup", "setPrivateTablePopup",
-          "termsAndConditionsPopup", "helpAndSupportsPopup", "howToPlayPopup", "learnAllVariationsPopup",
-          "sendEmailPopup", "pvtTableInvitationsPopup"}) {
+    for (const char* popup : {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup",
+                              "setPrivateTablePopup", "termsAndConditionsPopup", "helpAndSupportsPopup",
+                              "howToPlayPopup", "sendEmailPopup", "pvtTableInvitationsPopup"}) {
         Element* p = f(popup);
         if (!p) continue;
         p->ForEach([p](Element& e) {
@@ -342,7 +346,9 @@ void ViewLobbyScreen::OnRedeemBonus(const BalanceEvent& e) {
 void ViewLobbyScreen::HandlePvtTableInvitations(const Json&) {}
 void ViewLobbyScreen::RefreshPvtTableInvitationCount(int) {}
 void ViewLobbyScreen::HandlePvtTableResponseACK(const Json&) {}
-void ViewLobbyScreen::UnlockBuyVariation(const Json&) {}
+void ViewLobbyScreen::UnlockBuyVariation(const Json& res) {
+    variations_->UnlockBuyVariation(res);
+}
 
 // ---- Logout
 
@@ -416,6 +422,21 @@ void ViewLobbyScreen::ConnectWithGlobalSocket() {
         m->CreateSocketRef();
     m->SetGlobalConnection();
     m->UserConnetToGlobal(app_.globals().myUserId);
+}
+
+void ViewLobbyScreen::RebuildVariationCatalogue() {
+    variations_->SetAllVariationsData();
+    variations_->SetVaraitionsInstructionUIData();
+}
+
+void ViewLobbyScreen::RefreshUnlockedVariationMarks() {
+    variations_->SetUIDataForUnlockVariation();
+}
+
+void ViewLobbyScreen::ShowBuyUnlockVariation(const std::string& variationId, const std::string& variationName,
+                                             const std::string& variationDescriptionStr,
+                                             const std::string& chipsToUnlock) {
+    variations_->ShowBuyUnlockVariation(variationId, variationName, variationDescriptionStr, chipsToUnlock);
 }
 
 void ViewLobbyScreen::SignOut() {

@@ -20,8 +20,27 @@ void ViewGamePlayScreen::DisplayDealerMessageOnTop(const std::string& msg, const
 // ---- Variations
 
 void ViewGamePlayScreen::ShowPickVariationsPopup() {
-    privateTable_->HidePrivateTableInfoPopup();
     variations_->ShowPickVariationsPopup();
+}
+
+void ViewGamePlayScreen::RebuildVariationButtons() {
+    variations_->SetAllVariationsData();
+    variations_->SetVaraitionsInstructionUIData();
+}
+
+void ViewGamePlayScreen::UnSelectAllVariations() {
+    variations_->UnSelectAllVariations();
+}
+
+void ViewGamePlayScreen::ShowBuyVariationPopup(const std::string& variationId,
+                                               const std::string& variationName,
+                                               const std::string& variationDescriptionStr,
+                                               const std::string& chipsToUnlock) {
+    variations_->ShowBuyVariationPopup(variationId, variationName, variationDescriptionStr, chipsToUnlock);
+}
+
+void ViewGamePlayScreen::OnVariationPurchased() {
+    variations_->OnVariationPurchased();
 }
 
 void ViewGamePlayScreen::HidePickVariationsPopup() {

@@ -199,12 +199,7 @@ void ViewGamePlayScreen::OnDealerMsg(const model::DealerMsgEvent& e) {
 // ---- Variations
 
 void ViewGamePlayScreen::OnOpenVariationPopup(const model::OpenVariationPopupEvent& e) {
-    if (e.playerIndex == app_.globals().myPlayerIndex) {
-        ShowPickVariationsPopup();
-    } else {
-        variations_->SetPickedVariationUser(e.playerName, e.avatar);
-        variations_->ShowPickVariationsWaitingPopup();
-    }
+    variations_->OnOpenVariationPopup(e);
 }
 
 void ViewGamePlayScreen::OnVariationPopupTimer(const model::VariationPopupTimerEvent& e) {
@@ -212,9 +207,7 @@ void ViewGamePlayScreen::OnVariationPopupTimer(const model::VariationPopupTimerE
 }
 
 void ViewGamePlayScreen::OnCloseVariationPopup() {
-    variations_->StopVariationPopupTimer();
-    HidePickVariationsPopup();
-    HidePickVariationsWaitingPopup();
+    variations_->OnCloseVariationPopup();
 }
 
 void ViewGamePlayScreen::OnChangedVariation(const model::ChangedVariationEvent& e) {

@@ -22,7 +22,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     chat_ = std::make_unique<ChatPart>(*parts_, *seats_);
     dealer_ = std::make_unique<DealerPart>(*parts_, *seats_);
     sideShow_ = std::make_unique<SideShowPart>(*parts_, *seats_, *seats_, *cards_, *parts_, *dealer_, *chat_);
-    variations_ = std::make_unique<VariationsPart>(*parts_);
+    variations_ = std::make_unique<VariationsPart>(*parts_, *seats_, *parts_, *parts_);
     privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
     betting_ = std::make_unique<BettingPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *sideShow_, *chat_,
                                              *variations_, *privateTable_);
@@ -50,6 +50,10 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
         screen_.Bind(name, std::move(onClick));
     }
     TableChannelMessages* Net() const override { return screen_.Net(); }
+    GlobalChannelMessages* GlobalNet() const override {
+        if (screen_.globalNet) return screen_.globalNet;
+        return MySocketManager::instance;
+    }
     std::string Msg(MessageCode code) const override { return screen_.Msg(code); }
     std::string Money(Chips amount) const override { return screen_.Money(amount); }
     bool Online() const override { return screen_.Online(); }
@@ -183,6 +187,8 @@ void ViewGamePlayScreen::Show() {
     const bool pvt = g.gameMode == GameMode::PrivateYaarDost;
     privateTable_->OnTableShown(pvt);
     if (pvt) g.isAllVariationsTypeForPvtTable = true;
+    variations_->ShowChangeVariationTypeInfo();
+    if (g.gameMode == GameMode::PureTeenPatti) variations_->HideCurrVariationInfoPopup();
     roundEnd_->ResetPotText();
     if (tableBackground_ && !g.selectedTableForGameplay.sprite.empty())
         tableBackground_->Image().sprite = g.selectedTableForGameplay.sprite;

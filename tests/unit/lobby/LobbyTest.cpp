@@ -1,101 +1,10 @@
-// The lobby on fake platform services: what it shows, the seat request per mode and stakes, the balance
-// check, the reply handling up to the table namespace, the table change and the background-time correction.
+// The lobby: what it shows, the seat request per mode and stakes, the balance check, the reply handling up to
+// the table namespace, the table change and the background-time correction.
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "mirvo/core/CoreApplication.h"
-#include "mirvo/core/StoredKeys.h"
-#include "mirvo/core/ViewController.h"
-#include "mirvo/lobby/ViewLobbyScreen.h"
-#include "mirvo/net/MySocketManager.h"
-#include "mirvo/platform/Tween.h"
-#include "mirvo/platform/testing/Fakes.h"
-#include "mirvo/socketio_testing/ScriptedTransport.h"
-#include "mirvo/table/ViewGamePlayScreen.h"
+#include "LobbyFixture.h"
 
 namespace mirvo {
 namespace {
-
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
-using Form = std::vector<std::pair<std::string, std::string>>;
-
-struct LobbyTest : ::testing::Test, mirvo::testing::FakePlatform {
-    socketio::testing::ScriptedTransportFactory transports;
-    std::unique_ptr<CoreApplication> app;
-    GLOBALS* g = nullptr;
-    ViewLobbyScreen* lobby = nullptr;
-    ViewGamePlayScreen* table = nullptr;
-    MySocketManager* net = nullptr;
-
-    void SetUp() override {
-        http.AutoReply("me/variations", [](const HttpRequest&) {
-            return HttpResponse{"", 200, R"({"status": true, "data": []})", {}};
-        });
-        http.AutoReply("me/generalsettings", [](const HttpRequest&) {
-            return HttpResponse{"", 200, R"({"status": true, "data": {}})", {}};
-        });
-        std::string error;
-        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-        ASSERT_TRUE(config) << error;
-        app = std::make_unique<CoreApplication>(
-            CoreServices{loop, store, device, http, logger, *config, kAssetsDir});
-        g = &app->globals();
-        lobby = &app->Add<ViewLobbyScreen>(*app);
-        table = &app->Add<ViewGamePlayScreen>(*app);
-        net = &app->Add<MySocketManager>(*g, transports.Factory());
-        ASSERT_EQ(lobby->layoutError, "");
-        app->Start();
-        // A signed-in guest with the server's default stakes.
-        Set(store, keys::isDefaultAccessTokenSet, 1);
-        Set(store, keys::myAccessToken, "Bearer t0ken");
-        Set(store, keys::userLastClickedBtnType, "guestBtn");
-        g->isLocalDataSet = true;
-        g->myUserId = 42;
-        g->myUserName = "Asha";
-        g->myLangCode = "en";
-        g->myEmail = "asha@example.test";
-        g->myCurrency = "₹";
-        g->wallet.Hold(100000);
-        g->currGameMaxBlind = 4;
-        g->currGameBootAmount = 1000;
-        g->currGameMaxBet = 128000;
-        g->currGamePotLimit = 1024000;
-        g->currGameIsLimitTable = true;
-        g->currentScreenName = ScreenName::LobbyScreen;
-        lobby->Show();
-    }
-    void TearDown() override { app.reset(); }
-
-    void Advance(double seconds) { testing::Advance(clock, loop, seconds); }
-    bool Shown(const char* name) {
-        Element* e = lobby->Find(name);
-        return e && e->ActiveInHierarchy();
-    }
-    std::string TextOf(const char* name) { return lobby->Find(name)->text->text; }
-    void Click(const char* name) {
-        Element* e = lobby->Find(name);
-        ASSERT_TRUE(e && e->button && e->button->onClick) << name;
-        e->button->onClick();
-    }
-    const HttpRequest* LastSeatRequest() const {
-        for (auto it = http.sent.rbegin(); it != http.sent.rend(); ++it)
-            if (it->url.ends_with("/ws/me/getTable")) return &*it;
-        return nullptr;
-    }
-    int SeatRequests() const {
-        int n = 0;
-        for (const auto& r : http.sent) n += r.url.ends_with("/ws/me/getTable");
-        return n;
-    }
-    void ReplySeat(const std::string& body) {
-        ASSERT_TRUE(http.Reply(200, body, "me/getTable"));
-        Advance(0.6);
-    }
-};
 
 TEST_F(LobbyTest, ShowDrawsTheHeaderTheLogoutButtonAndTheLimitChoice) {
     struct Case {
@@ -253,7 +162,7 @@ TEST_F(LobbyTest, TheSeatRequestCarriesTheModeAndTheStakes) {
                              {"potLimit", "1024000"},
                              {"isLimit", "0"}}));
 
-    // Without a chosen variation the first unlocked one of the catalogue goes.
+    // Without a chosen variation the standard one goes, whatever the catalogue offers first.
     g->currSelectedVariationCode.clear();
     VariationsData locked, open;
     locked.variationCode = "5";
@@ -262,7 +171,8 @@ TEST_F(LobbyTest, TheSeatRequestCarriesTheModeAndTheStakes) {
     open.lockStatus = "Unlocked";
     g->allVariationsDataList = {locked, open};
     lobby->tableEntry().SelectTableOrPlayTeenPatti(GameMode::VariationsDhamaal);
-    EXPECT_EQ(LastSeatRequest()->form[1], (std::pair<std::string, std::string>{"variationId", "2"}));
+    EXPECT_EQ(LastSeatRequest()->form[1], (std::pair<std::string, std::string>{"variationId", "1"}));
+    EXPECT_EQ(g->currSelectedVariationCode, "") << "the session's choice stays the user's";
 
     // A private table is asked for as the standard one, under its own name.
     lobby->tableEntry().SelectTableOrPlayTeenPatti(GameMode::PrivateYaarDost);

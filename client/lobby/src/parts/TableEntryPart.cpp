@@ -100,7 +100,11 @@ std::vector<std::pair<std::string, std::string>> TableEntryPart::SeatRequestFiel
     auto n = [](std::int64_t v) { return std::to_string(v); };
     std::vector<std::pair<std::string, std::string>> form;
     form.emplace_back("userId", n(g.myUserId));
-    form.emplace_back("variationId", withVariation ? g.currSelectedVariationCode : n(kStandardVariationId));
+    // The variation chosen in the catalogue; the standard one while none is.
+    const std::string variation = withVariation && !g.currSelectedVariationCode.empty()
+                                      ? g.currSelectedVariationCode
+                                      : n(kStandardVariationId);
+    form.emplace_back("variationId", variation);
     form.emplace_back("gameMode", withVariation ? "VariationsDhamaal" : ToString(g.gameMode));
     form.emplace_back("tableNum", n(withVariation ? 1 : g.selectedTableNum));
     form.emplace_back("deckNum", n(withVariation ? 1 : g.selectedDeckNum));
@@ -118,18 +122,6 @@ void TableEntryPart::OnCreateOrJoinTable() {
 }
 
 void TableEntryPart::OnCreateOrJoinTableWithVariation() {
-    // Without a variation chosen in the catalogue, the first one the user may play.
-    GLOBALS& g = lobby_.Globals();
-    if (g.currSelectedVariationCode.empty()) {
-        for (const VariationsData& v : g.allVariationsDataList) {
-            if (v.lockStatus == "Locked" || v.variationCode.empty()) continue;
-            g.currSelectedVariationCode = v.variationCode;
-            g.currSelectedVariationName = v.variationName;
-            g.currSelectedVairationDealType = v.dealType;
-            g.currSelectedVariationDealCardCount = v.dealCardCount;
-            break;
-        }
-    }
     SendSeatRequest(true);
 }
 

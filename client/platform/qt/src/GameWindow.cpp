@@ -184,6 +184,15 @@ void GameWindow::mouseReleaseEvent(QMouseEvent* ev) {
     std::unique_ptr<Drag> drag = std::move(drag_);
     auto target = drag->target.lock();
     update();
+    if (drag->moved) {
+        auto view = drag->scrollView.lock();
+        if (view && view->scroll && view->scroll->onSwipe && view->ActiveInHierarchy()) {
+            const QPointF moved = pt - drag->start;
+            loop_.Post([fn = view->scroll->onSwipe, moved] {
+                fn(Vec2{float(moved.x()), float(-moved.y())});
+            });
+        }
+    }
     if (!target || drag->moved || !target->ActiveInHierarchy()) return;
     auto hit = renderer_.HitTest(*stage_, StageRect(), pt);
     if (InputTarget(hit.element) != target.get()) return;

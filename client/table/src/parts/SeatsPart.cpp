@@ -634,6 +634,10 @@ void SeatsPart::SetPlayerChipsStackImage(Player& player) {
 }
 
 std::string SeatsPart::SetPlayerDefaultAvatar(const std::string& avatarName) const {
+    return GuestPicture(avatarName);
+}
+
+std::string SeatsPart::GuestPicture(const std::string& avatarName) {
     // The built-in guest pictures: GuestProfilePic_1 .. GuestProfilePic_10.
     if (avatarName.rfind(kGuestPrefix, 0) != 0) return {};
     const std::string number = avatarName.substr(kGuestPrefix.size());
@@ -644,16 +648,19 @@ std::string SeatsPart::SetPlayerDefaultAvatar(const std::string& avatarName) con
 }
 
 void SeatsPart::SetAvatar(Player& player, const std::string& avatar) {
-    if (!player.profilePic) return;
-    GLOBALS& g = table_.Globals();
+    DrawAvatar(table_.Globals(), player.profilePic, avatar);
+}
+
+void DrawAvatar(GLOBALS& g, Element* picture, const std::string& avatar) {
+    if (!picture) return;
     if (avatar.rfind(kGuestPrefix, 0) == 0) {
-        const std::string sprite = SetPlayerDefaultAvatar(avatar);
-        player.profilePic->Image().sprite = sprite;
-        ui::SetShown(player.profilePic, !sprite.empty());
+        const std::string sprite = SeatsPart::GuestPicture(avatar);
+        picture->Image().sprite = sprite;
+        ui::SetShown(picture, !sprite.empty());
     } else if (avatar.rfind(g.config().GraphBase(g.isServerLive ? g.serverURI : g.localURI), 0) == 0) {
-        g.ConvertUrlToSprite(avatar, player.profilePic);
+        g.ConvertUrlToSprite(avatar, picture);
     } else if (!avatar.empty()) {
-        g.ConvertUrlToSprite(g.serverURI + avatar, player.profilePic);
+        g.ConvertUrlToSprite(g.serverURI + avatar, picture);
     }
 }
 

@@ -166,6 +166,8 @@ class GLOBALS {
     std::int32_t currSelectedVariationDealCardCount = 0;
     std::int32_t isNeedToShowTimerOnSeenBtnForCurrSelectedVariation = 0;
     bool isAllVariationsTypeForPvtTable = true;
+    bool isAllVariationUIDataSet = false;
+    bool isAllVariationInstructionUIDataSet = false;
 
     // ---- The table being played
     // The seat indices are written through `seating` only.

@@ -55,6 +55,12 @@ class LobbyHooks : public ScreenHooks {
     virtual void SetWatchVideoAmountText(const std::string& text) { (void)text; }
     // The catalogue and the rules texts after the variations were rebuilt.
     virtual void RebuildVariationCatalogue() {}
+    // Offers a locked variation for chips (the lobby's buy popup).
+    virtual void ShowBuyUnlockVariation(const std::string& variationId, const std::string& variationName,
+                                        const std::string& variationDescriptionStr,
+                                        const std::string& chipsToUnlock) {
+        (void)variationId, (void)variationName, (void)variationDescriptionStr, (void)chipsToUnlock;
+    }
     // Sign-out of the lobby (the stored token is invalid).
     virtual void SignOut() {}
     // After the avatar was downloaded.
@@ -65,6 +71,16 @@ class LobbyHooks : public ScreenHooks {
 class TableHooks : public ScreenHooks {
   public:
     virtual void RebuildVariationButtons() {}
+    // The server confirmed a variation purchase: the table's buy popups close and its picker is rebuilt.
+    virtual void OnVariationPurchased() {}
+    // Unselects every box of the table's variation picker.
+    virtual void UnSelectAllVariations() {}
+    // Offers a locked variation for chips (the table's buy popup).
+    virtual void ShowBuyVariationPopup(const std::string& variationId, const std::string& variationName,
+                                       const std::string& variationDescriptionStr,
+                                       const std::string& chipsToUnlock) {
+        (void)variationId, (void)variationName, (void)variationDescriptionStr, (void)chipsToUnlock;
+    }
 };
 
 // Start-up and screen flow as seen from the account-data operations.

@@ -10,6 +10,7 @@
 #include "mirvo/lobby/parts/ArtworkPart.h"
 #include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
+#include "mirvo/lobby/parts/VariationCataloguePart.h"
 #include "mirvo/net/Receivers.h"
 
 namespace mirvo {
@@ -17,9 +18,9 @@ namespace mirvo {
 class ViewGamePlayScreen;
 
 // The lobby screen: the user's name, picture and balance, the three ways to play, limit or no-limit stakes,
-// the table and deck artwork, and the seat request that leads to a table. The artwork popup, the table
-// entry and the sign-out are parts the screen composes; the screen keeps what other screens, the net layer
-// and the tools call, and forwards it.
+// the table and deck artwork, the seat request that leads to a table, and the variations catalogue. The
+// artwork popup, the table entry, the sign-out and the variations are parts the screen composes; the screen
+// keeps what other screens, the net layer and the tools call, and forwards it.
 class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver {
   public:
     static ViewLobbyScreen* instance;
@@ -56,6 +57,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     ArtworkPart& artwork() { return *artwork_; }
     TableEntryPart& tableEntry() { return *tableEntry_; }
     SignOutPart& signOut() { return *signOut_; }
+    VariationCataloguePart& variations() { return *variations_; }
 
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
@@ -70,6 +72,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void HandlePvtTableInvitations(const Json& invitations) override;
     void RefreshPvtTableInvitationCount(int count) override;
     void HandlePvtTableResponseACK(const Json& res) override;
+    // VariationCataloguePart's.
     void UnlockBuyVariation(const Json& res) override;
     // SignOutPart's.
     void OnLogout() override;
@@ -91,6 +94,13 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void ShowGuestProfilePicture(const std::string& pictureName) override;
     void SignOut() override;
     void ConnectGlobalSocketIfNeeded() override { ConnectWithGlobalSocket(); }
+    // VariationCataloguePart's: the grid and the rules rows when the catalogue arrives, the bought marks
+    // after a profile, the buy popup for a locked box.
+    void RebuildVariationCatalogue() override;
+    void RefreshUnlockedVariationMarks() override;
+    void ShowBuyUnlockVariation(const std::string& variationId, const std::string& variationName,
+                                const std::string& variationDescriptionStr,
+                                const std::string& chipsToUnlock) override;
     // Opens the lobby channel unless it is open: the connection managers, the global connection, then
     // userConnected.
     void ConnectWithGlobalSocket();
@@ -142,6 +152,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     std::unique_ptr<ArtworkPart> artwork_;
     std::unique_ptr<TableEntryPart> tableEntry_;
     std::unique_ptr<SignOutPart> signOut_;
+    std::unique_ptr<VariationCataloguePart> variations_;
 };
 
 }  // namespace mirvo

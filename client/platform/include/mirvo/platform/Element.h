@@ -81,6 +81,9 @@ struct ScrollViewPart {
     bool vertical = true;
     Vec2 normalizedPosition{0, 1};  // (0,1) = top-left, (0,0) = bottom, as content scrolls
     std::string contentName;        // the child holding the scrolled content
+    // A drag that ended inside the view, with how far it moved (stage units, y up); for views that page
+    // instead of scrolling.
+    std::function<void(Vec2 moved)> onSwipe;
 };
 
 // Lays the shown children out one under another from the top, each as tall as its own size; with

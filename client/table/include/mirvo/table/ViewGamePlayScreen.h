@@ -49,6 +49,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     // Where sends go; the connection manager's catalogue unless a test sets another.
     TableChannelMessages* Net() const;
     TableChannelMessages* net = nullptr;
+    // Where lobby-channel sends from the table go; the connection manager unless a test sets another.
+    GlobalChannelMessages* globalNet = nullptr;
     // Plays a sound by its name ("betSound", ...); nothing when unset.
     std::function<void(const std::string&)> playSound;
     // Random numbers for the idle animation and the chip pictures; std::rand when unset.
@@ -129,6 +131,13 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void DisplayDealerMessageOnTop(const std::string& msg, const std::string& name1,
                                    const std::string& name2);
     void ShowPickVariationsPopup();
+    // TableHooks: the picker rebuilt, unselected, a locked variation offered, a purchase confirmed.
+    void RebuildVariationButtons() override;
+    void UnSelectAllVariations() override;
+    void ShowBuyVariationPopup(const std::string& variationId, const std::string& variationName,
+                               const std::string& variationDescriptionStr,
+                               const std::string& chipsToUnlock) override;
+    void OnVariationPurchased() override;
     void HidePickVariationsPopup();
     void HidePickVariationsWaitingPopup();
     void ShowQuickIAPPopup();

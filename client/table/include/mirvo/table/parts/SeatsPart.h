@@ -100,6 +100,8 @@ class SeatsPart final : public SeatDirectory, public SeatDrawing {
     void SetPlayerChipsStackImage(Player& player);
     // The guest picture of that name; empty when there is none.
     std::string SetPlayerDefaultAvatar(const std::string& avatarName) const;
+    // "GuestProfilePic_<n>" for a built-in guest picture (n 1..10); empty for anything else.
+    static std::string GuestPicture(const std::string& avatarName);
     void SetAvatar(Player& player, const std::string& avatar);
     void UpdateUserTotalChipsAmount(Player& player, bool initializeToZero);
     std::string getFormattedCumulativeRoundBalance(const Player& player) const;
@@ -134,5 +136,9 @@ class SeatsPart final : public SeatDirectory, public SeatDrawing {
     std::vector<std::string> chipsStackSpriteList_;
     Element* seatsParent_ = nullptr;
 };
+
+// Draws an avatar into a picture: a built-in guest picture by name, a social-network address as it is, any
+// other value from the server's base address.
+void DrawAvatar(GLOBALS& g, Element* picture, const std::string& avatar);
 
 }  // namespace mirvo

@@ -17,6 +17,7 @@ namespace mirvo {
 class GLOBALS;
 class MainLoop;
 class TableChannelMessages;
+class GlobalChannelMessages;
 struct Player;
 
 // What the table screen gives each of its parts: the session, the loop, the screen's tree and the table
@@ -34,6 +35,8 @@ class TableContext {
     virtual void Bind(std::string_view name, std::function<void()> onClick) = 0;
     // Where table messages go; null while there is no connection manager.
     virtual TableChannelMessages* Net() const = 0;
+    // The lobby channel (purchases made at the table); null while there is none.
+    virtual GlobalChannelMessages* GlobalNet() const = 0;
     virtual std::string Msg(MessageCode code) const = 0;
     // A chip amount with the currency symbol ("###,###").
     virtual std::string Money(Chips amount) const = 0;

@@ -1,6 +1,6 @@
 // mirvo-bot in the variations game of the real server, over real HTTP and WebSocket: a guest unlocks two
 // variations in the lobby, picks them at the table in turn, and every deal shows the cards its deal type
-// deals; two guests at one table see each other's picks.
+// deals; two guests at one table see each other's picks, and their own hands as the variation deals them.
 
 #include <gtest/gtest.h>
 
@@ -234,9 +234,10 @@ TEST(VariationsE2ETest, AtOneTableEachSeesWhoPicksAndThePick) {
             }
             ASSERT_NE(early.find("joined:"), std::string::npos) << early;
         }
-        bots.push_back(StartBot(server.base(), {"--guest", QString::fromStdString(names[i]), "--variations",
-                                                "--pick", QString::fromStdString(picks[i]), "--play", "8",
-                                                "--timeout", "110", "--seed", QString::number(i + 1)}));
+        bots.push_back(
+            StartBot(server.base(), {"--guest", QString::fromStdString(names[i]), "--variations", "--pick",
+                                     QString::fromStdString(picks[i]), "--play", "8", "--timeout", "110",
+                                     "--seed", QString::number(i + 1), "--ask-side-show"}));
         ASSERT_TRUE(bots.back()->waitForStarted(10000));
     }
     std::vector<Transcript> runs;
@@ -278,6 +279,15 @@ TEST(VariationsE2ETest, AtOneTableEachSeesWhoPicksAndThePick) {
         EXPECT_GE(seen, 1) << names[i] << " never waited for " << names[other] << "'s pick";
         EXPECT_NE(runs[other].out.find("you pick " + picked[other]), std::string::npos);
     }
+    // Both look at their cards at once: under Half Open a hand is its two cards and the two face up.
+    int halfOpenHands = 0;
+    for (const Transcript& t : runs) {
+        for (const auto& [n, d] : Deals(t.out)) {
+            for (int cards : d.myCards) EXPECT_EQ(cards, d.cardCount) << t.name << " deal " << n;
+            if (d.dealType == 6) halfOpenHands += static_cast<int>(d.myCards.size());
+        }
+    }
+    EXPECT_GE(halfOpenHands, 1);
 }
 
 }  // namespace

@@ -125,6 +125,11 @@ void GLOBALS::GetVariationsData() {
             OfferRetry([this] { GetVariationsData(); });
             return;
         }
+        // Refused (nobody signed in yet, say): the catalogue comes with the sign-in instead.
+        if (!r.status) {
+            logger().Write("Variations not sent: " + (r.message.empty() ? std::string("refused") : r.message));
+            return;
+        }
         SetVariationsSettings(r.data);
     });
 }

@@ -127,7 +127,8 @@ void GLOBALS::GetVariationsData() {
         }
         // Refused (nobody signed in yet, say): the catalogue comes with the sign-in instead.
         if (!r.status) {
-            logger().Write("Variations not sent: " + (r.message.empty() ? std::string("refused") : r.message));
+            logger().Write("Variations not sent: " +
+                           (r.message.empty() ? std::string("refused") : r.message));
             return;
         }
         SetVariationsSettings(r.data);

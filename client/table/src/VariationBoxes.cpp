@@ -124,7 +124,7 @@ void VariationGrid::Fill(const std::vector<VariationsData>& catalogue,
         p.variationDescriptionGujarati = v.variationDescriptionGujarati;
         p.dealType = v.dealType;
         p.dealCardsCount = v.dealCardCount;
-        p.chipsToUnlock = v.chipsForUnlock;
+        p.chipsToUnlock = std::to_string(v.chipsForUnlock);
         p.isLock =
             v.lockStatus == "Locked" && !Holds(unlockedByUser, v.variationCode) ? "Locked" : "Unlocked";
         p.variationNameText = label;

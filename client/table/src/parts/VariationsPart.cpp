@@ -177,7 +177,7 @@ void VariationsPart::DisplayAllPlayersAsNormalUI() {
              {p.dealerImage, p.chatBubble, p.userLastActionBarBG, p.cardSeeBtn, p.sideShowRequestedImage,
               p.sideShowWaitingImage, p.sideShowCrossImage, p.userBetAmountInfo, p.cardSeenImage,
               p.finalCardValueImage, p.userBorderShiningImg, p.userBorderRayImg, p.userBorderStars,
-              p.userBorder, p.UserTurnTimerbarBGForSeenBtn})
+              p.userBorderShadow, p.UserTurnTimerbarBGForSeenBtn})
             ui::SetShown(e, false);
         if (p.userTurnTimeBar && p.userTurnTimeBar->image) p.userTurnTimeBar->image->fillAmount = 0;
     });
@@ -303,8 +303,9 @@ void VariationsPart::SetPagingCircles() {
         dot->position = {kDotSpacing * static_cast<float>(i), kDotRowY};
         dot->Image().sprite = i == 0 ? "FilledCircle" : "BlankCircle";
         pagingCircleParent_->AddChild(dot);
-        pagingCircleParent_->position.x -= kDotSpacing / 2;
     }
+    // The row's middle under the grid's: half a spacing left for every dot after the first.
+    if (pages > 1) pagingCircleParent_->position.x = -kDotSpacing * static_cast<float>(pages - 1) / 2;
 }
 
 void VariationsPart::UnSelectAllCircles() {
@@ -325,6 +326,9 @@ void VariationsPart::ShowPage(int page, float movement, float direction) {
             table_.Loop().tweens().MoveBy(content->shared_from_this(), {direction * movement, 0},
                                           kPageMoveSeconds, Ease::OutQuad);
     }
+    // A page button shows only where there is a page to go to.
+    ui::SetShown(table_.Find("variationsPrevPageBtn"), page > 0);
+    ui::SetShown(table_.Find("variationsNextPageBtn"), page + 1 < pageCount());
     UnSelectAllCircles();
     if (pagingCircleParent_) {
         int i = 0;
@@ -440,8 +444,8 @@ void VariationsPart::ShowLearnAllVariationsPopup() {
     if (g.currTableWinnerPlayerId != 0)
         if (Player* winner = seats_.FindSeat(g.currTableWinnerPlayerId))
             ui::SetShown(winner->userBorderStars, false);
-    if (variationInstructionParent_ && variationInstructionParent_->children().size() <= 1)
-        SetVaraitionsInstructionUIData();
+    // Built again each time: the language may have changed since the catalogue came.
+    SetVaraitionsInstructionUIData();
     HideVariationInfoDescriptionBox();
     ui::SetShown(learnAllVariationsPopup_, true);
 }

@@ -37,6 +37,13 @@ ClientApplication::ClientApplication(CoreServices services)
               return g.config().AdNetworkBase(g.isServerLive ? g.serverURI : g.localURI);
           },
           adStage.get())),
+      pushService(std::make_unique<SimPushService>(
+          services.loop, services.http, services.logger,
+          [this] {
+              const GLOBALS& g = core.globals();
+              return g.config().PushServiceBase(g.isServerLive ? g.serverURI : g.localURI);
+          },
+          services.device.DataFolder() + "/push-installation.key")),
       core(std::move(services)),
       socialService(MakeSocialService(core)),
       launch(core.Add<ViewLaunchScreen>(core)),
@@ -47,6 +54,7 @@ ClientApplication::ClientApplication(CoreServices services)
       viewController(core.Add<ViewController>(core)),
       facebookManager(core.Add<FacebookManager>(core, socialService.get())),
       admobHandler(core.Add<AdmobHandler>(core, *adNetwork)),
+      oneSignalManager(core.Add<OneSignalManager>(core, *pushService)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};

@@ -263,6 +263,15 @@ std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::s
         }
     }
     if (j.contains("adNetwork") && !ReadAdNetwork(j.at("adNetwork"), c.adNetwork, &err)) return fail();
+    if (j.contains("pushService")) {
+        const auto& p = j.at("pushService");
+        if (!p.is_object() || (p.contains("appId") &&
+                               (!p.at("appId").is_string() || p.at("appId").get<std::string>().empty()))) {
+            err = "setting \"pushService.appId\" must be a text that is not empty";
+            return fail();
+        }
+        if (p.contains("appId")) c.pushService.appId = p.at("appId").get<std::string>();
+    }
     return c;
 }
 

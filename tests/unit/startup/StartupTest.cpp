@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
@@ -103,8 +104,11 @@ TEST_F(StartupTest, FreshInstallOnlineShowsTheLaunchScreenOverTheLobby) {
 TEST_F(StartupTest, StoredValidTokenKeepsTheSplashUntilTheReplyThenShowsTheLobby) {
     StoreToken();
     Start();
-    ASSERT_EQ(http.pending.size(), 1u);
-    const auto& request = http.pending.front().request;
+    std::vector<HttpRequest> web;  // the push service registers at start-up too
+    for (const auto& p : http.pending)
+        if (p.request.url.find("/ws/") != std::string::npos) web.push_back(p.request);
+    ASSERT_EQ(web.size(), 1u);
+    const auto& request = web.front();
     EXPECT_TRUE(request.url.ends_with("/ws/me/profileWithSettingsAndVariations"));
     EXPECT_EQ(request.headers,
               (std::vector<std::pair<std::string, std::string>>{{"Authorization", "Bearer stored-token"}}));

@@ -37,6 +37,11 @@ struct AdNetworkConfig {
     std::vector<AdCreative> creatives;  // served in turn
 };
 
+// The simulated push service under "/push": its own trust domain, apart from the game's accounts and tokens.
+struct PushServiceConfig {
+    std::string appId = "mirvo-sim-push";
+};
+
 struct ServerConfig {
     nlohmann::ordered_json raw;  // the merged files, as read
 
@@ -64,6 +69,7 @@ struct ServerConfig {
     std::vector<std::pair<std::string, std::string>> friendships;
 
     AdNetworkConfig adNetwork;
+    PushServiceConfig pushService;
 
     // Reads the files in order, each one merged over the ones before; nullopt with `error` on any fault.
     static std::optional<ServerConfig> Load(const std::vector<std::string>& files, std::string* error);

@@ -109,6 +109,10 @@ CREATE TABLE open_deal_stakes (
     PRIMARY KEY (deal_id, user_id)
 );
 )sql",
+    // A store receipt is credited once: its purchase row names it.
+    R"sql(
+CREATE UNIQUE INDEX ledger_receipt ON ledger(ref) WHERE kind = 'purchase' AND ref LIKE 'receipt:%';
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

@@ -3,6 +3,7 @@
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/AdNetwork.h"
 #include "mirvo/server/AdminEvents.h"
+#include "mirvo/server/AppStore.h"
 #include "mirvo/server/Clock.h"
 #include "mirvo/server/Config.h"
 #include "mirvo/server/Database.h"
@@ -104,6 +105,7 @@ class WebService {
     AdminEvents events;
     SocialProvider provider;
     AdNetwork ads;
+    AppStore store;
     std::shared_ptr<TableRegistry> tables;
     std::map<std::string, std::vector<Route>> routes;
 };

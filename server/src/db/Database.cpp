@@ -111,7 +111,7 @@ CREATE TABLE open_deal_stakes (
 )sql",
     // A store receipt is credited once: its purchase row names it.
     R"sql(
-CREATE UNIQUE INDEX ledger_receipt ON ledger(ref) WHERE kind = 'purchase' AND ref LIKE 'receipt:%';
+CREATE UNIQUE INDEX IF NOT EXISTS ledger_receipt ON ledger(ref) WHERE kind = 'purchase' AND ref LIKE 'receipt:%';
 )sql",
 };
 

@@ -128,6 +128,10 @@ CREATE TABLE IF NOT EXISTS push_notifications (
 );
 CREATE INDEX IF NOT EXISTS push_notifications_waiting ON push_notifications(push_user_id, fetched_at);
 )sql",
+    // A store receipt is credited once: its purchase row names it.
+    R"sql(
+CREATE UNIQUE INDEX IF NOT EXISTS ledger_receipt ON ledger(ref) WHERE kind = 'purchase' AND ref LIKE 'receipt:%';
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

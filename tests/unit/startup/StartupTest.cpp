@@ -104,7 +104,9 @@ TEST_F(StartupTest, FreshInstallOnlineShowsTheLaunchScreenOverTheLobby) {
 TEST_F(StartupTest, StoredValidTokenKeepsTheSplashUntilTheReplyThenShowsTheLobby) {
     StoreToken();
     Start();
-    std::vector<HttpRequest> web;  // the push service registers at start-up too
+    // The one web-service request (the push registration and the app store's catalogue go to their own
+    // services, without the token).
+    std::vector<HttpRequest> web;
     for (const auto& p : http.pending)
         if (p.request.url.find("/ws/") != std::string::npos) web.push_back(p.request);
     ASSERT_EQ(web.size(), 1u);

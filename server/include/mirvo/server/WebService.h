@@ -3,6 +3,7 @@
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/AdNetwork.h"
 #include "mirvo/server/AdminEvents.h"
+#include "mirvo/server/AppStore.h"
 #include "mirvo/server/Clock.h"
 #include "mirvo/server/Config.h"
 #include "mirvo/server/Database.h"
@@ -106,6 +107,7 @@ class WebService {
     SocialProvider provider;
     AdNetwork ads;
     PushProvider push;
+    AppStore store;
     std::shared_ptr<TableRegistry> tables;
     std::map<std::string, std::vector<Route>> routes;
 };

@@ -8,10 +8,12 @@
 
 #include "mirvo/core/UIView.h"
 #include "mirvo/lobby/parts/ArtworkPart.h"
+#include "mirvo/lobby/parts/PurchasePart.h"
 #include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
 #include "mirvo/lobby/parts/VariationCataloguePart.h"
 #include "mirvo/net/Receivers.h"
+#include "mirvo/platform/StoreService.h"
 
 namespace mirvo {
 
@@ -21,7 +23,7 @@ class ViewGamePlayScreen;
 // the table and deck artwork, the seat request that leads to a table, and the variations catalogue. The
 // artwork popup, the table entry, the sign-out and the variations are parts the screen composes; the screen
 // keeps what other screens, the net layer and the tools call, and forwards it.
-class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver {
+class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver, public PurchaseScreen {
   public:
     static ViewLobbyScreen* instance;
 
@@ -58,6 +60,15 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     TableEntryPart& tableEntry() { return *tableEntry_; }
     SignOutPart& signOut() { return *signOut_; }
     VariationCataloguePart& variations() { return *variations_; }
+    PurchasePart& purchase() { return *purchase_; }
+
+    // ---- Chip packs
+    // The purchase manager the shop's buy buttons call; nothing is sold while unset.
+    PurchaseRequests* purchases = nullptr;
+    // PurchaseScreen: the prices, a paid pack (told to the server with its receipt), a purchase that failed.
+    void RefereshIAPProductPriceUI() override;
+    void OnProductPurchased(std::int64_t chips, const std::string& receipt, bool quick) override;
+    void OnPurchaseNotCompleted(const std::string& msgCode) override;
 
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
@@ -153,6 +164,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     std::unique_ptr<TableEntryPart> tableEntry_;
     std::unique_ptr<SignOutPart> signOut_;
     std::unique_ptr<VariationCataloguePart> variations_;
+    std::unique_ptr<PurchasePart> purchase_;
 };
 
 }  // namespace mirvo

@@ -12,9 +12,9 @@
 
 namespace mirvo {
 
-// The lobby's chip shop: the packs of the get-more-chips popup (which the table entry opens and closes), their
-// chips and prices from the purchase manager, their buy buttons, the success popup of a paid pack, and the server's word on the pack: the balance
-// shown is the one the server confirms for the store's receipt.
+// The lobby's chip shop: the packs of the get-more-chips popup (the table entry opens and closes it), their
+// chips and prices from the purchase manager, their buy buttons, and the success popup of a paid pack. The
+// balance shown is the one the server confirms for the store's receipt.
 class PurchasePart {
   public:
     // The success popup goes away by itself after this long.

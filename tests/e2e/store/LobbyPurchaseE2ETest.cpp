@@ -32,6 +32,7 @@ struct Books {
     std::int64_t ledgerBalance = -1;
     int purchases = -1;
     std::int64_t purchased = -1;
+    bool dailyRewardPaid = false;
 };
 Books Read(const QString& dataDir, std::int64_t user) {
     Books b;
@@ -58,6 +59,7 @@ Books Read(const QString& dataDir, std::int64_t user) {
     const std::string purchases = " FROM ledger WHERE kind = 'purchase' AND user_id = " + who;
     b.purchases = static_cast<int>(one("SELECT COUNT(*)" + purchases));
     b.purchased = one("SELECT COALESCE(SUM(amount), 0)" + purchases);
+    b.dailyRewardPaid = one("SELECT COALESCE(last_daily_at, 0) FROM users WHERE id = " + who) > 0;
     sqlite3_close(db);
     return b;
 }
@@ -81,14 +83,18 @@ TEST(StoreE2ETest, AGuestBuysAPackFromTheLobbyThroughTheStoresDialog) {
         ClientApplication& app = client.app();
         app.Start();
         IAPManager& iap = app.iapManager;
-        ASSERT_TRUE(client.RunUntil(
-            [&] {
-                return client.InLobby() && client.g().myUserId != 0 && MySocketManager::instance &&
-                       MySocketManager::instance->isGlobalConnectDone && iap.IsInitialized() &&
-                       !iap.ProductPrice(1).empty();
-            },
-            kWatchdogMillis))
-            << client.Describe();
+        // The lobby connected, the prices read and the day's reward (paid on connecting) on screen.
+        const auto settled = [&] {
+            if (!client.InLobby() || client.g().myUserId == 0 || !MySocketManager::instance ||
+                !MySocketManager::instance->isGlobalConnectDone || !iap.IsInitialized() ||
+                iap.ProductPrice(1).empty())
+                return false;
+            const Books b = Read(serverData.path(), client.g().myUserId);
+            return b.dailyRewardPaid && b.balance == client.g().myBalance;
+        };
+        ASSERT_TRUE(client.RunUntil(settled, kWatchdogMillis)) << client.Describe();
+        for (Element* popup : {app.lobby.Find("dailyRewardPopup"), app.lobby.Find("successPopup")})
+            if (popup) popup->SetActive(false);
         const std::int64_t user = client.g().myUserId;
         const Books before = Read(serverData.path(), user);
         ASSERT_GE(before.balance, 0);
@@ -116,8 +122,8 @@ TEST(StoreE2ETest, AGuestBuysAPackFromTheLobbyThroughTheStoresDialog) {
         Tap(app.lobby.Find("getMoreChipsPack1BuyBtn"));
         ASSERT_TRUE(app.appStore->IsDialogShown());
         Tap(app.appStore->root()->Find("simStoreBuyBtn"));
-        ASSERT_TRUE(client.RunUntil([&] { return client.g().myBalance == shownBefore + chips; },
-                                    kWatchdogMillis))
+        ASSERT_TRUE(
+            client.RunUntil([&] { return client.g().myBalance == shownBefore + chips; }, kWatchdogMillis))
             << client.Describe();
         EXPECT_TRUE(Shown(app.lobby.Find("iAPSuccessPopup")));
         const Books after = Read(serverData.path(), user);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <string>
@@ -83,16 +84,29 @@ TEST(StoreE2ETest, AGuestBuysAPackFromTheLobbyThroughTheStoresDialog) {
         ClientApplication& app = client.app();
         app.Start();
         IAPManager& iap = app.iapManager;
-        // The lobby connected, the prices read and the day's reward (paid on connecting) on screen.
+        // The lobby connected, the profile and the prices read, and the day's reward (paid on connecting) on
+        // screen for a second: a profile answer sent before the reward may still arrive with the older
+        // balance.
         const auto settled = [&] {
-            if (!client.InLobby() || client.g().myUserId == 0 || !MySocketManager::instance ||
-                !MySocketManager::instance->isGlobalConnectDone || !iap.IsInitialized() ||
-                iap.ProductPrice(1).empty())
+            if (!client.InLobby() || client.g().myUserId == 0 || !client.g().isProfileDataSet ||
+                !MySocketManager::instance || !MySocketManager::instance->isGlobalConnectDone ||
+                !iap.IsInitialized() || iap.ProductPrice(1).empty())
                 return false;
             const Books b = Read(serverData.path(), client.g().myUserId);
             return b.dailyRewardPaid && b.balance == client.g().myBalance;
         };
-        ASSERT_TRUE(client.RunUntil(settled, kWatchdogMillis)) << client.Describe();
+        QElapsedTimer steady;
+        ASSERT_TRUE(client.RunUntil(
+            [&] {
+                if (!settled()) {
+                    steady.invalidate();
+                    return false;
+                }
+                if (!steady.isValid()) steady.start();
+                return steady.elapsed() >= 1000;
+            },
+            kWatchdogMillis))
+            << client.Describe();
         for (Element* popup : {app.lobby.Find("dailyRewardPopup"), app.lobby.Find("successPopup")})
             if (popup) popup->SetActive(false);
         const std::int64_t user = client.g().myUserId;

@@ -15,8 +15,8 @@
 
 #include "../LiveClient.h"
 #include "ServerHarness.h"
-#include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/Tween.h"
+#include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/SeatsPart.h"
@@ -65,9 +65,9 @@ TEST(LiveVariationsScreenshotTest, PickWaitAndAForeheadDealAtATableOfTheDevelopm
                                                    {"seed", 11}}},
                                                  {"variations", catalogue}});
     ASSERT_TRUE(server.Start()) << server.Log();
-    const auto guest = server.Post(
-        "/ws/guestuser",
-        {{"device_unique_id", "live-variations-shot"}, {"username", "Meera"}, {"avatar", "GuestProfilePic_4"}});
+    const auto guest = server.Post("/ws/guestuser", {{"device_unique_id", "live-variations-shot"},
+                                                     {"username", "Meera"},
+                                                     {"avatar", "GuestProfilePic_4"}});
     ASSERT_TRUE(guest.ok()) << guest.body.toStdString();
     const std::string token = guest.data()["user"].value("token", std::string());
     ASSERT_FALSE(token.empty());
@@ -125,8 +125,9 @@ TEST(LiveVariationsScreenshotTest, PickWaitAndAForeheadDealAtATableOfTheDevelopm
                 EXPECT_LE(SecondsOf(seconds), 17) << "three seconds are gone";
                 const auto& boxes = variations.grid().boxes();
                 ASSERT_EQ(boxes.size(), catalogue.size());
-                const auto locked = std::find_if(boxes.begin(), boxes.end(),
-                                                 [](const VariationButtonProperties& b) { return b.IsLocked(); });
+                const auto locked =
+                    std::find_if(boxes.begin(), boxes.end(),
+                                 [](const VariationButtonProperties& b) { return b.IsLocked(); });
                 ASSERT_NE(locked, boxes.end());
                 VariationButtonProperties* forehead = variations.grid().Find(kForehead);
                 ASSERT_TRUE(forehead && !forehead->IsLocked());

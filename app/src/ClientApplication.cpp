@@ -19,10 +19,25 @@ std::unique_ptr<SimSocialService> MakeSocialService(CoreApplication& core) {
     return service;
 }
 
+std::unique_ptr<SimAdStage> MakeAdStage(const CoreServices& s) {
+    std::string error;
+    auto layout = SimAdStage::LoadLayout(s.assetsDir + "/layouts/simAds.json", &error);
+    if (!layout) s.logger.Write("Ad layer not loaded: " + error);
+    return std::make_unique<SimAdStage>(layout);
+}
+
 }  // namespace
 
 ClientApplication::ClientApplication(CoreServices services)
-    : core(std::move(services)),
+    : adStage(MakeAdStage(services)),
+      adNetwork(std::make_unique<SimAdNetwork>(
+          services.loop, services.http, services.logger,
+          [this] {
+              const GLOBALS& g = core.globals();
+              return g.config().AdNetworkBase(g.isServerLive ? g.serverURI : g.localURI);
+          },
+          adStage.get())),
+      core(std::move(services)),
       socialService(MakeSocialService(core)),
       launch(core.Add<ViewLaunchScreen>(core)),
       lobby(core.Add<ViewLobbyScreen>(core)),
@@ -31,12 +46,15 @@ ClientApplication::ClientApplication(CoreServices services)
       gameManager(core.Add<GameManager>(core)),
       viewController(core.Add<ViewController>(core)),
       facebookManager(core.Add<FacebookManager>(core, socialService.get())),
+      admobHandler(core.Add<AdmobHandler>(core, *adNetwork)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
     stage->size = {0, 0};
     for (UIView* v : std::initializer_list<UIView*>{&lobby, &table, &launch, &splash})
         stage->AddChild(v->cam);
+
+    if (adStage->root()) stage->AddChild(adStage->root());
 
     std::string error;
     auto chooserLayout =

@@ -47,15 +47,17 @@ QString DefaultDbPath() {
 const char* kDescription =
     "Mirvo Teen Patti development server.\n"
     "Serves the web service under /ws/, the simulated social sign-in provider under its configured prefix\n"
-    "(default /graph/), stored avatars under /avatars/, and keeps /socket.io/ for the real-time channels,\n"
+    "(default /graph/), the simulated ad network under /ads/, stored avatars under /avatars/, and keeps\n"
+    "/socket.io/ for the real-time channels,\n"
     "all on one loopback port. Accounts and the chip ledger live in a SQLite database.\n\n"
     "The config file (JSON) is merged over the default config and holds: port, cipherKey (shared with the\n"
     "client), publicBaseUrl, passwordHash {opsLimit, memLimitKiB}, tokenLifetimeSeconds,\n"
     "tempPasswordLifetimeSeconds, maxBodyBytes, maxAvatarBytes, busyTimeoutMs, leaderboardSize, "
     "activityLimit,\n"
     "supportAddress, generalSettings (MAX_BLIND, LIMIT_BOOT, REDEEM_BONUS_CHIP_TIMING, ...),\n"
-    "privateTablePotLevels [{boot, bet, pot}], variations [...] and socialProvider {pathPrefix,\n"
-    "tokenLifetimeSeconds, users, friendships}.\n\n"
+    "privateTablePotLevels [{boot, bet, pot}], variations [...], socialProvider {pathPrefix,\n"
+    "tokenLifetimeSeconds, users, friendships} and adNetwork {appId, units, answer, videoSeconds,\n"
+    "creatives}.\n\n"
     "Admin: mirvo-server admin [--db FILE] [--config FILE] <command>\n";
 
 }  // namespace

@@ -38,6 +38,10 @@ std::optional<ClientConfig> ClientConfig::FromJson(const Json& d, std::string* e
     c.shareUrl = json::Text(d, "shareUrl");
     c.fbAppId = json::Text(d, "fbAppId");
     c.adAppId = json::Text(d, "adAppId");
+    c.adBannerUnit = json::Text(d, "adBannerUnit");
+    c.adInterstitialUnit = json::Text(d, "adInterstitialUnit");
+    c.adRewardedUnit = json::Text(d, "adRewardedUnit");
+    c.adNetworkURI = WithoutTrailingSlash(json::Text(d, "adNetworkURI"));
     c.pushAppId = json::Text(d, "pushAppId");
     return c;
 }
@@ -49,6 +53,10 @@ std::string ClientConfig::GraphBase(const std::string& chosenServerURI) const {
 std::string ClientConfig::GraphPictureUrl(const std::string& chosenServerURI,
                                           const std::string& userId) const {
     return GraphBase(chosenServerURI) + "/" + userId + "/picture?type=large";
+}
+
+std::string ClientConfig::AdNetworkBase(const std::string& chosenServerURI) const {
+    return adNetworkURI.empty() ? WithoutTrailingSlash(chosenServerURI) + "/ads" : adNetworkURI;
 }
 
 std::optional<ClientConfig> ClientConfig::LoadFile(const std::string& path, std::string* error) {

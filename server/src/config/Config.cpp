@@ -46,6 +46,61 @@ bool ReadText(const ordered_json& j, const char* key, std::string& out, std::str
     return true;
 }
 
+bool ReadAdNetwork(const ordered_json& a, AdNetworkConfig& out, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        *error = "setting \"adNetwork." + why;
+        return false;
+    };
+    if (!a.is_object()) {
+        *error = "setting \"adNetwork\" must be an object";
+        return false;
+    }
+    if (a.contains("appId") && (!a.at("appId").is_string() || a.at("appId").get<std::string>().empty()))
+        return fail("appId\" must be a text that is not empty");
+    if (a.contains("appId")) out.appId = a.at("appId").get<std::string>();
+    if (a.contains("units")) {
+        const auto& units = a.at("units");
+        if (!units.is_object())
+            return fail("units\" must map each ad unit to banner, interstitial or rewarded");
+        out.units.clear();
+        for (auto it = units.begin(); it != units.end(); ++it) {
+            const auto& f = it.value();
+            if (it.key().empty() || !f.is_string() ||
+                (f != "banner" && f != "interstitial" && f != "rewarded"))
+                return fail("units\" must map each ad unit to banner, interstitial or rewarded");
+            out.units.emplace_back(it.key(), f.get<std::string>());
+        }
+    }
+    if (a.contains("answer")) {
+        const auto& v = a.at("answer");
+        if (!v.is_string() || (v != "fill" && v != "noFill" && v != "fail"))
+            return fail("answer\" must be \"fill\", \"noFill\" or \"fail\"");
+        out.answer = v.get<std::string>();
+    }
+    if (a.contains("videoSeconds")) {
+        const auto& v = a.at("videoSeconds");
+        if (!v.is_number() || v.get<double>() <= 0 || v.get<double>() > 600)
+            return fail("videoSeconds\" must be a number of seconds above 0, at most 600");
+        out.videoSeconds = v.get<double>();
+    }
+    if (a.contains("creatives")) {
+        const auto& list = a.at("creatives");
+        bool ok = list.is_array() && !list.empty();
+        std::vector<AdCreative> creatives;
+        for (const auto& item : ok ? list : ordered_json::array()) {
+            AdCreative c;
+            ok = ok && item.is_object() && item.contains("headline") && item.at("headline").is_string();
+            std::string ignored;
+            ok = ok && ReadText(item, "headline", c.headline, &ignored) &&
+                 ReadText(item, "body", c.body, &ignored) && ReadText(item, "action", c.action, &ignored);
+            creatives.push_back(std::move(c));
+        }
+        if (!ok) return fail("creatives\" must be a non-empty list of {headline, body, action} texts");
+        out.creatives = std::move(creatives);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<ServerConfig> ServerConfig::Load(const std::vector<std::string>& files, std::string* error) {
@@ -162,7 +217,8 @@ std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::s
             return fail();
         }
         if (c.graphPrefix.size() < 2 || c.graphPrefix.front() != '/' || c.graphPrefix.back() == '/' ||
-            c.graphPrefix.rfind("/ws", 0) == 0 || c.graphPrefix.rfind("/socket.io", 0) == 0) {
+            c.graphPrefix.rfind("/ws", 0) == 0 || c.graphPrefix.rfind("/socket.io", 0) == 0 ||
+            c.graphPrefix == "/ads" || c.graphPrefix.rfind("/ads/", 0) == 0) {
             err = "setting \"socialProvider.pathPrefix\" must look like /graph";
             return fail();
         }
@@ -206,6 +262,7 @@ std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::s
             }
         }
     }
+    if (j.contains("adNetwork") && !ReadAdNetwork(j.at("adNetwork"), c.adNetwork, &err)) return fail();
     return c;
 }
 

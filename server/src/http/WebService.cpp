@@ -87,6 +87,7 @@ WebService::WebService(const ServerConfig& config, Database& db, const Clock& cl
       accountsStore(db, ledgerStore, config, clock),
       events(db, clock),
       provider(config, db, clock),
+      ads(config.adNetwork),
       tables(std::make_shared<SimpleTableRegistry>()) {
     AddRoutes();
 }
@@ -133,6 +134,7 @@ WebReply WebService::Handle(const WebRequest& request) {
 WebReply WebService::Dispatch(const WebRequest& request) {
     const std::string& path = request.path;
     if (path.rfind(config.graphPrefix + "/", 0) == 0) return provider.Handle(request, baseUrl);
+    if (path.rfind(std::string(AdNetwork::kPrefix) + "/", 0) == 0) return ads.Handle(request);
     if (path.rfind("/avatars/", 0) == 0) return Avatar(request);
     if (path.rfind("/ws/", 0) != 0) return Reply(404, false, "unknown_request"_msg);
 

@@ -8,8 +8,11 @@
 #include "mirvo/core/ViewSplashScreen.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
 #include "mirvo/net/MySocketManager.h"
+#include "mirvo/platform/sim/SimAdNetwork.h"
+#include "mirvo/platform/sim/SimAdStage.h"
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
+#include "mirvo/services/AdmobHandler.h"
 #include "mirvo/services/ResolutionManager.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
@@ -20,7 +23,8 @@ namespace mirvo {
 // The whole client on the given platform services: the core, the four screens, the screen switcher and the
 // start-up manager, and the stage that draws the screens (lobby, table, launch screen, splash, back to
 // front). The social network is the one the development server simulates, with the accounts of
-// assets/config/social.json and its own sign-in popup drawn above the screens.
+// assets/config/social.json and its own sign-in popup drawn above the screens. The ads come from the ad
+// network the development server simulates, drawn in a layer of their own above the screens.
 class ClientApplication {
   public:
     explicit ClientApplication(CoreServices services);
@@ -37,6 +41,9 @@ class ClientApplication {
     // Adapts the layouts to a phone screen of this width (once, before Start).
     void AdaptToScreenWidth(int width);
 
+    // The simulated ad network and its layer: made before the core, so they outlive the ad handler in it.
+    std::unique_ptr<SimAdStage> adStage;
+    std::unique_ptr<SimAdNetwork> adNetwork;
     CoreApplication core;
     std::unique_ptr<SimSocialService> socialService;
     ViewLaunchScreen& launch;
@@ -46,6 +53,7 @@ class ClientApplication {
     GameManager& gameManager;
     ViewController& viewController;
     FacebookManager& facebookManager;
+    AdmobHandler& admobHandler;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

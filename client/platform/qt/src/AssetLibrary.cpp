@@ -173,8 +173,16 @@ QFont AssetLibrary::Font(const std::string& role, int pixelSize, bool bold) {
     font.setPixelSize(std::max(1, pixelSize));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
-    if (synthBold) font.setBold(true);
-    if (role == "latinLight" && FamilyFor(role).isEmpty()) font.setWeight(QFont::Light);
+    // The weight picks the face: a bold file may share its family name with the regular one.
+    const std::string chosen = bold ? BoldRole(role) : role;
+    auto endsWith = [&chosen](std::string_view tail) {
+        return chosen.size() >= tail.size() &&
+               chosen.compare(chosen.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (synthBold || endsWith("Bold"))
+        font.setWeight(endsWith("SemiBold") && !synthBold ? QFont::DemiBold : QFont::Bold);
+    else if (endsWith("Light"))
+        font.setWeight(QFont::Light);
     return font;
 }
 

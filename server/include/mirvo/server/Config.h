@@ -20,6 +20,23 @@ struct SocialUser {
     std::vector<std::string> permissions;  // what the user will grant when asked
 };
 
+// One ad the simulated ad network serves.
+struct AdCreative {
+    std::string headline;
+    std::string body;
+    std::string action;  // the advertiser's button text
+};
+
+// The simulated ad network under "/ads": its own trust domain, apart from the game's accounts and tokens.
+struct AdNetworkConfig {
+    std::string appId = "mirvo-sim-ads";
+    std::vector<std::pair<std::string, std::string>>
+        units;                          // ad unit -> "banner", "interstitial", "rewarded"
+    std::string answer = "fill";        // "fill", "noFill" or "fail", for every request
+    double videoSeconds = 5;            // a rewarded video's length
+    std::vector<AdCreative> creatives;  // served in turn
+};
+
 struct ServerConfig {
     nlohmann::ordered_json raw;  // the merged files, as read
 
@@ -45,6 +62,8 @@ struct ServerConfig {
     std::int64_t graphTokenLifetimeSeconds = 86400;
     std::vector<SocialUser> socialUsers;
     std::vector<std::pair<std::string, std::string>> friendships;
+
+    AdNetworkConfig adNetwork;
 
     // Reads the files in order, each one merged over the ones before; nullopt with `error` on any fault.
     static std::optional<ServerConfig> Load(const std::vector<std::string>& files, std::string* error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mirvo/server/Accounts.h"
+#include "mirvo/server/AdNetwork.h"
 #include "mirvo/server/AdminEvents.h"
 #include "mirvo/server/Clock.h"
 #include "mirvo/server/Config.h"
@@ -36,7 +37,8 @@ struct WebReply {
     std::string logNote;  // message code or short reason, for the access log
 };
 
-// The web service under "/ws/", the social provider under its prefix and the stored avatars. Independent
+// The web service under "/ws/", the social provider under its prefix, the ad network under "/ads/" and
+// the stored avatars. Independent
 // of the HTTP transport; one instance per process, called on one thread.
 class WebService {
   public:
@@ -101,6 +103,7 @@ class WebService {
     Accounts accountsStore;
     AdminEvents events;
     SocialProvider provider;
+    AdNetwork ads;
     std::shared_ptr<TableRegistry> tables;
     std::map<std::string, std::vector<Route>> routes;
 };

@@ -21,12 +21,21 @@ struct ClientConfig {
     std::string shareUrl;
     std::string fbAppId;
     std::string adAppId;
+    // The ad units: the banner (bottom and rectangle), the full-screen ad and the rewarded video.
+    std::string adBannerUnit;
+    std::string adInterstitialUnit;
+    std::string adRewardedUnit;
+    // The ad network's base address, no trailing slash; empty: the chosen server's "/ads", which the
+    // development server simulates.
+    std::string adNetworkURI;
     std::string pushAppId;
 
     // The Graph base address when `chosenServerURI` is the server in use.
     std::string GraphBase(const std::string& chosenServerURI) const;
     // A social user's picture: the Graph base + "/" + id + "/picture?type=large".
     std::string GraphPictureUrl(const std::string& chosenServerURI, const std::string& userId) const;
+    // The ad network's base address when `chosenServerURI` is the server in use.
+    std::string AdNetworkBase(const std::string& chosenServerURI) const;
 
     // nullopt with `error` set when a required value (the two addresses, the cipher key) is missing or bad.
     static std::optional<ClientConfig> FromJson(const Json& document, std::string* error = nullptr);

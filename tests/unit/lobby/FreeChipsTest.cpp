@@ -9,7 +9,7 @@ namespace mirvo {
 namespace {
 
 // The ad layer as the lobby sees it: the banner's state and what a video request answers.
-struct FakeAds : FreeChipsAds {
+struct FakeAds : AdRequests {
     ViewLobbyScreen* lobby = nullptr;
     bool banner = false;
     int bannerShows = 0;
@@ -35,7 +35,7 @@ struct FreeChipsTest : LobbyTest {
     void SetUp() override {
         LobbyTest::SetUp();
         ads.lobby = lobby;
-        lobby->SetFreeChipsAds(&ads);
+        lobby->SetAds(&ads);
         lobby->freeChips().pickCoinEffect = [](std::size_t count) { return count - 1; };
         g->isGeneralSettingsDataSet = true;
         g->redeemBonusAmount = 5000;

@@ -23,7 +23,7 @@ class ViewGamePlayScreen;
 // chips. The artwork popup, the table entry, the sign-out, the variations and the free chips are parts the
 // screen composes; the screen
 // keeps what other screens, the net layer and the tools call, and forwards it.
-class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver {
+class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver, public AdRewardListener {
   public:
     static ViewLobbyScreen* instance;
 
@@ -75,8 +75,8 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void ShowDailyRewardPopup() { freeChips_->ShowDailyRewardPopup(); }
     // The ad layer: the banner and the rewarded video the free chips ask for (none: no ads), and the
     // rewarded video's outcome.
-    void SetFreeChipsAds(FreeChipsAds* ads) { freeChips_->SetAds(ads); }
-    void ShowWatchVideoSuccessPopup(bool isVideoAvailable) {
+    void SetAds(AdRequests* ads) { freeChips_->SetAds(ads); }
+    void ShowWatchVideoSuccessPopup(bool isVideoAvailable) override {
         freeChips_->ShowWatchVideoSuccessPopup(isVideoAvailable);
     }
     void HandlePvtTableInvitations(const Json& invitations) override;

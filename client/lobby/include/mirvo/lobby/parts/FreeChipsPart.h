@@ -10,21 +10,12 @@
 #include "mirvo/chips/Chips.h"
 #include "mirvo/core/WebService.h"
 #include "mirvo/lobby/parts/LobbyContext.h"
+#include "mirvo/platform/AdService.h"
 #include "mirvo/platform/Routine.h"
 
 namespace mirvo {
 
 struct BalanceEvent;
-
-// The ad layer as the free chips use it: the bottom banner while a reward popup is open, and a rewarded
-// video whose outcome comes back through FreeChipsPart::ShowWatchVideoSuccessPopup.
-class FreeChipsAds {
-  public:
-    virtual ~FreeChipsAds() = default;
-    virtual void ShowBanner() = 0;
-    virtual void HideBanner() = 0;
-    virtual void ShowRewardedVideo() = 0;
-};
 
 // The free chips of the lobby: the daily-reward popup, the redeem bonus (its popup, a coin effect and the
 // count into the header), the rewarded video and its result popup, the earn-free-chips popup and the
@@ -48,8 +39,9 @@ class FreeChipsPart {
 
     // Finds the popups, binds the reward buttons and the popups' buttons, and hides the popups.
     void Bind();
-    // Where the banner and the rewarded video come from; without one there is no banner and no video.
-    void SetAds(FreeChipsAds* ads) { ads_ = ads; }
+    // The ad layer: the banner while a reward popup is open and the rewarded video, whose outcome comes back
+    // through ShowWatchVideoSuccessPopup. Without one there is no banner and no video.
+    void SetAds(AdRequests* ads) { ads_ = ads; }
     // Picks the coin effect: an index below the count it is given (random by default).
     std::function<std::size_t(std::size_t count)> pickCoinEffect;
 
@@ -111,7 +103,7 @@ class FreeChipsPart {
 
     LobbyContext& lobby_;
     LobbyScreenView& screen_;
-    FreeChipsAds* ads_ = nullptr;
+    AdRequests* ads_ = nullptr;
     bool bannerShown_ = false;
     bool videoRequested_ = false;
     // Chips the running count has still to add.

@@ -168,6 +168,9 @@ TEST_F(FreeChipsTest, ARefusedRedeemTakesNothingAndCountsDownWhatTheServerSays) 
     Answer(R"([{"status":false,"message":"server_error"}])");
     EXPECT_EQ(g->myBalance, 100000);
     EXPECT_EQ(g->currRedeemBonusTime, 3 * 3600);
+    // A second refusal has nothing to take back.
+    Answer(R"([{"status":false,"message":"redeem_bonus_not_ready"}])");
+    EXPECT_EQ(g->myBalance, 100000);
 }
 
 TEST_F(FreeChipsTest, ARedeemBonusOfNothingEndsAtOnce) {

@@ -178,6 +178,7 @@ void FreeChipsPart::OnGetRedeemBonus() {
         const std::size_t count = std::min(kCoinEffects, redeemBonusCoinsParticleList_.size());
         ShowCoinEffect(std::min(pickCoinEffect ? pickCoinEffect(count) : 0, count - 1));
     }
+    redeemCounted_ = 0;
     StartRedeemBonusAnimation(g.redeemBonusAmount);
     if (auto* m = lobby_.Net()) m->GetRedeemBonusFromGlobal(g.myUserId);
     lobbyui::SetShown(g.redeemBonusBtn, false);
@@ -223,6 +224,7 @@ Routine FreeChipsPart::RedeemBonusAnimation(Chips bonusAmount) {
         // The last step of an amount that is not a whole number of steps moves only what is left.
         const Chips step = std::min(kRedeemStepChips, redeemRemaining_);
         redeemRemaining_ -= step;
+        redeemCounted_ += step;
         g.wallet.Set(g.myBalance + step);
         lobbyui::SetText(redeemAmountTextRedeemBonusPopup_, g.myCurrency + FormatAmount(redeemRemaining_));
         screen_.SetBalanceText(g.wallet.Text(g.myCurrency));
@@ -254,11 +256,10 @@ void FreeChipsPart::GetRedeemBonusResponseFromServer(const BalanceEvent& e) {
     if (e.refused) {
         // Nothing was paid. The channel gave the wallet the server's balance; without one the chips the
         // count added are taken back.
-        const bool counting = RedeemAnimationRunning();
-        const Chips added = counting ? g.redeemBonusAmount - redeemRemaining_ : g.redeemBonusAmount;
         lobby_.Loop().StopRoutine(this, kRedeemRoutine);
         redeemRemaining_ = 0;
-        if (!e.balance) g.wallet.Set(g.myBalance - std::max<Chips>(added, 0));
+        if (!e.balance) g.wallet.Set(g.myBalance - redeemCounted_);
+        redeemCounted_ = 0;
         HideCoinEffects();
         HideRedeemBonusPopup();
         screen_.RefreshScreenUI();
@@ -271,6 +272,7 @@ void FreeChipsPart::GetRedeemBonusResponseFromServer(const BalanceEvent& e) {
         return;
     }
     if (!e.balance) return;
+    redeemCounted_ = 0;
     if (RedeemAnimationRunning()) {
         // The server's balance holds the whole bonus; the steps still to come end there.
         g.wallet.Set(*e.balance - redeemRemaining_);

@@ -106,8 +106,9 @@ class FreeChipsPart {
     AdRequests* ads_ = nullptr;
     bool bannerShown_ = false;
     bool videoRequested_ = false;
-    // Chips the running count has still to add.
+    // Chips the running count has still to add, and the chips counted in that no answer has confirmed yet.
     Chips redeemRemaining_ = 0;
+    Chips redeemCounted_ = 0;
 
     Element* pvtTableInvitationsPopup_ = nullptr;
     Element* dailyRewardPopup_ = nullptr;

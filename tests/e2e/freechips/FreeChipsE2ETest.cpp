@@ -121,8 +121,9 @@ TEST(FreeChipsE2ETest, EachGrantEndsAtTheServersBalanceWithOneLedgerRowAndAnEarl
                        Shown(lobby.Find("dailyRewardPopup")) && settled();
             },
             kWatchdogMillis, tick))
-            << client.Describe() << " daily " << Shown(lobby.Find("dailyRewardPopup")) << " balance " << g.myBalance
-            << " server " << serverBalance() << " header " << header() << " rows " << rows("Daily reward");
+            << client.Describe() << " daily " << Shown(lobby.Find("dailyRewardPopup")) << " balance "
+            << g.myBalance << " server " << serverBalance() << " header " << header() << " rows "
+            << rows("Daily reward");
         const long long start = g.myBalance;
         EXPECT_EQ(rows("Daily reward"), 1);
         frames(static_cast<int>(10.5 / kFrame));

@@ -132,9 +132,11 @@ TEST_F(FreeChipsTest, WheneverTheServersAnswerComesTheCountEndsAtItsBalance) {
         g->currRedeemBonusTime = 0;
         g->StartTimerForRedeemBonus();
         Click("redeemBonusBtn");
+        EXPECT_TRUE(lobby->freeChips().RedeemAnswerPending());
         if (c.answerAfter >= 0) {
             Advance(std::min(c.answerAfter, 1.5));
             Answer(c.answer);
+            EXPECT_FALSE(lobby->freeChips().RedeemAnswerPending());
             EXPECT_FALSE(Shown("redeemBonusBtn"));
         }
         Advance(2.5);
@@ -252,11 +254,13 @@ TEST_F(FreeChipsTest, BothVideoOutcomesPayReportTheViewAndRestartTheCountdown) {
                   report.headers.end());
 
         // The server's balance is the one shown.
+        EXPECT_TRUE(lobby->freeChips().VideoReportPending());
         ASSERT_TRUE(http.Reply(200, R"({"status":true,"message":"watch_video_successfully_completed",
                                         "data":{"balance":121000,"bonusamount":1000}})",
                                "watchVideoCompleted"));
         Advance(0.6);
         EXPECT_EQ(g->myBalance, 121000);
+        EXPECT_FALSE(lobby->freeChips().VideoReportPending());
 
         Advance(5.3);
         EXPECT_TRUE(Shown("watchVideoSuccessPopup"));

@@ -180,7 +180,10 @@ void FreeChipsPart::OnGetRedeemBonus() {
     }
     redeemCounted_ = 0;
     StartRedeemBonusAnimation(g.redeemBonusAmount);
-    if (auto* m = lobby_.Net()) m->GetRedeemBonusFromGlobal(g.myUserId);
+    if (auto* m = lobby_.Net()) {
+        m->GetRedeemBonusFromGlobal(g.myUserId);
+        redeemAnswerPending_ = true;
+    }
     lobbyui::SetShown(g.redeemBonusBtn, false);
 }
 
@@ -253,6 +256,7 @@ void FreeChipsPart::RestartRedeemCountdown(std::int32_t seconds) {
 
 void FreeChipsPart::GetRedeemBonusResponseFromServer(const BalanceEvent& e) {
     GLOBALS& g = lobby_.Globals();
+    redeemAnswerPending_ = false;
     if (e.refused) {
         // Nothing was paid. The channel gave the wallet the server's balance; without one the chips the
         // count added are taken back.
@@ -350,12 +354,14 @@ void FreeChipsPart::WatchVideoCompletedInformToServer() {
                        .form = {{"userId", std::to_string(g.myUserId)}},
                        .authorized = true};
     std::weak_ptr<bool> alive = alive_;
+    videoReportPending_ = true;
     g.web().Send(request, [this, alive](const WebReply& reply) {
         if (auto live = alive.lock(); live && *live) OnWatchVideoReply(reply);
     });
 }
 
 void FreeChipsPart::OnWatchVideoReply(const WebReply& reply) {
+    videoReportPending_ = false;
     // A transfer failure is in the platform log already; the chips stay as counted.
     if (reply.failed) return;
     GLOBALS& g = lobby_.Globals();

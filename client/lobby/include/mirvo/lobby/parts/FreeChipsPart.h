@@ -60,6 +60,8 @@ class FreeChipsPart {
     // The server's answer: its balance (the count still running ends there), or its refusal.
     void GetRedeemBonusResponseFromServer(const BalanceEvent& e);
     bool RedeemAnimationRunning() const;
+    // A redeemBonus was sent and its answer has not come yet.
+    bool RedeemAnswerPending() const { return redeemAnswerPending_; }
 
     // ---- Rewarded video
     // The play button: a rewarded video (nothing while offline or counting down).
@@ -72,6 +74,8 @@ class FreeChipsPart {
     void HideWatchVideoSuccessPopup();
     void WatchVideoCompletedInformToServer();
     bool WaitingForVideo() const { return videoRequested_; }
+    // The view was reported and the server has not replied yet.
+    bool VideoReportPending() const { return videoReportPending_; }
 
     // ---- Earn free chips
     void OnEarnFreeChips();
@@ -106,6 +110,8 @@ class FreeChipsPart {
     AdRequests* ads_ = nullptr;
     bool bannerShown_ = false;
     bool videoRequested_ = false;
+    bool videoReportPending_ = false;
+    bool redeemAnswerPending_ = false;
     // Chips the running count has still to add, and the chips counted in that no answer has confirmed yet.
     Chips redeemRemaining_ = 0;
     Chips redeemCounted_ = 0;

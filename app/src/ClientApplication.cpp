@@ -26,6 +26,20 @@ std::unique_ptr<SimAdStage> MakeAdStage(const CoreServices& s) {
     return std::make_unique<SimAdStage>(layout);
 }
 
+StoreSettings LoadStoreSettings(const CoreServices& s) {
+    std::string error;
+    auto settings = StoreSettings::LoadFile(s.assetsDir + "/config/store.json", &error);
+    if (!settings) s.logger.Write("Chip packs not loaded: " + error);
+    return settings ? std::move(*settings) : StoreSettings{};
+}
+
+Element::Ptr LoadStoreDialog(const CoreServices& s) {
+    std::string error;
+    auto layout = SimAppStore::LoadLayout(s.assetsDir + "/layouts/simStore.json", &error);
+    if (!layout) s.logger.Write("Store dialog not loaded: " + error);
+    return layout;
+}
+
 }  // namespace
 
 ClientApplication::ClientApplication(CoreServices services)
@@ -37,6 +51,21 @@ ClientApplication::ClientApplication(CoreServices services)
               return g.config().AdNetworkBase(g.isServerLive ? g.serverURI : g.localURI);
           },
           adStage.get())),
+      pushService(std::make_unique<SimPushService>(
+          services.loop, services.http, services.logger,
+          [this] {
+              const GLOBALS& g = core.globals();
+              return g.config().PushServiceBase(g.isServerLive ? g.serverURI : g.localURI);
+          },
+          services.device.DataFolder() + "/push-installation.key")),
+      storeSettings(LoadStoreSettings(services)),
+      appStore(std::make_unique<SimAppStore>(
+          services.loop, services.http, services.logger,
+          [this] {
+              const GLOBALS& g = core.globals();
+              return (g.isServerLive ? g.serverURI : g.localURI) + "/store";
+          },
+          storeSettings.appId, storeSettings.country, LoadStoreDialog(services))),
       core(std::move(services)),
       socialService(MakeSocialService(core)),
       launch(core.Add<ViewLaunchScreen>(core)),
@@ -47,6 +76,8 @@ ClientApplication::ClientApplication(CoreServices services)
       viewController(core.Add<ViewController>(core)),
       facebookManager(core.Add<FacebookManager>(core, socialService.get())),
       admobHandler(core.Add<AdmobHandler>(core, *adNetwork)),
+      oneSignalManager(core.Add<OneSignalManager>(core, *pushService)),
+      iapManager(core.Add<IAPManager>(core, *appStore, storeSettings.packs)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -55,6 +86,9 @@ ClientApplication::ClientApplication(CoreServices services)
         stage->AddChild(v->cam);
 
     if (adStage->root()) stage->AddChild(adStage->root());
+    if (appStore->root()) stage->AddChild(appStore->root());
+    iapManager.tableScreen = &table;
+    table.purchases = &iapManager;
 
     std::string error;
     auto chooserLayout =
@@ -87,6 +121,8 @@ ClientApplication::ClientApplication(CoreServices services, socketio::TransportF
 }
 
 ClientApplication::~ClientApplication() {
+    iapManager.tableScreen = nullptr;
+    table.purchases = nullptr;
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
     admobHandler.rewardListener = nullptr;

@@ -25,6 +25,7 @@
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtDevice.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
+#include "mirvo/platform/qt/QtNotificationPresenter.h"
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
 #include "mirvo/platform/qt/SqliteSettingsStore.h"
 
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
     });
 
     std::unique_ptr<WindowScreenSaver> screenSaver;
+    QtNotificationPresenter notifications(window);
     Session session;
     // Another application in front (a call on a phone) closes the table's panels.
     QObject::connect(&qapp, &QGuiApplication::applicationStateChanged, &qapp,
@@ -245,6 +247,8 @@ int main(int argc, char** argv) {
         window.SetStage(session.app->stage);
         screenSaver = std::make_unique<WindowScreenSaver>(window);
         session.app->table.SetScreenSaver(screenSaver.get());
+        session.app->pushService->presenter = &notifications;
+        session.app->stage->AddChild(notifications.root());
         session.app->Start();
     };
 

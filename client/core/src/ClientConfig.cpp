@@ -43,6 +43,7 @@ std::optional<ClientConfig> ClientConfig::FromJson(const Json& d, std::string* e
     c.adRewardedUnit = json::Text(d, "adRewardedUnit");
     c.adNetworkURI = WithoutTrailingSlash(json::Text(d, "adNetworkURI"));
     c.pushAppId = json::Text(d, "pushAppId");
+    c.pushServiceURI = WithoutTrailingSlash(json::Text(d, "pushServiceURI"));
     return c;
 }
 
@@ -57,6 +58,10 @@ std::string ClientConfig::GraphPictureUrl(const std::string& chosenServerURI,
 
 std::string ClientConfig::AdNetworkBase(const std::string& chosenServerURI) const {
     return adNetworkURI.empty() ? WithoutTrailingSlash(chosenServerURI) + "/ads" : adNetworkURI;
+}
+
+std::string ClientConfig::PushServiceBase(const std::string& chosenServerURI) const {
+    return pushServiceURI.empty() ? WithoutTrailingSlash(chosenServerURI) + "/push" : pushServiceURI;
 }
 
 std::optional<ClientConfig> ClientConfig::LoadFile(const std::string& path, std::string* error) {

@@ -119,11 +119,17 @@ void GlobalChannelMessages::VariationPurchasedInformToServerFromGlobal(const std
     Log("Emitting purchaseVariations--iVariationId:" + VariationId);
 }
 
-void GlobalChannelMessages::ProductPurchasedInformToServerFromGlobal(Chips purchasedChips) {
+void GlobalChannelMessages::ProductPurchasedInformToServerFromGlobal(
+    Chips purchasedChips, const std::string& receipt, std::function<void(const Json&)> answered) {
     Json p = Json::object();
     p["userId"] = globals_.myUserId;
     p["chips"] = purchasedChips;
-    EmitGlobal("purchaseChips", std::move(p));
+    if (!receipt.empty()) p["receipt"] = receipt;
+    if (answered) {
+        emitter_.Emit(Channel::Global, "purchaseChips", std::move(p), AckHandler(std::move(answered)));
+    } else {
+        EmitGlobal("purchaseChips", std::move(p));
+    }
     Log("Emitting purchaseChips--purchasedChips:" + std::to_string(purchasedChips));
 }
 

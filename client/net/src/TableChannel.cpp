@@ -269,12 +269,17 @@ void TableChannelMessages::SendPvtTableInviteUserDataToServer(const std::string&
     Log("Emitting pvtTableInvite");
 }
 
-void TableChannelMessages::ProductPurchasedInformToServer(Chips purchasedChips) {
+void TableChannelMessages::ProductPurchasedInformToServer(Chips purchasedChips, const std::string& receipt,
+                                                          std::function<void(const Json&)> answered) {
     Json p = Object();
     p["userId"] = globals_.myUserId;
     p["playerId"] = globals_.myPlayerIndex.get();
     p["chips"] = purchasedChips;
-    EmitTable("purchaseChips", std::move(p), true);
+    if (!receipt.empty()) p["receipt"] = receipt;
+    AckHandler handler = [answered = std::move(answered)](const Json& reply) {
+        if (answered) answered(reply);
+    };
+    emitter_.Emit(Channel::Table, "purchaseChips", std::move(p), std::move(handler));
     Log("Emitting purchaseChips");
 }
 

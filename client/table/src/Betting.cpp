@@ -3,6 +3,9 @@
 
 #include "mirvo/table/ViewGamePlayScreen.h"
 
+#include "mirvo/net/TableChannel.h"
+#include "mirvo/platform/Json.h"
+
 namespace mirvo {
 
 bool ViewGamePlayScreen::CheckForEnoughBalance(Chips amount) {
@@ -117,6 +120,49 @@ void ViewGamePlayScreen::HideQuickIAPPopup() {
 
 void ViewGamePlayScreen::PunchQuickIAPBox() {
     betting_->PunchQuickIAPBox();
+}
+
+void ViewGamePlayScreen::RefereshIAPProductPriceUI() {
+    betting_->RefereshIAPProductPriceUI();
+}
+
+void ViewGamePlayScreen::ShowIAPSuccessPopup(Chips purchasedChips) {
+    betting_->ShowIAPSuccessPopup(purchasedChips);
+}
+
+void ViewGamePlayScreen::HideIAPSuccessPopup() {
+    betting_->HideIAPSuccessPopup();
+}
+
+void ViewGamePlayScreen::OnProductPurchased(std::int64_t chips, const std::string& receipt, bool quick) {
+    if (quick) {
+        HideQuickIAPPopup();
+        std::string msg = Msg("quick_IAP_successfully_purchased"_msg);
+        if (auto at = msg.find("$$$"); at != std::string::npos) msg.replace(at, 3, Money(chips));
+        DisplayDealerMessageOnTop(msg, "", "");
+    } else {
+        ShowIAPSuccessPopup(chips);
+    }
+    // The seat's balance and the wallet follow the server's purchaseChips record, sent only for a receipt
+    // it accepted; a refusal is shown.
+    TableChannelMessages* n = Net();
+    if (!n) {
+        app_.services().logger.Write(
+            "Purchase not told to the table: no connection; the receipt stays unused");
+        return;
+    }
+    n->ProductPurchasedInformToServer(chips, receipt, [this](const Json& reply) {
+        const Json& first = reply.is_array() && !reply.empty() ? reply[0] : reply;
+        if (first.is_object() && json::Bool(first, "status")) return;
+        app_.services().logger.Write("purchaseChips refused: " + (first.is_object()
+                                                                      ? json::Text(first, "message")
+                                                                      : std::string("no answer")));
+        OnPurchaseNotCompleted("iap_not_credited");
+    });
+}
+
+void ViewGamePlayScreen::OnPurchaseNotCompleted(const std::string& msgCode) {
+    DisplayDealerMessage(app_.globals().GetLangMessage(msgCode), "", "");
 }
 
 void ViewGamePlayScreen::RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res) {

@@ -26,6 +26,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
     privateTable_ = std::make_unique<PrivateTablePart>(*parts_, *chat_);
     betting_ = std::make_unique<BettingPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *sideShow_, *chat_,
                                              *variations_, *privateTable_);
+    betting_->purchases = [this] { return purchases; };
     leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
     roundEnd_ =
         std::make_unique<RoundEndPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *cards_, animationManager,

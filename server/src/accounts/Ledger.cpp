@@ -48,6 +48,11 @@ LedgerResult Ledger::Post(std::int64_t userId, LedgerKind kind, std::int64_t amo
     return result;
 }
 
+bool Ledger::HasEntry(LedgerKind kind, std::string_view ref) {
+    auto q = db.Query("SELECT 1 FROM ledger WHERE kind = ? AND ref = ? LIMIT 1", LedgerKindName(kind), ref);
+    return q.Step();
+}
+
 LedgerResult Ledger::SetBalance(std::int64_t userId, std::int64_t balance, LedgerKind kind,
                                 std::string_view note) {
     Database::Transaction txn(db);

@@ -5,6 +5,7 @@
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/AdminEvents.h"
 #include "mirvo/server/Ledger.h"
+#include "mirvo/server/PushProvider.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,8 @@ const char* AdminUsage() {
            "  set-balance <id> <chips>   set a balance (recorded for editChipsByAdmin)\n"
            "  disable <id> | enable <id> disable or re-enable an account (disable signs it out)\n"
            "  delete <id>                delete an account (signs it out)\n"
-           "  outbox                     print the mails waiting in the outbox\n";
+           "  outbox                     print the mails waiting in the outbox\n"
+           "  push <id> <title> <text>   push a notification to the device the account last signed in on\n";
 }
 
 int RunAdminCommand(Database& db, const ServerConfig& config, const std::vector<std::string>& args,
@@ -92,6 +94,26 @@ int RunAdminCommand(Database& db, const ServerConfig& config, const std::vector<
             }
             txn.Commit();
             out << "user " << user->id << ' ' << cmd << "d\n";
+            return 0;
+        }
+        if (cmd == "push" && args.size() == 4) {
+            auto user = userArg(1);
+            if (!user) {
+                err << "push needs an existing user id\n";
+                return 2;
+            }
+            if (args[2].empty()) {
+                err << "push needs a title\n";
+                return 2;
+            }
+            PushProvider push(config.pushService, db, clock);
+            Database::Transaction txn(db);
+            if (!push.Queue(user->deviceId, args[2], args[3])) {
+                err << "user " << user->id << " has no device registered for push\n";
+                return 1;
+            }
+            txn.Commit();
+            out << "user " << user->id << " push queued for " << user->deviceId << '\n';
             return 0;
         }
         if (cmd == "outbox" && args.size() == 1) {

@@ -1,5 +1,6 @@
 #include "mirvo/server/Config.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +44,67 @@ bool ReadText(const ordered_json& j, const char* key, std::string& out, std::str
         return false;
     }
     out = j.at(key).get<std::string>();
+    return true;
+}
+
+bool IsHexKey(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (char ch : text)
+        if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
+    return true;
+}
+
+bool ReadAppStore(const ordered_json& a, AppStoreConfig& out, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        *error = "setting \"appStore." + why;
+        return false;
+    };
+    if (!a.is_object()) {
+        *error = "setting \"appStore\" must be an object";
+        return false;
+    }
+    std::string ignored;
+    if (!ReadText(a, "appId", out.appId, &ignored) || out.appId.empty())
+        return fail("appId\" must be a text that is not empty");
+    if (!ReadText(a, "secretSeed", out.secretSeed, &ignored) ||
+        (!out.secretSeed.empty() && !IsHexKey(out.secretSeed)))
+        return fail("secretSeed\" must be 64 hex digits");
+    if (!ReadText(a, "defaultCountry", out.defaultCountry, &ignored) || out.defaultCountry.empty())
+        return fail("defaultCountry\" must be a country code");
+    if (a.contains("answer")) {
+        const auto& v = a.at("answer");
+        if (!v.is_string() || (v != "pay" && v != "decline" && v != "pending"))
+            return fail("answer\" must be \"pay\", \"decline\" or \"pending\"");
+        out.answer = v.get<std::string>();
+    }
+    if (a.contains("declineChance")) {
+        const auto& v = a.at("declineChance");
+        if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1)
+            return fail("declineChance\" must be a number from 0 to 1");
+        out.declineChance = v.get<double>();
+    }
+    if (a.contains("products")) {
+        const auto& list = a.at("products");
+        bool ok = list.is_array();
+        std::vector<StoreProduct> products;
+        for (const auto& item : ok ? list : ordered_json::array()) {
+            StoreProduct p;
+            ok = ok && item.is_object() && item.contains("id") && item.at("id").is_string() &&
+                 item.contains("prices") && item.at("prices").is_object();
+            if (!ok) break;
+            p.id = item.at("id").get<std::string>();
+            ok = ReadText(item, "title", p.title, &ignored);
+            if (!ok) break;
+            for (auto it = item.at("prices").begin(); it != item.at("prices").end(); ++it) {
+                ok = ok && it.value().is_string() && !it.key().empty();
+                if (ok) p.prices.emplace_back(it.key(), it.value().get<std::string>());
+            }
+            ok = ok && !p.id.empty() && !p.prices.empty();
+            products.push_back(std::move(p));
+        }
+        if (!ok) return fail("products\" must be a list of {id, prices: {country: text}}");
+        out.products = std::move(products);
+    }
     return true;
 }
 
@@ -263,6 +325,21 @@ std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::s
         }
     }
     if (j.contains("adNetwork") && !ReadAdNetwork(j.at("adNetwork"), c.adNetwork, &err)) return fail();
+    if (j.contains("pushService")) {
+        const auto& p = j.at("pushService");
+        if (!p.is_object() || (p.contains("appId") &&
+                               (!p.at("appId").is_string() || p.at("appId").get<std::string>().empty()))) {
+            err = "setting \"pushService.appId\" must be a text that is not empty";
+            return fail();
+        }
+        if (p.contains("appId")) c.pushService.appId = p.at("appId").get<std::string>();
+    }
+    if (j.contains("appStore") && !ReadAppStore(j.at("appStore"), c.appStore, &err)) return fail();
+    if (!ReadText(j, "storePublicKey", c.storePublicKey, &err)) return fail();
+    if (!c.storePublicKey.empty() && !IsHexKey(c.storePublicKey)) {
+        err = "setting \"storePublicKey\" must be 64 hex digits";
+        return fail();
+    }
     return c;
 }
 

@@ -109,6 +109,29 @@ CREATE TABLE open_deal_stakes (
     PRIMARY KEY (deal_id, user_id)
 );
 )sql",
+    // The simulated push service: installations (by the hash of their key) and notifications waiting for
+    // the device to fetch them.
+    R"sql(
+CREATE TABLE IF NOT EXISTS push_installations (
+    push_user_id TEXT PRIMARY KEY,
+    key_hash TEXT NOT NULL UNIQUE,
+    push_token TEXT NOT NULL,
+    registered_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS push_notifications (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    push_user_id TEXT NOT NULL REFERENCES push_installations(push_user_id),
+    title TEXT NOT NULL,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    fetched_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS push_notifications_waiting ON push_notifications(push_user_id, fetched_at);
+)sql",
+    // A store receipt is credited once: its purchase row names it.
+    R"sql(
+CREATE UNIQUE INDEX IF NOT EXISTS ledger_receipt ON ledger(ref) WHERE kind = 'purchase' AND ref LIKE 'receipt:%';
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

@@ -2,6 +2,7 @@
 
 #include "../Util.h"
 #include "mirvo/engine/Bot.h"
+#include "mirvo/server/AppStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1274,18 +1275,22 @@ TableManager::Outcome TableManager::Purchase(Room& room, std::int64_t userId, co
     const int pid = room.PlayerOf(userId);
     if (!pid) return Refuse("not_seated");
     if (IntOf(payload, "playerId", -1) != pid) return Refuse("names_another_player");
-    const Chips chips = IntOf(payload, "chips", 0);
-    const StorePack* pack = nullptr;
-    for (const auto& p : settings.storePacks)
-        if (p.chips == chips) pack = &p;
-    if (!pack) return Refuse("unknown_pack");
-    auto posted = ledger.Post(userId, LedgerKind::Purchase, chips, "Purchase " + pack->productId);
-    if (!posted.ok()) return Refuse("server_error");
-    Chips seatBalance = posted.balance;
-    if (!room.seats[pid].pending && room.table->addChips(pid, chips).ok())
+    // Chips are credited only for a store receipt of this account, once.
+    const auto receipt = Has(payload, "receipt") && payload["receipt"].is_string()
+                             ? payload["receipt"].get<std::string>()
+                             : std::string();
+    std::optional<Chips> claimed;
+    if (Has(payload, "chips")) claimed = IntOf(payload, "chips", -1);
+    auto redeemed =
+        RedeemStoreReceipt(ledger, config.storePublicKey, settings.Packs(), userId, receipt, claimed);
+    if (!redeemed.ok) return Refuse(redeemed.refusal);
+    Chips seatBalance = redeemed.balance;
+    if (!room.seats[pid].pending && room.table->addChips(pid, redeemed.chips).ok())
         if (auto p = room.table->player(pid)) seatBalance = p->balance;
     Send(room, "purchaseChips", Json{{"playerId", pid}, {"balance", seatBalance}});
-    return {};
+    Outcome out;
+    out.ack = Json::array({Json{{"status", true}, {"balance", redeemed.balance}, {"chips", redeemed.chips}}});
+    return out;
 }
 
 TableManager::Outcome TableManager::ChangePrivateType(Room& room, std::int64_t userId, const Json& payload) {

@@ -88,6 +88,8 @@ WebService::WebService(const ServerConfig& config, Database& db, const Clock& cl
       events(db, clock),
       provider(config, db, clock),
       ads(config.adNetwork),
+      push(config.pushService, db, clock),
+      store(config.appStore),
       tables(std::make_shared<SimpleTableRegistry>()) {
     AddRoutes();
 }
@@ -135,6 +137,8 @@ WebReply WebService::Dispatch(const WebRequest& request) {
     const std::string& path = request.path;
     if (path.rfind(config.graphPrefix + "/", 0) == 0) return provider.Handle(request, baseUrl);
     if (path.rfind(std::string(AdNetwork::kPrefix) + "/", 0) == 0) return ads.Handle(request);
+    if (path.rfind(std::string(PushProvider::kPrefix) + "/", 0) == 0) return push.Handle(request);
+    if (path.rfind(std::string(AppStore::kPrefix) + "/", 0) == 0) return store.Handle(request);
     if (path.rfind("/avatars/", 0) == 0) return Avatar(request);
     if (path.rfind("/ws/", 0) != 0) return Reply(404, false, "unknown_request"_msg);
 

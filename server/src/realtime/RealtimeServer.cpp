@@ -4,6 +4,7 @@
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/protocol/EngineIo.h"
 #include "mirvo/protocol/SocketIo.h"
+#include "mirvo/server/AppStore.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
@@ -516,15 +517,16 @@ void RealtimeServer::OnGlobalEvent(Session& s, const std::string& name, const Js
     }
     if (name == "purchaseChips") {
         if (!names("userId")) return refuse("names_another_user");
-        const std::int64_t chips = IntField(payload, "chips", 0);
-        const game::StorePack* pack = nullptr;
-        for (const auto& p : settings.storePacks)
-            if (p.chips == chips) pack = &p;
-        if (!pack) return refuse("unknown_pack");
-        auto posted = service.ledger().Post(user, LedgerKind::Purchase, chips, "Purchase " + pack->productId);
-        if (!posted.ok()) return refuse("server_error");
-        manager->CreditSeat(user, chips);
-        Ack(s, "/", ackId, Accepted(Json{{"balance", posted.balance}}));
+        // Chips are credited only for a store receipt of this account, once.
+        const auto it = payload.find("receipt");
+        const std::string receipt = it != payload.end() && it->is_string() ? it->get<std::string>() : "";
+        std::optional<std::int64_t> claimed;
+        if (payload.contains("chips")) claimed = IntField(payload, "chips", -1);
+        auto redeemed = RedeemStoreReceipt(service.ledger(), config.storePublicKey, settings.Packs(), user,
+                                           receipt, claimed);
+        if (!redeemed.ok) return refuse(redeemed.refusal);
+        manager->CreditSeat(user, redeemed.chips);
+        Ack(s, "/", ackId, Accepted(Json{{"balance", redeemed.balance}, {"chips", redeemed.chips}}));
         return;
     }
     refuse("unknown_event");

@@ -82,7 +82,7 @@ async function scenario(server) {
   const [stolenBonus] = await emitAck(ga, 'redeemBonus', { userId: b.id });
   check(stolenBonus.status === false, 'redeemBonus for Bob refused');
   const [fakeChips] = await emitAck(ga, 'purchaseChips', { userId: a.id, chips: 123 });
-  check(fakeChips.status === false && fakeChips.message === 'unknown_pack', 'chips outside the store are refused');
+  check(fakeChips.status === false && fakeChips.message === 'receipt_missing', 'chips without a receipt are refused');
 
   const ta = connect(server.base, '/table-' + seatA.tableId, a.token);
   await waitFor(ta, 'connect');

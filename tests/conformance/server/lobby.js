@@ -127,8 +127,15 @@ async function scenario(server) {
   check(unlock.balance === before - Number(locked.iChipsToUnlock), 'its price is taken: ' + before + ' -> ' + unlock.balance);
   const after = (await request(server.base, 'GET', '/ws/me/variations', null, asha.token)).data;
   check(after.find((v) => v.code === locked.code).eIsLocked === 'Unlocked', 'the web service shows it unlocked');
-  const [chips] = await emitAck(ga, 'purchaseChips', { userId: asha.id, chips: 100000 });
+  const sold = await request(server.base, 'POST', '/store/v1/purchase',
+    { app: 'mirvo-sim-store', product: 'chips_100k', account: String(asha.id), country: 'IN' });
+  check(sold.status === 'paid' && typeof sold.receipt === 'string', 'the store signs a paid purchase');
+  const [chips] = await emitAck(ga, 'purchaseChips', { userId: asha.id, chips: 100000, receipt: sold.receipt });
   check(chips.status === true && chips.balance === unlock.balance + 100000, 'a store pack is credited');
+  const [replayed] = await emitAck(ga, 'purchaseChips', { userId: asha.id, chips: 100000, receipt: sold.receipt });
+  check(replayed.status === false && replayed.message === 'receipt_used', 'a replayed receipt is refused');
+  const [asRavi] = await emitAck(gr, 'purchaseChips', { userId: ravi.id, chips: 100000, receipt: sold.receipt });
+  check(asRavi.status === false && asRavi.message === 'receipt_other_account', "Asha's receipt does not pay Ravi");
   const [forOther] = await emitAck(ga, 'purchaseVariations', { iUserId: ravi.id, iVariationId: Number(locked.code) });
   check(forOther.status === false, 'buying for another user is refused');
 

@@ -2,9 +2,11 @@
 // automatic packs standing a silent player up, two lone players brought to one table, relays, purchases,
 // seats following their accounts and the variation pick.
 #include "mirvo/server/Accounts.h"
+#include "mirvo/server/AppStore.h"
 #include "mirvo/server/Config.h"
 #include "mirvo/server/Database.h"
 #include "mirvo/server/Ledger.h"
+#include "mirvo/server/WebService.h"
 #include "mirvo/server/game/Scheduler.h"
 #include "mirvo/server/game/TableManager.h"
 
@@ -20,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace mirvo::server::game {
@@ -34,8 +37,20 @@ struct Sent {
     std::int64_t exceptUser;
 };
 
+constexpr const char* kStoreSeed = "71e68f53d3ef474e5f0a87b8a7d3a72694449010b52bce2a0e4f18e8fcdf9d5d";
+
 class TableManagerTest : public ::testing::Test {
   protected:
+    // A receipt the store signs for `account` buying `product`.
+    std::string Receipt(std::int64_t account, const std::string& product = "chips_100k") {
+        AppStore store(config->appStore);
+        WebRequest r{"POST", "/store/v1/purchase",
+                     "",     "app=mirvo-sim-store&product=" + product + "&account=" + std::to_string(account),
+                     "",     ""};
+        auto reply = Json::parse(store.Handle(r).body);
+        return reply.value("receipt", std::string());
+    }
+
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
         static int counter = 0;
@@ -43,9 +58,14 @@ class TableManagerTest : public ::testing::Test {
               ("mirvo-tm-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(dir);
         std::string error;
-        auto cfg = ServerConfig::FromJson({{"cipherKey", "00112233445566778899aabbccddeeff"},
-                                           {"generalSettings", {{"INITIAL_USER_BALANCE", 100000}}}},
-                                          &error);
+        auto cfg =
+            ServerConfig::FromJson({{"cipherKey", "00112233445566778899aabbccddeeff"},
+                                    {"generalSettings", {{"INITIAL_USER_BALANCE", 100000}}},
+                                    {"appStore",
+                                     {{"secretSeed", kStoreSeed},
+                                      {"products", {{{"id", "chips_100k"}, {"prices", {{"US", "$0.99"}}}}}}}},
+                                    {"storePublicKey", AppStore::PublicKeyHex(kStoreSeed)}},
+                                   &error);
         ASSERT_TRUE(cfg) << error;
         config = std::make_unique<ServerConfig>(*cfg);
         db = Database::Open({(dir / "db").string(), 2000, false}, &error);
@@ -293,19 +313,40 @@ TEST_F(TableManagerTest, ChipsBoughtAtTheTableMustBeAStorePackAndReachSeatAndAcc
     const auto a = NewUser("Buyer");
     auto seat = *manager->SeatPlayer(Request(a));
     const auto before = ledger->Balance(a);
-    EXPECT_FALSE(manager
-                     ->OnEvent(seat.tableId, a, "purchaseChips",
-                               {{"userId", a}, {"playerId", seat.playerIndex}, {"chips", 99999}})
-                     .ok);
+    const auto rowsBefore = ledger->Recent(a, 100).size();
+    const std::string receipt = Receipt(a);
+    auto buy = [&](const std::string& r, Chips chips = 100000, std::int64_t user = 0) {
+        if (!user) user = a;
+        return manager->OnEvent(
+            seat.tableId, user, "purchaseChips",
+            {{"userId", user}, {"playerId", seat.playerIndex}, {"chips", chips}, {"receipt", r}});
+    };
+    // Refused and crediting nothing: no receipt, a forged one, other chips than its pack.
+    std::string forged = receipt;
+    forged[forged.find('.') - 2] ^= 1;
+    for (const auto& [r, chips, why] :
+         std::vector<std::tuple<std::string, Chips, std::string>>{{"", 100000, "receipt_missing"},
+                                                                  {forged, 100000, "receipt_invalid"},
+                                                                  {receipt, 99999, "wrong_pack"}}) {
+        auto out = buy(r, chips);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.refusal, why);
+    }
     EXPECT_EQ(ledger->Balance(a), before);
-    auto ok = manager->OnEvent(seat.tableId, a, "purchaseChips",
-                               {{"userId", a}, {"playerId", seat.playerIndex}, {"chips", 100000}});
+    auto ok = buy(receipt);
     ASSERT_TRUE(ok.ok) << ok.refusal;
     EXPECT_EQ(ledger->Balance(a), before + 100000);
+    EXPECT_EQ(ledger->Recent(a, 100).size(), rowsBefore + 1);
     EXPECT_EQ(manager->EngineTable(seat.tableId)->player(seat.playerIndex)->balance, before + 100000);
     const Sent* told = Find("purchaseChips");
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(told->payload.value("balance", std::int64_t{0}), before + 100000);
+    // The same receipt again credits nothing.
+    auto replay = buy(receipt);
+    EXPECT_FALSE(replay.ok);
+    EXPECT_EQ(replay.refusal, "receipt_used");
+    EXPECT_EQ(ledger->Balance(a), before + 100000);
+    EXPECT_EQ(ledger->Recent(a, 100).size(), rowsBefore + 1);
 }
 
 TEST_F(TableManagerTest, SeatFollowsItsAccountBetweenDeals) {

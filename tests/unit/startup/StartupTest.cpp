@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
@@ -103,8 +104,13 @@ TEST_F(StartupTest, FreshInstallOnlineShowsTheLaunchScreenOverTheLobby) {
 TEST_F(StartupTest, StoredValidTokenKeepsTheSplashUntilTheReplyThenShowsTheLobby) {
     StoreToken();
     Start();
-    ASSERT_EQ(http.pending.size(), 1u);
-    const auto& request = http.pending.front().request;
+    // The one web-service request (the push registration and the app store's catalogue go to their own
+    // services, without the token).
+    std::vector<HttpRequest> web;
+    for (const auto& p : http.pending)
+        if (p.request.url.find("/ws/") != std::string::npos) web.push_back(p.request);
+    ASSERT_EQ(web.size(), 1u);
+    const auto& request = web.front();
     EXPECT_TRUE(request.url.ends_with("/ws/me/profileWithSettingsAndVariations"));
     EXPECT_EQ(request.headers,
               (std::vector<std::pair<std::string, std::string>>{{"Authorization", "Bearer stored-token"}}));

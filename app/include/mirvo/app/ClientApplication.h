@@ -10,9 +10,13 @@
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/sim/SimAdNetwork.h"
 #include "mirvo/platform/sim/SimAdStage.h"
+#include "mirvo/platform/sim/SimAppStore.h"
+#include "mirvo/platform/sim/SimPushService.h"
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/services/AdmobHandler.h"
+#include "mirvo/services/IAPManager.h"
+#include "mirvo/services/OneSignalManager.h"
 #include "mirvo/services/ResolutionManager.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
@@ -44,6 +48,12 @@ class ClientApplication {
     // The simulated ad network and its layer: made before the core, so they outlive the ad handler in it.
     std::unique_ptr<SimAdStage> adStage;
     std::unique_ptr<SimAdNetwork> adNetwork;
+    // The simulated push service (its installation key in the data folder); the program sets its presenter.
+    std::unique_ptr<SimPushService> pushService;
+    // The simulated app store with its purchase dialog (above the ads, below the sign-in popup), and the
+    // packs of assets/config/store.json; made before the core, so it outlives the purchase manager in it.
+    StoreSettings storeSettings;
+    std::unique_ptr<SimAppStore> appStore;
     CoreApplication core;
     std::unique_ptr<SimSocialService> socialService;
     ViewLaunchScreen& launch;
@@ -54,6 +64,8 @@ class ClientApplication {
     ViewController& viewController;
     FacebookManager& facebookManager;
     AdmobHandler& admobHandler;
+    OneSignalManager& oneSignalManager;
+    IAPManager& iapManager;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

@@ -107,6 +107,9 @@ void BettingPart::Bind() {
     quickIAPPopup_ = f("quickIAPPopup");
     quickIAPPopupMsg_ = f("quickIAPPopupMsg");
     quickIAPBox_ = f("quickIAPBox");
+    quickIAPProductPriceText_ = f("quickIAPProductPriceText");
+    iAPSuccessPopup_ = f("iAPSuccessPopup");
+    iAPSuccessMsg_ = f("iAPSuccessMsg");
 
     table_.Bind("packActionBtn", [this] { OnPackAction(); });
     table_.Bind("blindActionBtn", [this] { OnBlindAction(); });
@@ -128,9 +131,18 @@ void BettingPart::Bind() {
     }
     table_.Bind("getMoreChipsBoxGameplayScreenCloseBtn", [this] { HideGetMoreChipsPopup(); });
     table_.Bind("quickIAPPopupCloseBtn", [this] { HideQuickIAPPopup(); });
+    table_.Bind("iAPSuccessPopupOkBtn", [this] { HideIAPSuccessPopup(); });
+    // The get-more-chips packs are bought as plain purchases, the quick popup's pack 0 as a quick one.
+    for (int i = 0; table_.Find("getMoreChipsPack" + std::to_string(i) + "BuyBtn"); ++i)
+        table_.Bind("getMoreChipsPack" + std::to_string(i) + "BuyBtn", [this, i] {
+            if (PurchaseRequests* p = purchases ? purchases() : nullptr) p->BuyMyConsumableProduct(i);
+        });
+    table_.Bind("quickIAPPopupBuyBtn", [this] {
+        if (PurchaseRequests* p = purchases ? purchases() : nullptr) p->QuickBuyMyConsumableProduct(0);
+    });
 
     for (Element* e : {userActionsBtnsPanel_, increseBlindPanel_, increseRaisePanel_, showActionPopup_,
-                       getMoreChipsPopup_, quickIAPPopup_})
+                       getMoreChipsPopup_, quickIAPPopup_, iAPSuccessPopup_})
         ui::SetShown(e, false);
     ui::SetShown(currentGameDataPanel_, true);
 }
@@ -437,8 +449,35 @@ void BettingPart::OnGetMoreChips() {
 }
 
 void BettingPart::ShowQuickIAPPopup() {
-    ui::SetText(quickIAPPopupMsg_, table_.Msg("quick_buy_popup_msg"_msg));
+    PurchaseRequests* p = purchases ? purchases() : nullptr;
+    std::string msg = table_.Msg("quick_buy_popup_msg"_msg);
+    if (auto at = msg.find("$$$"); at != std::string::npos)
+        msg.replace(at, 3, table_.Money(p ? p->ProductChips(0) : 0));
+    ui::SetText(quickIAPPopupMsg_, msg);
+    RefereshIAPProductPriceUI();
     ui::SetShown(quickIAPPopup_, true);
+}
+
+void BettingPart::RefereshIAPProductPriceUI() {
+    PurchaseRequests* p = purchases ? purchases() : nullptr;
+    if (!p) return;
+    for (int i = 0; i < p->ProductCount(); ++i) {
+        const std::string n = "getMoreChipsPack" + std::to_string(i);
+        ui::SetText(table_.Find(n + "ChipsText"), table_.Money(p->ProductChips(i)));
+        ui::SetText(table_.Find("iAPProductPriceText" + std::to_string(i)), p->ProductPrice(i));
+    }
+    ui::SetText(quickIAPProductPriceText_, p->ProductPrice(0));
+}
+
+void BettingPart::ShowIAPSuccessPopup(Chips purchasedChips) {
+    std::string msg = table_.Msg("IAP_successfully_purchased"_msg);
+    if (auto at = msg.find("$$$"); at != std::string::npos) msg.replace(at, 3, table_.Money(purchasedChips));
+    ui::SetText(iAPSuccessMsg_, msg);
+    ui::SetShown(iAPSuccessPopup_, true);
+}
+
+void BettingPart::HideIAPSuccessPopup() {
+    ui::SetShown(iAPSuccessPopup_, false);
 }
 
 void BettingPart::HideQuickIAPPopup() {

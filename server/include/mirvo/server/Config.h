@@ -37,6 +37,28 @@ struct AdNetworkConfig {
     std::vector<AdCreative> creatives;  // served in turn
 };
 
+// The simulated push service under "/push": its own trust domain, apart from the game's accounts and tokens.
+struct PushServiceConfig {
+    std::string appId = "mirvo-sim-push";
+};
+
+// One product of the simulated app store: its id and its price text by country ("IN" -> "₹79.00").
+struct StoreProduct {
+    std::string id;
+    std::string title;  // what the purchase dialog names it ("100,000 Chips"); empty: the id
+    std::vector<std::pair<std::string, std::string>> prices;
+};
+
+// The simulated app store under "/store": its own trust domain. Only it holds the signing key.
+struct AppStoreConfig {
+    std::string appId = "mirvo-sim-store";
+    std::string secretSeed;              // Ed25519 seed, 64 hex digits; empty: the store signs nothing
+    std::string defaultCountry = "US";   // the prices shown for a country the store does not list
+    std::vector<StoreProduct> products;  // the catalogue, in the store's order
+    std::string answer = "pay";          // "pay", "decline" or "pending", for every purchase
+    double declineChance = 0;            // of a purchase answered "pay", the share declined instead
+};
+
 struct ServerConfig {
     nlohmann::ordered_json raw;  // the merged files, as read
 
@@ -64,6 +86,11 @@ struct ServerConfig {
     std::vector<std::pair<std::string, std::string>> friendships;
 
     AdNetworkConfig adNetwork;
+    PushServiceConfig pushService;
+    AppStoreConfig appStore;
+    // The game's side of purchases: the app store's public key (64 hex digits) that receipts are checked
+    // with; empty: no purchase is credited.
+    std::string storePublicKey;
 
     // Reads the files in order, each one merged over the ones before; nullopt with `error` on any fault.
     static std::optional<ServerConfig> Load(const std::vector<std::string>& files, std::string* error);

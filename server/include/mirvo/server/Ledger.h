@@ -83,6 +83,9 @@ class Ledger {
         Database::Transaction txn;
     };
 
+    // Whether a row of `kind` carries `ref` (a receipt already credited).
+    bool HasEntry(LedgerKind kind, std::string_view ref);
+
     std::int64_t Balance(std::int64_t userId);
     std::int64_t Sum(std::int64_t userId);
     std::vector<LedgerEntry> Recent(std::int64_t userId, int limit);

@@ -3,10 +3,12 @@
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/AdNetwork.h"
 #include "mirvo/server/AdminEvents.h"
+#include "mirvo/server/AppStore.h"
 #include "mirvo/server/Clock.h"
 #include "mirvo/server/Config.h"
 #include "mirvo/server/Database.h"
 #include "mirvo/server/Ledger.h"
+#include "mirvo/server/PushProvider.h"
 #include "mirvo/server/SocialProvider.h"
 #include "mirvo/server/TableRegistry.h"
 
@@ -37,8 +39,8 @@ struct WebReply {
     std::string logNote;  // message code or short reason, for the access log
 };
 
-// The web service under "/ws/", the social provider under its prefix, the ad network under "/ads/" and
-// the stored avatars. Independent
+// The web service under "/ws/", the social provider under its prefix, the ad network under "/ads/", the
+// push service under "/push/" and the stored avatars. Independent
 // of the HTTP transport; one instance per process, called on one thread.
 class WebService {
   public:
@@ -104,6 +106,8 @@ class WebService {
     AdminEvents events;
     SocialProvider provider;
     AdNetwork ads;
+    PushProvider push;
+    AppStore store;
     std::shared_ptr<TableRegistry> tables;
     std::map<std::string, std::vector<Route>> routes;
 };

@@ -29,6 +29,9 @@ struct ClientConfig {
     // development server simulates.
     std::string adNetworkURI;
     std::string pushAppId;
+    // The push service's base address, no trailing slash; empty: the chosen server's "/push", which the
+    // development server simulates.
+    std::string pushServiceURI;
 
     // The Graph base address when `chosenServerURI` is the server in use.
     std::string GraphBase(const std::string& chosenServerURI) const;
@@ -36,6 +39,8 @@ struct ClientConfig {
     std::string GraphPictureUrl(const std::string& chosenServerURI, const std::string& userId) const;
     // The ad network's base address when `chosenServerURI` is the server in use.
     std::string AdNetworkBase(const std::string& chosenServerURI) const;
+    // The push service's base address when `chosenServerURI` is the server in use.
+    std::string PushServiceBase(const std::string& chosenServerURI) const;
 
     // nullopt with `error` set when a required value (the two addresses, the cipher key) is missing or bad.
     static std::optional<ClientConfig> FromJson(const Json& document, std::string* error = nullptr);

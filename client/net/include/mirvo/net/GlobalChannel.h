@@ -30,7 +30,9 @@ class GlobalChannelMessages {
     void GetRedeemBonusFromGlobal(int userId);
     // `VariationId` is the variation code, decimal text of a 32-bit integer; any other text is not sent.
     void VariationPurchasedInformToServerFromGlobal(const std::string& VariationId);
-    void ProductPurchasedInformToServerFromGlobal(Chips purchasedChips);
+    // `receipt`: the store's proof of payment (sent when not empty); `answered` hears the server's reply.
+    void ProductPurchasedInformToServerFromGlobal(Chips purchasedChips, const std::string& receipt = {},
+                                                  std::function<void(const Json& reply)> answered = nullptr);
 
     // ---- Incoming
     // Decodes one server event (`args` is the array of its arguments) and hands it on. False when the event

@@ -59,7 +59,9 @@ class TableChannelMessages {
     void SendStandUpUserDataToServer(int playerIndex);
     void SendPvtTableInviteUserDataToServer(const std::string& userFBId, int userId,
                                             const std::string& senderUserName, int tableId);
-    void ProductPurchasedInformToServer(Chips purchasedChips);
+    // `receipt`: the store's proof of payment (sent when not empty); `answered` hears the server's reply.
+    void ProductPurchasedInformToServer(Chips purchasedChips, const std::string& receipt = {},
+                                        std::function<void(const Json& reply)> answered = nullptr);
     // Tells the new table that the user joins from the next deal (after following a switched player).
     void BraodcastMsgAfterSwitchedTable();
 

@@ -10,6 +10,7 @@
 #include "mirvo/core/UIView.h"
 #include "mirvo/model/TableState.h"
 #include "mirvo/net/TableEventSink.h"
+#include "mirvo/platform/StoreService.h"
 #include "mirvo/table/AnimationManager.h"
 #include "mirvo/table/Player.h"
 #include "mirvo/table/parts/BettingPart.h"
@@ -30,7 +31,7 @@ class TableChannelMessages;
 // The table screen: holds the table state (model::TableState) the server's events build, draws seats,
 // stakes, cards, the pot and the winners, and turns the user's taps into table messages. It is the table
 // channel's event sink: each event updates the state with the model's pure functions, then the parts draw.
-class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEventSink {
+class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEventSink, public PurchaseScreen {
   public:
     static ViewGamePlayScreen* instance;
 
@@ -51,6 +52,14 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     TableChannelMessages* net = nullptr;
     // Where lobby-channel sends from the table go; the connection manager unless a test sets another.
     GlobalChannelMessages* globalNet = nullptr;
+    // The purchase manager the table's buy buttons call; nothing is sold while unset.
+    PurchaseRequests* purchases = nullptr;
+    // PurchaseScreen: the prices, a paid pack (told to the server with its receipt), a purchase that failed.
+    void RefereshIAPProductPriceUI() override;
+    void OnProductPurchased(std::int64_t chips, const std::string& receipt, bool quick) override;
+    void OnPurchaseNotCompleted(const std::string& msgCode) override;
+    void ShowIAPSuccessPopup(Chips purchasedChips);
+    void HideIAPSuccessPopup();
     // Plays a sound by its name ("betSound", ...); nothing when unset.
     std::function<void(const std::string&)> playSound;
     // Random numbers for the idle animation and the chip pictures; std::rand when unset.

@@ -49,6 +49,13 @@ struct RealtimeSettings {
     std::optional<std::uint64_t> seed;  // fixed seed of the deal generators, for replays
     bool tableRecords = true;           // off: the rules build no event payloads (in-process soak runs)
 
+    // The packs as (product id, chips), for checking a store receipt.
+    std::vector<std::pair<std::string, Chips>> Packs() const {
+        std::vector<std::pair<std::string, Chips>> out;
+        for (const auto& p : storePacks) out.emplace_back(p.productId, p.chips);
+        return out;
+    }
+
     static RealtimeSettings FromConfig(const ServerConfig& config, std::string* error = nullptr);
 };
 

@@ -5,6 +5,7 @@
 
 #include "mirvo/model/TableEvents.h"
 #include "mirvo/platform/Routine.h"
+#include "mirvo/platform/StoreService.h"
 #include "mirvo/table/parts/TableContext.h"
 
 namespace mirvo {
@@ -97,6 +98,13 @@ class BettingPart {
     void ShowQuickIAPPopup();
     void HideQuickIAPPopup();
     void PunchQuickIAPBox();
+    // The packs' chips and prices from the purchase manager: price i of the get-more-chips popup is pack
+    // i's, the quick popup's is pack 0's.
+    void RefereshIAPProductPriceUI();
+    void ShowIAPSuccessPopup(Chips purchasedChips);
+    void HideIAPSuccessPopup();
+    // The purchase manager the buy buttons call (null: the buttons do nothing).
+    std::function<PurchaseRequests*()> purchases;
     // A purchase during play: {"playerId", "balance"}; the seat's balance and the round's purchases.
     void RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res);
 
@@ -134,6 +142,10 @@ class BettingPart {
     void SendStake(Chips boxAmount, std::string_view action, int xFactor);
     Routine DecreaseTurnTime();
     void ResetTurnTimerState();
+
+    Element* quickIAPProductPriceText_ = nullptr;
+    Element* iAPSuccessPopup_ = nullptr;
+    Element* iAPSuccessMsg_ = nullptr;
 
     TableContext& table_;
     SeatDirectory& seats_;

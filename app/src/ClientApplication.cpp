@@ -108,6 +108,8 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
     facebookManager.friendsView = &table.privateTable();
+    lobby.SetAds(&admobHandler);
+    admobHandler.rewardListener = &lobby;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
@@ -127,6 +129,8 @@ ClientApplication::~ClientApplication() {
     lobby.purchases = nullptr;
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
+    admobHandler.rewardListener = nullptr;
+    lobby.SetAds(nullptr);
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

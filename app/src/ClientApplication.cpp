@@ -106,6 +106,8 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
     facebookManager.friendsView = &table.privateTable();
+    lobby.SetAds(&admobHandler);
+    admobHandler.rewardListener = &lobby;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
@@ -123,6 +125,8 @@ ClientApplication::~ClientApplication() {
     table.purchases = nullptr;
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
+    admobHandler.rewardListener = nullptr;
+    lobby.SetAds(nullptr);
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

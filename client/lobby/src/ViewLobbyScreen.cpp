@@ -14,9 +14,6 @@ namespace mirvo {
 namespace {
 
 constexpr const char* kPunchPowerBtnInvoke = "PunchPowerBtn";
-constexpr const char* kHideDailyRewardInvoke = "HideDailyRewardPopup";
-// The daily-reward popup goes away by itself after this long.
-constexpr double kDailyRewardPopupSeconds = 10.0;
 }  // namespace
 
 ViewLobbyScreen* ViewLobbyScreen::instance = nullptr;
@@ -46,6 +43,8 @@ class ViewLobbyScreen::PartsContext final : public LobbyContext, public LobbyScr
     void ShowSuccessPopup(const std::string& message) override { screen_.ShowSuccessPopup(message); }
 
     void RefreshScreenUI() override { screen_.RefreshScreenUI(); }
+    void SetBalanceText(const std::string& text) override { screen_.SetBalanceText(text); }
+    void PunchBalanceText() override { screen_.PunchBalanceText(); }
     void ShowGuestProfilePicture(const std::string& pictureName) override {
         screen_.ShowGuestProfilePicture(pictureName);
     }
@@ -72,7 +71,8 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
       artwork_(std::make_unique<ArtworkPart>(*parts_)),
       tableEntry_(std::make_unique<TableEntryPart>(*parts_, *parts_, *artwork_)),
       signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)),
-      variations_(std::make_unique<VariationCataloguePart>(*parts_, *parts_)) {
+      variations_(std::make_unique<VariationCataloguePart>(*parts_, *parts_)),
+      freeChips_(std::make_unique<FreeChipsPart>(*parts_, *parts_)) {
     instance = this;
 }
 
@@ -113,7 +113,6 @@ void ViewLobbyScreen::Awake() {
     lobbyBackgroundParticles = f("lobbyBackgroundParticles");
     successPopup = f("successPopup");
     successPopupMsgText = f("successPopupMsgText");
-    dailyRewardPopup = f("dailyRewardPopup");
 
     GLOBALS& g = app_.globals();
     g.SetLobbyElements(cam);
@@ -143,6 +142,7 @@ void ViewLobbyScreen::Awake() {
     tableEntry_->Bind();
     signOut_->Bind();
     variations_->Bind();
+    freeChips_->Bind();
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
@@ -156,7 +156,7 @@ void ViewLobbyScreen::Awake() {
             if (e.button && e.name.ends_with("CloseBtn")) e.button->onClick = [p] { p->SetActive(false); };
         });
     }
-    for (Element* p : {successPopup, dailyRewardPopup}) SetShown(p, false);
+    SetShown(successPopup, false);
 }
 
 void ViewLobbyScreen::Start() {
@@ -319,16 +319,9 @@ void ViewLobbyScreen::PunchBalanceText() {
     Punch(userBalanceText, 1.1f, kBalancePunchSeconds);
 }
 
-void ViewLobbyScreen::ShowDailyRewardPopup() {
-    if (!dailyRewardPopup) return;
-    SetShown(dailyRewardPopup, true);
-    loop_.Invoke(this, kHideDailyRewardInvoke, kDailyRewardPopupSeconds,
-                 [this] { SetShown(dailyRewardPopup, false); });
-}
-
 void ViewLobbyScreen::OnDailyRewards(const BalanceEvent&) {
     SetBalanceText(app_.globals().wallet.Text(app_.globals().myCurrency));
-    ShowDailyRewardPopup();
+    freeChips_->ShowDailyRewardPopup();
 }
 
 void ViewLobbyScreen::OnChipsEditedByAdmin(const BalanceEvent&) {
@@ -337,10 +330,7 @@ void ViewLobbyScreen::OnChipsEditedByAdmin(const BalanceEvent&) {
 }
 
 void ViewLobbyScreen::OnRedeemBonus(const BalanceEvent& e) {
-    GLOBALS& g = app_.globals();
-    if (!e.balance) return;
-    SetBalanceText(g.wallet.Text(g.myCurrency));
-    SetShown(g.redeemBonusBtn, false);
+    freeChips_->GetRedeemBonusResponseFromServer(e);
 }
 
 void ViewLobbyScreen::HandlePvtTableInvitations(const Json&) {}

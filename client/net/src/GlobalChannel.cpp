@@ -211,7 +211,11 @@ void GlobalChannelMessages::OnPvtInviteResponseACK(const Json& p) {
 void GlobalChannelMessages::OnRedeemBonus(const Json& p) {
     const auto balance = ReadAmountIfValid(p, "balance", globals_.logger(), ChipsSign::Signed);
     if (balance) globals_.wallet.Set(*balance);
-    if (auto* lobby = Lobby("redeemBonus")) lobby->OnRedeemBonus({balance});
+    BalanceEvent e{balance};
+    e.refused = p.contains("status") && !json::Bool(p, "status");
+    e.message = json::Text(p, "message");
+    if (p.contains("redeem_bonus_sec")) e.redeemBonusSec = Int32(p, "redeem_bonus_sec");
+    if (auto* lobby = Lobby("redeemBonus")) lobby->OnRedeemBonus(e);
 }
 
 void GlobalChannelMessages::OnEditChipsByAdmin(const Json& p) {

@@ -20,6 +20,8 @@ Rewards::Result Rewards::Claim(std::int64_t userId, const char* column, std::int
     }
     if (!st.IsNull(0) && now - st.Int(0) < interval) {
         result.code = notReady;
+        result.elapsed = now - st.Int(0);
+        result.balance = ledger.Balance(userId);
         return result;
     }
     auto posted = ledger.Post(userId, LedgerKind::Bonus, amount, note);

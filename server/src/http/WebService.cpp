@@ -672,6 +672,9 @@ WebReply WebService::ChangePassword(Context& c) {
 WebReply WebService::WatchVideoCompleted(Context& c) {
     if (!c.Get("userId")) return Refuse("missing_field"_msg);
     auto result = Rewards(db, ledgerStore, config, clock).ClaimVideoReward(c.userId);
+    // A refusal carries the balance as it stands, for the client that counted the chips in already.
+    if (!result.ok && result.code == "watch_video_not_ready"_msg)
+        return Reply(200, false, result.code, {{"balance", result.balance}});
     if (!result.ok) return Refuse(result.code);
     return Ok(result.code, {{"balance", result.balance}, {"bonusamount", result.amount}});
 }

@@ -1,6 +1,7 @@
 #include "mirvo/server/realtime/RealtimeServer.h"
 
 #include "../Util.h"
+#include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/protocol/EngineIo.h"
 #include "mirvo/protocol/SocketIo.h"
 #include "mirvo/server/AppStore.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 
 namespace mirvo::server::realtime {
+
+using namespace mirvo::literals;
 
 namespace {
 
@@ -463,12 +466,15 @@ void RealtimeServer::OnGlobalEvent(Session& s, const std::string& name, const Js
             Emit(s, "/", "redeemBonus",
                  Json{{"status", true}, {"balance", result.balance}, {"amount", result.amount}});
         } else {
-            // The client counted the chips in already; the current balance puts its header right.
+            // The client counted the chips in already; the current balance puts its header right, and the
+            // seconds since the last payment its countdown.
             refuse(std::string(result.code));
-            Emit(s, "/", "redeemBonus",
-                 Json{{"status", false},
-                      {"message", std::string(result.code)},
-                      {"balance", service.ledger().Balance(user)}});
+            Json answer{{"status", false}, {"message", std::string(result.code)}};
+            if (result.code == "redeem_bonus_not_ready"_msg) {
+                answer["balance"] = result.balance;
+                answer["redeem_bonus_sec"] = result.elapsed;
+            }
+            Emit(s, "/", "redeemBonus", answer);
         }
         return;
     }

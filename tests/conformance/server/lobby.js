@@ -113,6 +113,10 @@ async function scenario(server) {
   check(refused.status === false, 'a second redeem bonus is refused');
   const soon = await tooSoon;
   check(soon.status === false && soon.balance === paid.balance, 'the refusal carries the balance');
+  check(soon.message === 'redeem_bonus_not_ready' && soon.redeem_bonus_sec >= 0 && soon.redeem_bonus_sec < 60,
+    'and the seconds since the last payment: ' + JSON.stringify(soon));
+  const profile = (await request(server.base, 'GET', '/ws/me/profile', null, ravi.token)).data;
+  check(profile.balance === paid.balance, 'the refusal paid nothing: ' + profile.balance);
 
   // Buying the locked variation and a chip pack on the global channel.
   const before = (await request(server.base, 'GET', '/ws/me/profile', null, asha.token)).data.balance;

@@ -603,8 +603,11 @@ TEST_F(ServerTest, RewardsAndActivityGoThroughTheLedger) {
     auto video = server->Post("/ws/watchVideoCompleted", {{"userId", aId}}, a.token);
     ASSERT_TRUE(video.ok());
     EXPECT_EQ(video.message(), "watch_video_successfully_completed");
-    EXPECT_EQ(server->Post("/ws/watchVideoCompleted", {{"userId", aId}}, a.token).message(),
-              "watch_video_not_ready");
+    // Too soon: refused with the balance as it stands, and nothing paid.
+    auto again = server->Post("/ws/watchVideoCompleted", {{"userId", aId}}, a.token);
+    EXPECT_EQ(again.message(), "watch_video_not_ready");
+    EXPECT_FALSE(again.ok());
+    EXPECT_EQ(again.data().at("balance"), 101000);
     EXPECT_EQ(server->Post("/ws/watchVideoCompleted", {}, a.token).message(), "missing_field");
     EXPECT_EQ(Balance(a), 101000);
     EXPECT_EQ(server->Get("/ws/me/profile", a.token).data().at("watch_video_sec"), 0);
@@ -627,7 +630,15 @@ TEST_F(ServerTest, RewardsAndActivityGoThroughTheLedger) {
         server->Post("/ws/getReferralBonus", {{"userId", bId}, {"vReferCode", aCode}}, b.token).message(),
         "referral_code_alerady_used");
     EXPECT_EQ(Balance(b), 105000);
+    EXPECT_EQ(referral.data().at("balance"), 105000);
     EXPECT_EQ(server->Get("/ws/me/profile", b.token).data().at("bReferUsed"), 1);
+    // One ledger row per grant, whatever was asked.
+    auto rows = [&](const char* note) {
+        return QueryInt(server->DbPath(),
+                        std::string("SELECT COUNT(*) FROM ledger WHERE note = '") + note + "'");
+    };
+    EXPECT_EQ(rows("Video reward"), 1);
+    EXPECT_EQ(rows("Referral bonus"), 1);
 
     Admin({"set-balance", QString::number(a.id), "250000"});
     auto board = server->Get("/ws/leaderboard", b.token);

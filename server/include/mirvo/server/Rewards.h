@@ -22,7 +22,8 @@ class Rewards {
         bool ok = false;
         std::string_view code;  // message code of the refusal, or of the success
         std::int64_t amount = 0;
-        std::int64_t balance = 0;
+        std::int64_t balance = 0;  // after the payment, or as it stands when refused
+        std::int64_t elapsed = 0;  // refused as too soon: seconds since the last payment
     };
 
     Result ClaimVideoReward(std::int64_t userId);  // WATCHING_VIDEO_INTERVAL minutes apart

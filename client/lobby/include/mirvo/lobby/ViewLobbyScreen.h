@@ -8,6 +8,7 @@
 
 #include "mirvo/core/UIView.h"
 #include "mirvo/lobby/parts/ArtworkPart.h"
+#include "mirvo/lobby/parts/FreeChipsPart.h"
 #include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
 #include "mirvo/lobby/parts/VariationCataloguePart.h"
@@ -18,10 +19,11 @@ namespace mirvo {
 class ViewGamePlayScreen;
 
 // The lobby screen: the user's name, picture and balance, the three ways to play, limit or no-limit stakes,
-// the table and deck artwork, the seat request that leads to a table, and the variations catalogue. The
-// artwork popup, the table entry, the sign-out and the variations are parts the screen composes; the screen
+// the table and deck artwork, the seat request that leads to a table, the variations catalogue and the free
+// chips. The artwork popup, the table entry, the sign-out, the variations and the free chips are parts the
+// screen composes; the screen
 // keeps what other screens, the net layer and the tools call, and forwards it.
-class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver {
+class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver, public AdRewardListener {
   public:
     static ViewLobbyScreen* instance;
 
@@ -58,6 +60,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     TableEntryPart& tableEntry() { return *tableEntry_; }
     SignOutPart& signOut() { return *signOut_; }
     VariationCataloguePart& variations() { return *variations_; }
+    FreeChipsPart& freeChips() { return *freeChips_; }
 
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
@@ -68,7 +71,14 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     void OnRedeemBonus(const BalanceEvent& e) override;
     void SetBalanceText(const std::string& text) override;
     void PunchBalanceText();  // punch scale (1.1, 1.1, 1.1) for 2 s
-    void ShowDailyRewardPopup();
+    // FreeChipsPart's.
+    void ShowDailyRewardPopup() { freeChips_->ShowDailyRewardPopup(); }
+    // The ad layer: the banner and the rewarded video the free chips ask for (none: no ads), and the
+    // rewarded video's outcome.
+    void SetAds(AdRequests* ads) { freeChips_->SetAds(ads); }
+    void ShowWatchVideoSuccessPopup(bool isVideoAvailable) override {
+        freeChips_->ShowWatchVideoSuccessPopup(isVideoAvailable);
+    }
     void HandlePvtTableInvitations(const Json& invitations) override;
     void RefreshPvtTableInvitationCount(int count) override;
     void HandlePvtTableResponseACK(const Json& res) override;
@@ -136,7 +146,6 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     Element* lobbyBackgroundParticles = nullptr;
     Element* successPopup = nullptr;
     Element* successPopupMsgText = nullptr;
-    Element* dailyRewardPopup = nullptr;
 
   private:
     class PartsContext;
@@ -153,6 +162,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     std::unique_ptr<TableEntryPart> tableEntry_;
     std::unique_ptr<SignOutPart> signOut_;
     std::unique_ptr<VariationCataloguePart> variations_;
+    std::unique_ptr<FreeChipsPart> freeChips_;
 };
 
 }  // namespace mirvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ namespace mirvo {
 // channel has given a usable balance to the wallet, its owner, before the lobby hears of it.
 struct BalanceEvent {
     std::optional<Chips> balance;  // nullopt: the event had no usable balance, the wallet kept its own
+    // "redeemBonus" only: the server refused to pay (`status` false), the message code saying why, and the
+    // seconds since the bonus was last paid when the server says them.
+    bool refused = false;
+    std::string message{};
+    std::optional<std::int32_t> redeemBonusSec{};
 };
 
 // What the global channel (and the table channel's connect and table change) hand to the lobby

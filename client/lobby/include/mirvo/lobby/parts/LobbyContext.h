@@ -45,12 +45,15 @@ class LobbyContext {
     virtual void ShowSuccessPopup(const std::string& message) = 0;
 };
 
-// The lobby's own header and showing, as a flow that signs the user out asks for them.
+// The lobby's own header and showing, as the flows that sign the user out or pay chips ask for them.
 class LobbyScreenView {
   public:
     virtual ~LobbyScreenView() = default;
     // Draws the user's name, balance and picture.
     virtual void RefreshScreenUI() = 0;
+    // The header's balance text alone, and its punch after a reward.
+    virtual void SetBalanceText(const std::string& text) = 0;
+    virtual void PunchBalanceText() = 0;
     virtual void ShowGuestProfilePicture(const std::string& pictureName) = 0;
     // Shows the lobby screen.
     virtual void ShowLobby() = 0;

@@ -66,7 +66,6 @@ void PurchasePart::HideIAPSuccessPopup() {
 
 void PurchasePart::OnProductPurchased(std::int64_t chips, const std::string& receipt) {
     GLOBALS& g = lobby_.Globals();
-    g.logger().Write("Lobby : Product purchased successfully... " + std::to_string(chips));
     lobbyui::SetShown(getMoreChipsPopup_, false);
     ShowIAPSuccessPopup(chips);
     // The balance follows the server's answer, given only for a receipt it accepted.

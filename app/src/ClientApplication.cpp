@@ -89,6 +89,8 @@ ClientApplication::ClientApplication(CoreServices services)
     if (appStore->root()) stage->AddChild(appStore->root());
     iapManager.tableScreen = &table;
     table.purchases = &iapManager;
+    iapManager.lobbyScreen = &lobby;
+    lobby.purchases = &iapManager;
 
     std::string error;
     auto chooserLayout =
@@ -123,6 +125,8 @@ ClientApplication::ClientApplication(CoreServices services, socketio::TransportF
 ClientApplication::~ClientApplication() {
     iapManager.tableScreen = nullptr;
     table.purchases = nullptr;
+    iapManager.lobbyScreen = nullptr;
+    lobby.purchases = nullptr;
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
     admobHandler.rewardListener = nullptr;

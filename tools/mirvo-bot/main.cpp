@@ -6,6 +6,7 @@
 //   mirvo-bot --register NAME --email ADDRESS --password PASSWORD
 //   mirvo-bot --forgot ADDRESS
 //   ... [--unlock CODE]...                                 buys locked variations in the lobby first
+//   ... [--buy N]                                          buys chip pack N in the lobby's shop first
 //   ... --play N [--variations] [--no-limit] [--seed S]   then plays N deals at a table and goes back
 //       [--side-show accept|decline] [--ask-side-show] [--chat TEXT] [--pick CODE[,CODE...]]
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "Bot.h"
+#include "BuyTask.h"
 #include "PlayTask.h"
 #include "SignInTask.h"
 #include "UnlockTask.h"
@@ -69,9 +71,12 @@ int main(int argc, char** argv) {
                                "CODE[,CODE...]");
     QCommandLineOption unlockOpt("unlock", "Buy the locked variation CODE in the lobby first (repeatable).",
                                  "CODE");
-    parser.addOptions({serverOpt, dataOpt, langOpt, guestOpt, pictureOpt, emailOpt, passwordOpt, registerOpt,
-                       forgotOpt, timeoutOpt, playOpt, variationsOpt, noLimitOpt, seedOpt, sideShowOpt,
-                       askSideShowOpt, chatOpt, pickOpt, unlockOpt});
+    QCommandLineOption buyOpt(
+        "buy", "Buy chip pack N (1 = the shop's first) in the lobby through the store first.", "N");
+    parser.addOptions({buyOpt,      serverOpt,      dataOpt,       langOpt,     guestOpt,
+                       pictureOpt,  emailOpt,       passwordOpt,   registerOpt, forgotOpt,
+                       timeoutOpt,  playOpt,        variationsOpt, noLimitOpt,  seedOpt,
+                       sideShowOpt, askSideShowOpt, chatOpt,       pickOpt,     unlockOpt});
     parser.process(qapp);
 
     auto usage = [](const char* text) {
@@ -87,6 +92,12 @@ int main(int argc, char** argv) {
     for (const QString& code : parser.values(unlockOpt)) {
         if (!isCode(code.trimmed())) return usage("--unlock needs a variation code, such as 8");
         unlocks.push_back(code.trimmed().toStdString());
+    }
+    int buyPack = 0;
+    if (parser.isSet(buyOpt)) {
+        bool number = false;
+        buyPack = parser.value(buyOpt).trimmed().toInt(&number);
+        if (!number || buyPack < 1) return usage("--buy needs a pack number from 1, such as 2");
     }
     BotOptions options;
     if (parser.isSet(serverOpt)) {
@@ -162,6 +173,7 @@ int main(int argc, char** argv) {
 
     Bot bot(options);
     bot.Add(std::make_unique<SignInTask>(plan));
+    if (buyPack > 0) bot.Add(std::make_unique<BuyTask>(buyPack));
     if (!unlocks.empty()) bot.Add(std::make_unique<UnlockTask>(unlocks));
     if (parser.isSet(playOpt)) bot.Add(std::make_unique<PlayTask>(play));
     bot.Start();

@@ -72,7 +72,9 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
       tableEntry_(std::make_unique<TableEntryPart>(*parts_, *parts_, *artwork_)),
       signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)),
       variations_(std::make_unique<VariationCataloguePart>(*parts_, *parts_)),
-      freeChips_(std::make_unique<FreeChipsPart>(*parts_, *parts_)) {
+      freeChips_(std::make_unique<FreeChipsPart>(*parts_, *parts_)),
+      purchase_(std::make_unique<PurchasePart>(*parts_, *parts_)) {
+    purchase_->purchases = [this] { return purchases; };
     instance = this;
 }
 
@@ -143,6 +145,7 @@ void ViewLobbyScreen::Awake() {
     signOut_->Bind();
     variations_->Bind();
     freeChips_->Bind();
+    purchase_->Bind();
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
@@ -162,6 +165,18 @@ void ViewLobbyScreen::Awake() {
 void ViewLobbyScreen::Start() {
     UIViewWithPopups::Start();
     if (auto* m = MySocketManager::instance) m->receivers.lobby = this;
+}
+
+void ViewLobbyScreen::RefereshIAPProductPriceUI() {
+    purchase_->RefereshIAPProductPriceUI();
+}
+
+void ViewLobbyScreen::OnProductPurchased(std::int64_t chips, const std::string& receipt, bool) {
+    purchase_->OnProductPurchased(chips, receipt);
+}
+
+void ViewLobbyScreen::OnPurchaseNotCompleted(const std::string& msgCode) {
+    purchase_->OnPurchaseNotCompleted(msgCode);
 }
 
 ViewGamePlayScreen* ViewLobbyScreen::Table() const {

@@ -9,21 +9,26 @@
 #include "mirvo/core/UIView.h"
 #include "mirvo/lobby/parts/ArtworkPart.h"
 #include "mirvo/lobby/parts/FreeChipsPart.h"
+#include "mirvo/lobby/parts/PurchasePart.h"
 #include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
 #include "mirvo/lobby/parts/VariationCataloguePart.h"
 #include "mirvo/net/Receivers.h"
+#include "mirvo/platform/StoreService.h"
 
 namespace mirvo {
 
 class ViewGamePlayScreen;
 
 // The lobby screen: the user's name, picture and balance, the three ways to play, limit or no-limit stakes,
-// the table and deck artwork, the seat request that leads to a table, the variations catalogue and the free
-// chips. The artwork popup, the table entry, the sign-out, the variations and the free chips are parts the
-// screen composes; the screen
-// keeps what other screens, the net layer and the tools call, and forwards it.
-class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceiver, public AdRewardListener {
+// the table and deck artwork, the seat request that leads to a table, the variations catalogue, the free
+// chips and the chip packs. The artwork popup, the table entry, the sign-out, the variations, the free chips
+// and the packs are parts the screen composes; the screen keeps what other screens, the net layer and the
+// tools call, and forwards it.
+class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
+                        public LobbyReceiver,
+                        public AdRewardListener,
+                        public PurchaseScreen {
   public:
     static ViewLobbyScreen* instance;
 
@@ -61,6 +66,15 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     SignOutPart& signOut() { return *signOut_; }
     VariationCataloguePart& variations() { return *variations_; }
     FreeChipsPart& freeChips() { return *freeChips_; }
+    PurchasePart& purchase() { return *purchase_; }
+
+    // ---- Chip packs
+    // The purchase manager the shop's buy buttons call; nothing is sold while unset.
+    PurchaseRequests* purchases = nullptr;
+    // PurchaseScreen: the prices, a paid pack (told to the server with its receipt), a purchase that failed.
+    void RefereshIAPProductPriceUI() override;
+    void OnProductPurchased(std::int64_t chips, const std::string& receipt, bool quick) override;
+    void OnPurchaseNotCompleted(const std::string& msgCode) override;
 
     // ---- LobbyReceiver
     void GoToGamePlayScreen() override;
@@ -163,6 +177,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>, public LobbyReceive
     std::unique_ptr<SignOutPart> signOut_;
     std::unique_ptr<VariationCataloguePart> variations_;
     std::unique_ptr<FreeChipsPart> freeChips_;
+    std::unique_ptr<PurchasePart> purchase_;
 };
 
 }  // namespace mirvo

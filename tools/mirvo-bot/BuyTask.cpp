@@ -8,17 +8,6 @@ namespace mirvo::bot {
 
 namespace {
 
-// How long one step may wait for the screen, the store or the server.
-constexpr double kStepSeconds = 15;
-
-bool TapElement(Element* e) {
-    if (!e || !e->ActiveInHierarchy() || !e->button || !e->button->interactable || !e->button->onClick)
-        return false;
-    auto onClick = e->button->onClick;  // the handler may replace itself
-    onClick();
-    return true;
-}
-
 Element* StorePart(ClientApplication& app, const std::string& name) {
     return app.appStore && app.appStore->root() ? app.appStore->root()->Find(name) : nullptr;
 }
@@ -41,73 +30,45 @@ std::string Refusal(ClientApplication& app) {
 bool BuyTask::Plan(BotContext& ctx) {
     IAPManager& iap = ctx.app.iapManager;
     if (pack_ < 1 || pack_ > iap.ProductCount()) {
-        failure_ = "--buy names pack " + std::to_string(pack_) + "; the shop has packs 1 to " +
-                   std::to_string(iap.ProductCount());
+        Fail("--buy names pack " + std::to_string(pack_) + "; the shop has packs 1 to " +
+             std::to_string(iap.ProductCount()));
         return false;
     }
     const int index = pack_ - 1;
     const std::string buyBtn = "getMoreChipsPack" + std::to_string(index) + "BuyBtn";
     const std::int64_t chips = iap.ProductChips(index);
-    steps_.emplace_back("tap getMoreChipsBtn",
-                        [](BotContext& c) { return Tap(c.app.lobby, "getMoreChipsBtn"); });
-    steps_.emplace_back("wait for getMoreChipsPopup",
-                        [](BotContext& c) { return IsShown(c.app.lobby, "getMoreChipsPopup"); });
-    steps_.emplace_back("tap " + buyBtn, [this, buyBtn](BotContext& c) {
+    Add("tap getMoreChipsBtn", [](BotContext& c) { return Tap(c.app.lobby, "getMoreChipsBtn"); });
+    Add("wait for getMoreChipsPopup",
+        [](BotContext& c) { return IsShown(c.app.lobby, "getMoreChipsPopup"); });
+    Add("tap " + buyBtn, [this, buyBtn](BotContext& c) {
         balanceBefore_ = c.app.core.globals().myBalance;
         return Tap(c.app.lobby, buyBtn);
     });
-    steps_.emplace_back("wait for the store's dialog",
-                        [](BotContext& c) { return c.app.appStore && c.app.appStore->IsDialogShown(); });
-    steps_.emplace_back("tap simStoreBuyBtn", [](BotContext& c) {
+    Add("wait for the store's dialog",
+        [](BotContext& c) { return c.app.appStore && c.app.appStore->IsDialogShown(); });
+    Add("tap simStoreBuyBtn", [](BotContext& c) {
         c.out.Line("store dialog", c.app.appStore->DialogText("simStorePriceText"));
         return TapElement(StorePart(c.app, "simStoreBuyBtn"));
     });
-    steps_.emplace_back(
-        "wait for the server to credit pack " + std::to_string(pack_), [this, chips](BotContext& c) {
-            GLOBALS& g = c.app.core.globals();
-            if (std::string refusal = Refusal(c.app); !refusal.empty()) {
-                failure_ = refusal;
-                c.out.Line("buy refused", refusal);
-                return false;
-            }
-            if (g.myBalance < balanceBefore_ + chips) return false;
-            c.out.Line("bought", "pack " + std::to_string(pack_) + ", " + std::to_string(chips) +
-                                     " chips, balance " + std::to_string(g.myBalance.get()));
-            return true;
-        });
+    Add("wait for the server to credit pack " + std::to_string(pack_), [this, chips](BotContext& c) {
+        GLOBALS& g = c.app.core.globals();
+        if (std::string refusal = Refusal(c.app); !refusal.empty()) {
+            Fail(refusal);
+            c.out.Line("buy refused", refusal);
+            return false;
+        }
+        if (g.myBalance < balanceBefore_ + chips) return false;
+        c.out.Line("bought", "pack " + std::to_string(pack_) + ", " + std::to_string(chips) +
+                                 " chips, balance " + std::to_string(g.myBalance.get()));
+        return true;
+    });
     return true;
 }
 
-TaskState BuyTask::Step(BotContext& ctx) {
-    ClientApplication& app = ctx.app;
-    if (!planned_) {
-        GLOBALS& g = app.core.globals();
-        // The lobby with a loaded profile, its connection up and the store's prices read.
-        if (!app.lobby.IsShown() || app.launch.IsShown() || app.splash.IsShown() || !g.isProfileDataSet ||
-            g.currentScreenName != ScreenName::LobbyScreen || !MySocketManager::instance ||
-            !MySocketManager::instance->isGlobalConnectDone || !app.iapManager.IsInitialized() ||
-            app.iapManager.ProductPrice(0).empty())
-            return TaskState::Running;
-        planned_ = true;
-        if (!Plan(ctx)) {
-            ctx.out.Line("buy", "failed: " + failure_);
-            return TaskState::Failed;
-        }
-        stepSince_ = ctx.now;
-    }
-    if (next_ == steps_.size()) return TaskState::Succeeded;
-    if (steps_[next_].second(ctx)) {
-        ++next_;
-        stepSince_ = ctx.now;
-        return next_ == steps_.size() ? TaskState::Succeeded : TaskState::Running;
-    }
-    if (failure_.empty() && ctx.now - stepSince_ > kStepSeconds)
-        failure_ = steps_[next_].first + " did not happen";
-    if (!failure_.empty()) {
-        ctx.out.Line("buy", "failed: " + failure_);
-        return TaskState::Failed;
-    }
-    return TaskState::Running;
+bool BuyTask::Ready(BotContext& ctx) {
+    return StepsTask::Ready(ctx) && MySocketManager::instance &&
+           MySocketManager::instance->isGlobalConnectDone && ctx.app.iapManager.IsInitialized() &&
+           !ctx.app.iapManager.ProductPrice(0).empty();
 }
 
 }  // namespace mirvo::bot

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "Task.h"
+#include "StepsTask.h"
 
 namespace mirvo::bot {
 
@@ -13,24 +11,18 @@ namespace mirvo::bot {
 // shop button, the pack's buy button, then Buy in the store's dialog; waits for the server to credit the
 // pack. Prints "store dialog: PRICE" and "bought: pack N, C chips, balance B", or "buy refused: TEXT" when
 // the lobby says the purchase did not go through (the task then fails).
-class BuyTask : public BotTask {
+class BuyTask : public StepsTask {
   public:
     explicit BuyTask(int pack) : pack_(pack) {}
     std::string Name() const override { return "buy"; }
-    TaskState Step(BotContext& ctx) override;
-    std::string FailureReason() const override { return failure_; }
 
   private:
-    using StepFn = std::function<bool(BotContext&)>;
-    bool Plan(BotContext& ctx);
+    // The lobby with its connection up and the store's prices read.
+    bool Ready(BotContext& ctx) override;
+    bool Plan(BotContext& ctx) override;
 
     int pack_;
-    std::vector<std::pair<std::string, StepFn>> steps_;
-    bool planned_ = false;
-    std::size_t next_ = 0;
-    double stepSince_ = -1;
     std::int64_t balanceBefore_ = 0;
-    std::string failure_;
 };
 
 }  // namespace mirvo::bot

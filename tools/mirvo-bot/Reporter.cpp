@@ -74,6 +74,10 @@ void Reporter::Watch(ClientApplication& app) {
         Changed("balance", TextOf(app.lobby.userBalanceText));
         Changed("chips", std::to_string(app.core.globals().myBalance.get()));
         Changed("user", app.core.globals().myUserName);
+        Changed("referral code", app.core.globals().myReferralCode);
+        Changed("lobby message box",
+                Shown(app.lobby, "successPopup") ? TextOf(app.lobby.successPopupMsgText) : std::string(),
+                "message box");
     }
     if (auto* sockets = MySocketManager::instance)
         Changed("global connection", sockets->isGlobalConnectDone ? "connected" : "");

@@ -2,29 +2,6 @@
 
 namespace mirvo::bot {
 
-bool IsShown(UIView& view, const std::string& element) {
-    Element* e = view.Find(element);
-    return e && e->ActiveInHierarchy();
-}
-
-bool Tap(UIView& view, const std::string& button) {
-    Element* e = view.Find(button);
-    if (!e || !e->ActiveInHierarchy() || !e->button || !e->button->interactable || !e->button->onClick)
-        return false;
-    auto onClick = e->button->onClick;  // the handler may replace itself
-    onClick();
-    return true;
-}
-
-bool Type(UIView& view, const std::string& field, const std::string& text) {
-    Element* e = view.Find(field);
-    if (!e || !e->ActiveInHierarchy() || !e->input || !e->input->interactable) return false;
-    e->input->text = text;
-    if (e->input->onValueChanged) e->input->onValueChanged(text);
-    if (e->input->onEndEdit) e->input->onEndEdit(text);
-    return true;
-}
-
 SignInTask::SignInTask(SignInPlan plan) : plan_(std::move(plan)) {
     Plan();
 }

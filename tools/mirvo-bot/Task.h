@@ -28,8 +28,11 @@ class BotTask {
     virtual std::string FailureReason() const { return {}; }
 };
 
-// Taps a button of a screen the way the window does: only when it is on screen and can be used.
+// Taps a button the way the window does: only when it is on screen and can be used.
+bool TapElement(Element* e);
 bool Tap(UIView& view, const std::string& button);
+// The element `name` inside the element `parent` of a screen, or null.
+Element* Inside(UIView& view, const std::string& parent, const std::string& name);
 // Types into an input field of a screen (replacing its text); false when it is not on screen.
 bool Type(UIView& view, const std::string& field, const std::string& text);
 bool IsShown(UIView& view, const std::string& element);

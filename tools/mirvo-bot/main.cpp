@@ -7,6 +7,7 @@
 //   mirvo-bot --forgot ADDRESS
 //   ... [--unlock CODE]...                                 buys locked variations in the lobby first
 //   ... [--buy N]                                          buys chip pack N in the lobby's shop first
+//   ... [--redeem] [--watch-video] [--referral CODE]       collects free chips in the lobby first
 //   ... --play N [--variations] [--no-limit] [--seed S]   then plays N deals at a table and goes back
 //       [--side-show accept|decline] [--ask-side-show] [--chat TEXT] [--pick CODE[,CODE...]]
 
@@ -21,6 +22,7 @@
 
 #include "Bot.h"
 #include "BuyTask.h"
+#include "FreeChipsTask.h"
 #include "PlayTask.h"
 #include "SignInTask.h"
 #include "UnlockTask.h"
@@ -73,6 +75,12 @@ int main(int argc, char** argv) {
                                  "CODE");
     QCommandLineOption buyOpt(
         "buy", "Buy chip pack N (1 = the shop's first) in the lobby through the store first.", "N");
+    QCommandLineOption redeemOpt("redeem", "Collect the redeem bonus in the lobby first.");
+    QCommandLineOption watchVideoOpt(
+        "watch-video", "Watch a rewarded video of the simulated ad network in the lobby first.");
+    QCommandLineOption referralOpt("referral", "Enter another account's referral CODE in the lobby first.",
+                                   "CODE");
+    parser.addOptions({redeemOpt, watchVideoOpt, referralOpt});
     parser.addOptions({buyOpt,      serverOpt,      dataOpt,       langOpt,     guestOpt,
                        pictureOpt,  emailOpt,       passwordOpt,   registerOpt, forgotOpt,
                        timeoutOpt,  playOpt,        variationsOpt, noLimitOpt,  seedOpt,
@@ -99,6 +107,8 @@ int main(int argc, char** argv) {
         buyPack = parser.value(buyOpt).trimmed().toInt(&number);
         if (!number || buyPack < 1) return usage("--buy needs a pack number from 1, such as 2");
     }
+    const std::string referral = parser.value(referralOpt).trimmed().toStdString();
+    if (parser.isSet(referralOpt) && referral.empty()) return usage("--referral needs a code");
     BotOptions options;
     if (parser.isSet(serverOpt)) {
         const QUrl url(parser.value(serverOpt), QUrl::StrictMode);
@@ -173,6 +183,10 @@ int main(int argc, char** argv) {
 
     Bot bot(options);
     bot.Add(std::make_unique<SignInTask>(plan));
+    if (parser.isSet(redeemOpt)) bot.Add(std::make_unique<FreeChipsTask>(FreeChipsTask::Kind::Redeem));
+    if (parser.isSet(watchVideoOpt))
+        bot.Add(std::make_unique<FreeChipsTask>(FreeChipsTask::Kind::WatchVideo));
+    if (!referral.empty()) bot.Add(std::make_unique<FreeChipsTask>(FreeChipsTask::Kind::Referral, referral));
     if (buyPack > 0) bot.Add(std::make_unique<BuyTask>(buyPack));
     if (!unlocks.empty()) bot.Add(std::make_unique<UnlockTask>(unlocks));
     if (parser.isSet(playOpt)) bot.Add(std::make_unique<PlayTask>(play));

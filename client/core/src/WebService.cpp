@@ -18,10 +18,11 @@ WebReply WebServiceClient::ParseReply(const HttpResponse& response) {
         reply.error = response.transportError;
         return reply;
     }
-    auto body = json::Parse(response.body);
+    std::string why;
+    auto body = json::Parse(response.body, &why);
     if (!body) {
         reply.failed = true;
-        reply.error = "reply is not JSON (HTTP " + std::to_string(response.status) + ")";
+        reply.error = "reply is " + why + " (HTTP " + std::to_string(response.status) + ")";
         return reply;
     }
     if (!body->is_object()) {

@@ -84,9 +84,45 @@ std::string Text(const Json& o, std::string_view key) {
     return v ? AsText(*v) : "";
 }
 
-std::optional<Json> Parse(std::string_view text) {
+namespace {
+
+// The deepest nesting of arrays and objects outside strings; stops counting past `limit`.
+int NestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest && (deepest = depth) > limit) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+std::optional<Json> Parse(std::string_view text, std::string* error) {
+    auto fail = [error](std::string why) -> std::optional<Json> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (text.size() > kMaxBytes) return fail("larger than " + std::to_string(kMaxBytes) + " bytes");
+    if (NestingDepth(text, kMaxDepth) > kMaxDepth)
+        return fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     Json out = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (out.is_discarded()) return std::nullopt;
+    if (out.is_discarded()) return fail("not JSON");
     return out;
 }
 

@@ -328,6 +328,13 @@ TEST_F(AccountTest, FormPostsWithoutAuthorizationAndTheEnvelope) {
                           {{"", 500, R"({"status": false, "message": "server_error"})", {}}, false}};
     for (const auto& c : cases)
         EXPECT_EQ(WebServiceClient::ParseReply(c.response).failed, c.failed) << c.response.body;
+
+    // A reply nested 60,000 deep (about 120 kB) is a failed reply with its reason, not a stack overflow.
+    std::string deep = R"({"status": true, "data": )";
+    deep += std::string(60000, '[') + std::string(60000, ']') + "}";
+    const WebReply nested = WebServiceClient::ParseReply({"", 200, deep, {}});
+    EXPECT_TRUE(nested.failed);
+    EXPECT_EQ(nested.error, "reply is nested deeper than 128 levels (HTTP 200)");
 }
 
 TEST_F(AccountTest, RequestsOutstandingAtShutdownNeverComplete) {

@@ -38,6 +38,28 @@ TEST(Json, ParseAndDumpNeverThrow) {
     EXPECT_EQ(json::Dump(*json::Parse(R"({"b":1,"a":2})")), R"({"b":1,"a":2})");
 }
 
+TEST(Json, NestingAndSizeAreCappedBeforeParsing) {
+    auto nested = [](int depth, const char* open, const char* close) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += open;
+        for (int i = 0; i < depth; ++i) s += close;
+        return s;
+    };
+    std::string error;
+    EXPECT_TRUE(json::Parse(nested(json::kMaxDepth, "[", "]"), &error)) << error;
+    // A reply nested 60,000 deep would overflow the stack when copied; it is refused with the reason.
+    EXPECT_FALSE(json::Parse(nested(60000, "[", "]"), &error));
+    EXPECT_EQ(error, "nested deeper than 128 levels");
+    EXPECT_FALSE(json::Parse(nested(json::kMaxDepth + 1, "{\"a\":", "}"), &error));
+    // Brackets inside strings, escaped quotes among them, are text.
+    const std::string inString = "[\"" + nested(500, "[", "]") + "\\\"{{{\"]";
+    EXPECT_TRUE(json::Parse(inString, &error)) << error;
+    EXPECT_FALSE(json::Parse(std::string(json::kMaxBytes + 1, ' '), &error));
+    EXPECT_EQ(error, "larger than 16777216 bytes");
+    EXPECT_FALSE(json::Parse("[1,", &error));
+    EXPECT_EQ(error, "not JSON");
+}
+
 TEST(Http, FormEncoding) {
     EXPECT_EQ(FormEncode("a b&c=d/é"), "a+b%26c%3Dd%2F%C3%A9");
     EXPECT_EQ(FormEncode({{"email", "x@y.in"}, {"pass", "p+q"}}), "email=x%40y.in&pass=p%2Bq");

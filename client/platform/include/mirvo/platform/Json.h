@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,8 +28,14 @@ double AsFloat(const Json& value);
 bool AsBool(const Json& value);
 std::string AsText(const Json& value);
 
-// Parses without throwing; nullopt when the text is not JSON.
-std::optional<Json> Parse(std::string_view text);
+// Every text parsed is capped: deeper nesting would overflow the stack when the value is copied or freed,
+// and nothing the client reads (replies, settings, configs, layouts) comes near either limit.
+inline constexpr int kMaxDepth = 128;
+inline constexpr std::size_t kMaxBytes = 16u * 1024u * 1024u;
+
+// Parses without throwing; nullopt when the text is not JSON, is nested deeper than kMaxDepth or is longer
+// than kMaxBytes. `error`, when given, says which.
+std::optional<Json> Parse(std::string_view text, std::string* error = nullptr);
 // Serialises without throwing (invalid UTF-8 is replaced).
 std::string Dump(const Json& value);
 

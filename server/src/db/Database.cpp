@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <utility>
 #include <vector>
 
 namespace mirvo::server {
@@ -154,12 +155,57 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
     if (rc != SQLITE_OK) throw DbError(rc, Message(db, "prepare"));
 }
 
-Statement::~Statement() {
-    sqlite3_finalize(stmt);
+Statement::Statement(sqlite3* db, StatementCache& cache, std::string_view sql)
+    : db(db), cache(&cache), text(sql) {
+    stmt = cache.Take(sql);
+    if (stmt) return;
+    int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                &stmt, nullptr);
+    if (rc != SQLITE_OK) throw DbError(rc, Message(db, "prepare"));
 }
 
-Statement::Statement(Statement&& other) noexcept : db(other.db), stmt(other.stmt) {
+Statement::~Statement() {
+    if (!stmt) return;
+    if (cache)
+        cache->Return(std::move(text), stmt);
+    else
+        sqlite3_finalize(stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db(other.db), stmt(other.stmt), cache(other.cache), text(std::move(other.text)) {
     other.stmt = nullptr;
+}
+
+sqlite3_stmt* StatementCache::Take(std::string_view sql) {
+    auto it = free_.find(sql);
+    if (it == free_.end() || it->second.empty()) return nullptr;
+    sqlite3_stmt* stmt = it->second.back();
+    it->second.pop_back();
+    return stmt;
+}
+
+void StatementCache::Return(std::string sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    auto& kept = free_[std::move(sql)];
+    if (kept.size() >= kPerText) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    kept.push_back(stmt);
+}
+
+void StatementCache::Clear() {
+    for (auto& [sql, kept] : free_)
+        for (sqlite3_stmt* stmt : kept) sqlite3_finalize(stmt);
+    free_.clear();
+}
+
+std::size_t StatementCache::Size() const {
+    std::size_t n = 0;
+    for (const auto& [sql, kept] : free_) n += kept.size();
+    return n;
 }
 
 namespace {
@@ -220,6 +266,7 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
     std::unique_ptr<Database> d(new Database());
     d->path = options.path;
     d->readOnly = options.readOnly;
+    d->cacheStatements = options.cacheStatements;
     int flags = options.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     flags |= SQLITE_OPEN_FULLMUTEX;
     int rc = sqlite3_open_v2(options.path.c_str(), &d->db, flags, nullptr);
@@ -258,6 +305,7 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
 }
 
 Database::~Database() {
+    statements.Clear();
     sqlite3_close_v2(db);
 }
 

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace mirvo::server {
 namespace {
@@ -236,6 +238,64 @@ TEST_F(LedgerTest, MigrationsMoveAnOlderDatabaseForwardAndKeepItsRows) {
     EXPECT_EQ(st.Text(0), "old");
     EXPECT_EQ(st.Int(1), 1000);
     EXPECT_EQ(st.Int(2), 1);
+}
+
+// The connection keeps its prepared statements: reused reset and unbound, never shared while in use, and
+// valid after a failed step and a change of the schema.
+TEST_F(LedgerTest, PreparedStatementsAreKeptResetAndNeverSharedWhileInUse) {
+    db->Exec("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)");
+    const char* insert = "INSERT INTO t (k, v) VALUES (?, ?)";
+    db->Run(insert, 1, "one");
+    db->Run(insert, 2, "two");
+    // A failed step (the key exists) leaves the kept statement usable.
+    EXPECT_THROW(db->Run(insert, 1, "again"), DbError);
+    db->Run(insert, 3, "three");
+
+    // The same text inside a loop over its own rows gets a statement of its own.
+    const char* select = "SELECT k, v FROM t WHERE k >= ? ORDER BY k";
+    std::vector<std::string> seen;
+    auto outer = db->Query(select, 1);
+    while (outer.Step()) {
+        auto inner = db->Query(select, outer.Int(0));
+        ASSERT_TRUE(inner.Step());
+        seen.push_back(outer.Text(1) + "=" + inner.Text(1));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"one=one", "two=two", "three=three"}));
+
+    // A kept statement comes back without its old bindings: an unbound parameter is NULL.
+    db->Run("INSERT INTO t (k, v) VALUES (?, ?)", 4, nullptr);
+    auto nullRow = db->Query("SELECT v IS NULL FROM t WHERE k = ?", 4);
+    ASSERT_TRUE(nullRow.Step());
+    EXPECT_EQ(nullRow.Int(0), 1);
+
+    db->Exec("ALTER TABLE t ADD COLUMN w INTEGER NOT NULL DEFAULT 7");
+    auto after = db->Query(select, 3);
+    ASSERT_TRUE(after.Step());
+    EXPECT_EQ(after.Text(1), "three");
+
+    // The ledger's own hot path gives the same books with or without the cache.
+    std::string error;
+    auto uncached = Database::Open({(dir / "uncached.db").string(), 1000, false, false}, &error);
+    ASSERT_TRUE(uncached) << error;
+    for (Database* d : {db.get(), uncached.get()}) {
+        Ledger l(*d, clock);
+        Accounts a(*d, l, config, clock);
+        mirvo::server::NewUser u;
+        u.userType = "guest";
+        u.username = "Asha";
+        u.deviceUniqueId = "dev-cache";
+        const std::int64_t user = a.Create(u);
+        for (int deal = 0; deal < 20; ++deal) {
+            const std::int64_t id = l.OpenDeal("deal-" + std::to_string(deal));
+            ASSERT_TRUE(l.PostBet(user, 10, "deal-" + std::to_string(deal)).ok());
+            if (deal % 2) {
+                ASSERT_TRUE(l.PostWin(user, 30, "deal-" + std::to_string(deal)).ok());
+            }
+            l.CloseDeal(id);
+        }
+        EXPECT_EQ(l.Balance(user), 1000 + 10 * 30 - 20 * 10);
+        EXPECT_EQ(l.Sum(user), l.Balance(user));
+    }
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ ClientApplication::ClientApplication(CoreServices services)
               return (g.isServerLive ? g.serverURI : g.localURI) + "/store";
           },
           storeSettings.appId, storeSettings.country, LoadStoreDialog(services))),
+      shareChooser(std::make_unique<SimShareChooser>(services.loop, services.logger,
+                                                     services.assetsDir + "/layouts/shareChooser.json")),
       core(std::move(services)),
       socialService(MakeSocialService(core)),
       launch(core.Add<ViewLaunchScreen>(core)),
@@ -78,6 +80,7 @@ ClientApplication::ClientApplication(CoreServices services)
       admobHandler(core.Add<AdmobHandler>(core, *adNetwork)),
       oneSignalManager(core.Add<OneSignalManager>(core, *pushService)),
       iapManager(core.Add<IAPManager>(core, *appStore, storeSettings.packs)),
+      nativeShareManager(core.Add<NativeShareManager>(core, shareChooser.get())),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -87,6 +90,7 @@ ClientApplication::ClientApplication(CoreServices services)
 
     if (adStage->root()) stage->AddChild(adStage->root());
     if (appStore->root()) stage->AddChild(appStore->root());
+    if (shareChooser->root()) stage->AddChild(shareChooser->root());
     iapManager.tableScreen = &table;
     table.purchases = &iapManager;
     iapManager.lobbyScreen = &lobby;
@@ -109,6 +113,13 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewGamePlayScreen = &table;
     facebookManager.friendsView = &table.privateTable();
     lobby.SetAds(&admobHandler);
+    lobby.SetShares(&nativeShareManager);
+    nativeShareManager.showMessage = [this](const std::string& text) { lobby.ShowSuccessPopup(text); };
+    nativeShareManager.shareMTPLink = [this](auto isFinished, auto error, std::string link, std::string code,
+                                             std::string message, std::string picture) {
+        return facebookManager.ShareMTPLink(std::move(isFinished), std::move(error), std::move(link),
+                                            std::move(code), std::move(message), std::move(picture));
+    };
     admobHandler.rewardListener = &lobby;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
@@ -131,6 +142,9 @@ ClientApplication::~ClientApplication() {
     facebookManager.friendsView = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
+    lobby.SetShares(nullptr);
+    nativeShareManager.showMessage = nullptr;
+    nativeShareManager.shareMTPLink = nullptr;
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

@@ -338,6 +338,59 @@ void FacebookManager::BindFriendRows(const Json& friends) {
     }
 }
 
+// ---- Sharing
+
+Routine FacebookManager::ShareMTPLink(FinishedCallback isFinished, ErrorCallback error,
+                                      std::string sharableLink, std::string myReferralCode,
+                                      std::string msgForShare, std::string imgPathLink) {
+    GLOBALS& g = app_.globals();
+    auto finish = [&](const std::string& failure) {
+        if (!failure.empty()) {
+            app_.services().logger.Write("Social feed share failed: " + failure);
+            if (error) error(failure);
+            ShowOnCurrentScreen(g.GetLangMessage("share_feed_failed"_msg));
+        }
+        if (isFinished) isFinished(true);
+    };
+    if (!service_) {
+        finish("No social service");
+        co_return;
+    }
+    if (!service_->IsInitialized()) {
+        InitializeService();
+        while (!service_->IsInitialized()) co_await NextFrame();
+    }
+    bool signedInForThisPost = false;
+    if (!service_->IsSignedIn()) {
+        auto signIn = std::make_shared<std::optional<SocialSignInResult>>();
+        service_->SignIn(std::nullopt, [signIn](const SocialSignInResult& r) { *signIn = r; });
+        while (!*signIn) co_await NextFrame();
+        if (!(*signIn)->succeeded()) {
+            finish((*signIn)->failed() ? (*signIn)->error : std::string());
+            co_return;
+        }
+        signedInForThisPost = true;
+    }
+    SocialFeedPost post;
+    post.link = std::move(sharableLink);
+    post.linkName = Get(g.store(), keys::userLastClickedBtnType) == "guestBtn"
+                        ? "Mirvo Teen Patti"
+                        : "Use My Referral Code : " + myReferralCode;
+    post.linkCaption = std::move(msgForShare);
+    post.linkDescription = "Best Teen Patti Game Ever!";
+    post.picture = std::move(imgPathLink);
+    auto shared = std::make_shared<std::optional<SocialShareResult>>();
+    service_->FeedShare(post, [shared](const SocialShareResult& r) { *shared = r; });
+    while (!*shared) co_await NextFrame();
+    if (signedInForThisPost) service_->SignOut();
+    if ((*shared)->failed()) {
+        finish((*shared)->error);
+        co_return;
+    }
+    if (!(*shared)->cancelled) ShowOnCurrentScreen(g.GetLangMessage("share_feed_posted"_msg));
+    finish({});
+}
+
 // ---- Pictures
 
 Routine FacebookManager::GetProfilePicture(std::string fbUserId, ErrorCallback error,

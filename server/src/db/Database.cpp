@@ -133,6 +133,20 @@ CREATE INDEX IF NOT EXISTS push_notifications_waiting ON push_notifications(push
     R"sql(
 CREATE UNIQUE INDEX IF NOT EXISTS ledger_receipt ON ledger(ref) WHERE kind = 'purchase' AND ref LIKE 'receipt:%';
 )sql",
+    // The simulated social network's feed: what its users posted.
+    R"sql(
+CREATE TABLE IF NOT EXISTS social_feed_posts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    social_id TEXT NOT NULL,
+    link TEXT NOT NULL,
+    name TEXT NOT NULL,
+    caption TEXT NOT NULL,
+    description TEXT NOT NULL,
+    picture TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS social_feed_posts_user ON social_feed_posts(social_id, id);
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

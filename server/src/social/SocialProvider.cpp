@@ -145,6 +145,43 @@ std::optional<SocialProvider::Grant> SocialProvider::Verify(std::string_view acc
     return g;
 }
 
+WebReply SocialProvider::Feed(const WebRequest& request, const Grant& grant) {
+    if (request.method == "GET") {
+        ordered_json data = ordered_json::array();
+        auto st = db.Query(
+            "SELECT id, link, name, caption, description, picture, created_at FROM social_feed_posts "
+            "WHERE social_id = ? ORDER BY id DESC LIMIT 25",
+            grant.userId);
+        while (st.Step())
+            data.push_back({{"id", grant.userId + "_" + std::to_string(st.Int(0))},
+                            {"link", st.Text(1)},
+                            {"name", st.Text(2)},
+                            {"caption", st.Text(3)},
+                            {"description", st.Text(4)},
+                            {"picture", st.Text(5)},
+                            {"created_time", st.Int(6)}});
+        return JsonReply({{"data", data}});
+    }
+    auto form = ParseForm(request.body);
+    if (!form) return GraphError(400, 100, "Malformed form");
+    // Posts go to the user's own feed only.
+    const std::string to = (*form)["to"];
+    if (!to.empty() && to != grant.userId)
+        return GraphError(403, 200, "Posting to another feed is not allowed");
+    const std::string link = (*form)["link"], name = (*form)["name"], caption = (*form)["caption"],
+                      description = (*form)["description"], picture = (*form)["picture"];
+    if (Trim(link).empty() && Trim(caption).empty())
+        return GraphError(400, 100, "A post needs a link or a caption");
+    for (const std::string* field : {&link, &name, &caption, &description, &picture})
+        if (field->size() > kMaxFeedFieldBytes)
+            return GraphError(400, 100, "A field of the post is too long");
+    db.Run(
+        "INSERT INTO social_feed_posts (social_id, link, name, caption, description, picture, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        grant.userId, link, name, caption, description, picture, clock.Now());
+    return JsonReply({{"id", grant.userId + "_" + std::to_string(db.LastInsertId())}});
+}
+
 WebReply SocialProvider::Handle(const WebRequest& request, const std::string& baseUrl) {
     const std::string sub = request.path.substr(config.graphPrefix.size());
     auto query = ParseForm(request.query);
@@ -187,7 +224,9 @@ WebReply SocialProvider::Handle(const WebRequest& request, const std::string& ba
         return r;
     }
 
-    if (request.method != "GET") return GraphError(405, 100, "Use GET");
+    const bool feed = sub == "/me/feed";
+    if (request.method != "GET" && !(feed && request.method == "POST"))
+        return GraphError(405, 100, "Use GET");
     std::string token = (*query)["access_token"];
     if (token.empty() && request.authorization.rfind("Bearer ", 0) == 0)
         token = request.authorization.substr(7);
@@ -200,6 +239,7 @@ WebReply SocialProvider::Handle(const WebRequest& request, const std::string& ba
         for (const auto& p : grant->permissions) data.push_back({{"permission", p}, {"status", "granted"}});
         return JsonReply({{"data", data}});
     }
+    if (feed) return Feed(request, *grant);
     if (sub != "/me") return GraphError(404, 100, "Unknown path");
 
     std::string fields = (*query)["fields"];

@@ -267,29 +267,38 @@ TEST_F(SocialTest, AChooserAnsweringAfterTheServiceIsGoneChangesNothing) {
     EXPECT_TRUE(http.sent.empty());
 }
 
-TEST_F(SocialTest, FeedPostsGoThroughTheSharerOnlyWhenSignedIn) {
+TEST_F(SocialTest, FeedPostsGoToTheGraphWithTheTokenOnlyWhenSignedIn) {
     std::vector<SocialShareResult> results;
     auto share = [&] {
         service->FeedShare(SocialFeedPost{"", "http://x/invite", "Mirvo Teen Patti", "Join me", "", "", ""},
                            [&](const SocialShareResult& r) { results.push_back(r); });
         Advance(0.1);
     };
-    share();  // nobody signed in
-    SignInAs("100001", {"public_profile", "email"});
-    share();  // no sharer
-    std::vector<std::string> posted;
-    service->sharer = [&](const SocialFeedPost& post, std::function<void(SocialShareResult)> answer) {
-        posted.push_back(post.linkName);
-        answer(SocialShareResult{posted.size() > 1, {}});
-    };
-    share();
-    share();
-    ASSERT_EQ(results.size(), 4u);
+    share();  // nobody signed in: nothing is sent
+    ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].failed());
-    EXPECT_TRUE(results[1].failed());
-    EXPECT_FALSE(results[2].failed() || results[2].cancelled);
-    EXPECT_TRUE(results[3].cancelled && !results[3].failed()) << "a cancel is not an error";
-    EXPECT_EQ(posted, (std::vector<std::string>{"Mirvo Teen Patti", "Mirvo Teen Patti"}));
+    SignInAs("100001", {"public_profile", "email"});
+    const std::size_t before = http.sent.size();
+    share();
+    ASSERT_EQ(http.sent.size(), before + 1);
+    const HttpRequest& post = http.sent.back();
+    EXPECT_EQ(post.method, HttpRequest::Method::Post);
+    EXPECT_EQ(post.url, "http://graph.test/v1/me/feed");
+    EXPECT_EQ(post.headers, (std::vector<std::pair<std::string, std::string>>{
+                                {"Authorization", std::string("Bearer ") + kToken}}));
+    EXPECT_EQ(post.form,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"link", "http://x/invite"}, {"name", "Mirvo Teen Patti"}, {"caption", "Join me"}}))
+        << "empty fields stay out of the post";
+    ASSERT_TRUE(http.Reply(200, R"({"id":"100001_1"})", "/me/feed"));
+    Advance(0.1);
+    share();
+    ASSERT_TRUE(
+        http.Reply(401, R"({"error":{"message":"Invalid OAuth access token","code":190}})", "/me/feed"));
+    Advance(0.1);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_FALSE(results[1].failed() || results[1].cancelled);
+    EXPECT_EQ(results[2].error, "Graph error 190: Invalid OAuth access token");
 }
 
 TEST_F(SocialTest, FriendsFillTheTableRowsAndTheEmailFromTheGraphReply) {

@@ -12,10 +12,12 @@
 #include "mirvo/platform/sim/SimAdStage.h"
 #include "mirvo/platform/sim/SimAppStore.h"
 #include "mirvo/platform/sim/SimPushService.h"
+#include "mirvo/platform/sim/SimShareChooser.h"
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/services/AdmobHandler.h"
 #include "mirvo/services/IAPManager.h"
+#include "mirvo/services/NativeShareManager.h"
 #include "mirvo/services/OneSignalManager.h"
 #include "mirvo/services/ResolutionManager.h"
 #include "mirvo/signin/FacebookManager.h"
@@ -54,6 +56,9 @@ class ClientApplication {
     // packs of assets/config/store.json; made before the core, so it outlives the purchase manager in it.
     StoreSettings storeSettings;
     std::unique_ptr<SimAppStore> appStore;
+    // The desktop's share chooser (above the store's dialog, below the sign-in popup); the program gives it
+    // the desktop's clipboard and mail handler. Made before the core, so it outlives the share manager.
+    std::unique_ptr<SimShareChooser> shareChooser;
     CoreApplication core;
     std::unique_ptr<SimSocialService> socialService;
     ViewLaunchScreen& launch;
@@ -66,6 +71,7 @@ class ClientApplication {
     AdmobHandler& admobHandler;
     OneSignalManager& oneSignalManager;
     IAPManager& iapManager;
+    NativeShareManager& nativeShareManager;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

@@ -502,6 +502,10 @@ void FreeChipsPart::OnReferralReply(const WebReply& reply) {
 
 void FreeChipsPart::OnSendInvitationWithReferralCode() {
     lobby_.Globals().logger().Write("Share your referral code via general sharing...");
+    if (shares_)
+        shares_->OnShareViaWhatsapp();
+    else
+        lobby_.ShowSuccessPopup(lobby_.Msg("share_failed"_msg));
 }
 
 }  // namespace mirvo

@@ -244,21 +244,33 @@ void SimSocialService::GraphGet(const std::string& query, GraphCallback done) {
 }
 
 void SimSocialService::FeedShare(const SocialFeedPost& post, ShareCallback done) {
+    if (!done) done = [](const SocialShareResult&) {};
     std::weak_ptr<bool> alive = alive_;
-    loop_.Post([this, alive, post, done = std::move(done)]() mutable {
-        if (auto a = alive.lock(); !a || !*a) return;
-        if (!done) done = [](const SocialShareResult&) {};
-        if (token_.empty()) return done(SocialShareResult{false, "Nobody is signed in"});
-        if (!sharer) return done(SocialShareResult{false, "Posting to the feed is not available"});
-        auto answered = std::make_shared<bool>(false);
-        sharer(post, [loop = &loop_, alive, answered, done](SocialShareResult result) {
-            if (*answered) return;
-            *answered = true;
-            if (auto a = alive.lock(); !a || !*a) return;
-            loop->Post([alive, done, result] {
-                if (auto a = alive.lock(); a && *a) done(result);
-            });
+    if (token_.empty()) {
+        loop_.Post([alive, done = std::move(done)] {
+            if (auto a = alive.lock(); a && *a) done(SocialShareResult{false, "Nobody is signed in"});
         });
+        return;
+    }
+    HttpRequest request;
+    request.method = HttpRequest::Method::Post;
+    request.url = graphBase_() + "/me/feed";
+    request.headers = {{"Authorization", "Bearer " + token_}};
+    const std::pair<const char*, const std::string*> fields[] = {{"to", &post.toId},
+                                                                 {"link", &post.link},
+                                                                 {"name", &post.linkName},
+                                                                 {"caption", &post.linkCaption},
+                                                                 {"description", &post.linkDescription},
+                                                                 {"picture", &post.picture},
+                                                                 {"source", &post.mediaSource}};
+    for (const auto& [key, value] : fields)
+        if (!value->empty()) request.form.emplace_back(key, *value);
+    Send(request, [done = std::move(done)](const HttpResponse& r) {
+        if (auto error = ReplyError(r)) return done(SocialShareResult{false, *error});
+        const auto reply = json::Parse(r.body);
+        if (json::Text(*reply, "id").empty())
+            return done(SocialShareResult{false, "The feed did not answer with the post"});
+        done(SocialShareResult{});
     });
 }
 

@@ -33,7 +33,14 @@ class SocialProvider {
     // Handles a request whose path begins with the configured prefix.
     WebReply Handle(const WebRequest& request, const std::string& baseUrl);
 
+    // A feed post's fields are at most this long.
+    static constexpr std::size_t kMaxFeedFieldBytes = 4000;
+
   private:
+    // "/me/feed": GET lists the user's latest posts, newest first; POST (link, name, caption, description,
+    // picture) adds one to the user's own feed and answers its id.
+    WebReply Feed(const WebRequest& request, const Grant& grant);
+
     const ServerConfig& config;
     Database& db;
     const Clock& clock;

@@ -19,6 +19,7 @@ struct ClientConfig {
     float splashScreenHiddenTime = 3.0f;
     std::string supportEmail;
     std::string shareUrl;
+    std::string sharePictureUrl;  // the share picture's web address, for feed posts
     std::string fbAppId;
     std::string adAppId;
     // The ad units: the banner (bottom and rectangle), the full-screen ad and the rewarded video.

@@ -133,6 +133,14 @@ class FacebookManager : public AppComponent {
     // Downloads the picture of the social user `fbUserId`; `picture` gets it, or `error` a text.
     Routine GetProfilePicture(std::string fbUserId, ErrorCallback error, PictureCallback picture);
 
+    // ---- Sharing
+    // Posts the referral link to the user's feed; the link name is the product's for a guest and the
+    // referral code otherwise. A user who is not signed in to the social network signs in for this post
+    // only. The post or its failure is told on the current screen (a cancel is not); `error` hears a
+    // failure, and `isFinished(true)` follows in every case.
+    Routine ShareMTPLink(FinishedCallback isFinished, ErrorCallback error, std::string sharableLink,
+                         std::string myReferralCode, std::string msgForShare, std::string imgPathLink);
+
     // The Graph base address and a user's picture address on it.
     std::string GraphBase() const;
     std::string PictureUrl(const std::string& fbUserId) const;

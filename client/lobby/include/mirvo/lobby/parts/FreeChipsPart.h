@@ -12,6 +12,7 @@
 #include "mirvo/lobby/parts/LobbyContext.h"
 #include "mirvo/platform/AdService.h"
 #include "mirvo/platform/Routine.h"
+#include "mirvo/platform/ShareService.h"
 
 namespace mirvo {
 
@@ -42,6 +43,8 @@ class FreeChipsPart {
     // The ad layer: the banner while a reward popup is open and the rewarded video, whose outcome comes back
     // through ShowWatchVideoSuccessPopup. Without one there is no banner and no video.
     void SetAds(AdRequests* ads) { ads_ = ads; }
+    // The share manager: the referral popup's share button opens the device's share chooser.
+    void SetShares(ShareRequests* shares) { shares_ = shares; }
     // Picks the coin effect: an index below the count it is given (random by default).
     std::function<std::size_t(std::size_t count)> pickCoinEffect;
 
@@ -108,6 +111,7 @@ class FreeChipsPart {
     LobbyContext& lobby_;
     LobbyScreenView& screen_;
     AdRequests* ads_ = nullptr;
+    ShareRequests* shares_ = nullptr;
     bool bannerShown_ = false;
     bool videoRequested_ = false;
     bool videoReportPending_ = false;

@@ -51,14 +51,13 @@ struct SimSocialChoice {
 
 // The social network simulated by the development server under its Graph base address ("…/graph"): sign-in
 // through a chooser the application shows, then POST <base>/signin; Graph GETs as the signed-in user with the
-// token in a Bearer header. The token lives in memory only and is never logged.
+// token in a Bearer header; feed posts as POST <base>/me/feed with the same header. The token lives in memory
+// only and is never logged.
 class SimSocialService : public SocialService {
   public:
     using Answer = std::function<void(std::optional<SimSocialChoice>)>;
     // Shows the request to the user; calls the answer once, with nothing for a cancel (now or later).
     using Chooser = std::function<void(const SimSocialSignInRequest&, Answer)>;
-    // Shows a feed post to the user; calls the answer once with the result.
-    using Sharer = std::function<void(const SocialFeedPost&, std::function<void(SocialShareResult)>)>;
 
     SimSocialService(MainLoop& loop, HttpClient& http, Logger& logger, std::function<std::string()> graphBase,
                      SimSocialConfig config);
@@ -66,9 +65,8 @@ class SimSocialService : public SocialService {
     SimSocialService(const SimSocialService&) = delete;
     SimSocialService& operator=(const SimSocialService&) = delete;
 
-    // Without a chooser every sign-in is cancelled; without a sharer every post fails.
+    // Without a chooser every sign-in is cancelled.
     Chooser chooser;
-    Sharer sharer;
 
     void Initialize(InitCallback onInitialized, VisibilityCallback onVisibilityChanged) override;
     bool IsInitialized() const override { return initialized_; }

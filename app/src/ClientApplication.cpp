@@ -78,6 +78,7 @@ ClientApplication::ClientApplication(CoreServices services)
       admobHandler(core.Add<AdmobHandler>(core, *adNetwork)),
       oneSignalManager(core.Add<OneSignalManager>(core, *pushService)),
       iapManager(core.Add<IAPManager>(core, *appStore, storeSettings.packs)),
+      galleryManager(core.Add<GalleryManager>(core)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -110,6 +111,13 @@ ClientApplication::ClientApplication(CoreServices services)
     facebookManager.friendsView = &table.privateTable();
     lobby.SetAds(&admobHandler);
     admobHandler.rewardListener = &lobby;
+    galleryManager.lobbyScreen = &lobby.profile();
+    lobby.profile().picker = &galleryManager;
+    lobby.profile().showChangeTempPasswordPopup = [this] {
+        launch.changeTempPasswordPopup().ShowChangeTempPasswordPopup();
+    };
+    lobby.signOut().socialSignOut = [this] { facebookManager.FacebookLogout(); };
+    lobby.signOut().forgetSocialSignIn = [this] { facebookManager.isFBLoginDone = false; };
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
@@ -131,6 +139,11 @@ ClientApplication::~ClientApplication() {
     facebookManager.friendsView = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
+    galleryManager.lobbyScreen = nullptr;
+    lobby.profile().picker = nullptr;
+    lobby.profile().showChangeTempPasswordPopup = nullptr;
+    lobby.signOut().socialSignOut = nullptr;
+    lobby.signOut().forgetSocialSignIn = nullptr;
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

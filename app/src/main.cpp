@@ -26,6 +26,7 @@
 #include "mirvo/platform/qt/QtDevice.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/qt/QtNotificationPresenter.h"
+#include "mirvo/platform/qt/QtPictureService.h"
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
 #include "mirvo/platform/qt/SqliteSettingsStore.h"
 
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<WindowScreenSaver> screenSaver;
     QtNotificationPresenter notifications(window);
+    QtPictureService pictures(loop, &window);
     Session session;
     // Another application in front (a call on a phone) closes the table's panels.
     QObject::connect(&qapp, &QGuiApplication::applicationStateChanged, &qapp,
@@ -248,6 +250,7 @@ int main(int argc, char** argv) {
         screenSaver = std::make_unique<WindowScreenSaver>(window);
         session.app->table.SetScreenSaver(screenSaver.get());
         session.app->pushService->presenter = &notifications;
+        session.app->galleryManager.pictures = &pictures;
         session.app->stage->AddChild(notifications.root());
         session.app->Start();
     };

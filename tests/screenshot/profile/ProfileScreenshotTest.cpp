@@ -117,19 +117,23 @@ TEST(ProfileScreenshotTest, TheProfileTheEditorAndThePasswordPopups) {
         lobby.Find("userNameInputFieldForUpdateProfilePopup")->input->text = "Meera.K";
         Tap(lobby.Find("updateProfileSaveBtn"));
         frames(0.3);
-        EXPECT_EQ(lobby.Find("updateUserProfileAlertText")->text->text, g.GetLangMessage("invalid_username"_msg));
+        EXPECT_EQ(lobby.Find("updateUserProfileAlertText")->text->text,
+                  g.GetLangMessage("invalid_username"_msg));
         Save(client, "update_profile_invalid_name_en");
 
         // An own photo from a file, then saved: the server's picture comes back on the lobby.
         Tap(lobby.Find("updateProfileAlbumBtn"));
-        ASSERT_TRUE(client.RunUntil([&] { return g.myAvatar.sprite.starts_with("url:file:"); }, kWatchdogMillis,
-                                    tick));
+        ASSERT_TRUE(client.RunUntil([&] { return g.myAvatar.sprite.starts_with("url:file:"); },
+                                    kWatchdogMillis, tick));
         frames(0.3);
         Save(client, "update_profile_own_photo_en");
         lobby.Find("userNameInputFieldForUpdateProfilePopup")->input->text = "Meera K";
         Tap(lobby.Find("updateProfileSaveBtn"));
         ASSERT_TRUE(client.RunUntil(
-            [&] { return g.myAvatarUrl.starts_with("/avatars/") && !g.myAvatarTexture.bytes.empty() && settled(); },
+            [&] {
+                return g.myAvatarUrl.starts_with("/avatars/") && !g.myAvatarTexture.bytes.empty() &&
+                       settled();
+            },
             kWatchdogMillis, tick));
         lobby.HideSuccessPopup();
         Tap(lobby.Find("profilePopupCloseBtn"));

@@ -81,6 +81,7 @@ ClientApplication::ClientApplication(CoreServices services)
       oneSignalManager(core.Add<OneSignalManager>(core, *pushService)),
       iapManager(core.Add<IAPManager>(core, *appStore, storeSettings.packs)),
       nativeShareManager(core.Add<NativeShareManager>(core, shareChooser.get())),
+      galleryManager(core.Add<GalleryManager>(core)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -121,6 +122,13 @@ ClientApplication::ClientApplication(CoreServices services)
                                             std::move(code), std::move(message), std::move(picture));
     };
     admobHandler.rewardListener = &lobby;
+    galleryManager.lobbyScreen = &lobby.profile();
+    lobby.profile().picker = &galleryManager;
+    lobby.profile().showChangeTempPasswordPopup = [this] {
+        launch.changeTempPasswordPopup().ShowChangeTempPasswordPopup();
+    };
+    lobby.signOut().socialSignOut = [this] { facebookManager.FacebookLogout(); };
+    lobby.signOut().forgetSocialSignIn = [this] { facebookManager.isFBLoginDone = false; };
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
@@ -145,6 +153,11 @@ ClientApplication::~ClientApplication() {
     lobby.SetShares(nullptr);
     nativeShareManager.showMessage = nullptr;
     nativeShareManager.shareMTPLink = nullptr;
+    galleryManager.lobbyScreen = nullptr;
+    lobby.profile().picker = nullptr;
+    lobby.profile().showChangeTempPasswordPopup = nullptr;
+    lobby.signOut().socialSignOut = nullptr;
+    lobby.signOut().forgetSocialSignIn = nullptr;
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

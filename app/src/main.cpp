@@ -26,6 +26,7 @@
 #include "mirvo/platform/qt/QtDevice.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/qt/QtNotificationPresenter.h"
+#include "mirvo/platform/qt/QtPictureService.h"
 #include "mirvo/platform/qt/QtShareBackend.h"
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
 #include "mirvo/platform/qt/SqliteSettingsStore.h"
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<WindowScreenSaver> screenSaver;
     QtNotificationPresenter notifications(window);
     QtShareBackend shareBackend(assets);
+    QtPictureService pictures(loop, &window);
     Session session;
     // Another application in front (a call on a phone) closes the table's panels.
     QObject::connect(&qapp, &QGuiApplication::applicationStateChanged, &qapp,
@@ -251,6 +253,7 @@ int main(int argc, char** argv) {
         session.app->table.SetScreenSaver(screenSaver.get());
         session.app->pushService->presenter = &notifications;
         session.app->shareChooser->backend = &shareBackend;
+        session.app->galleryManager.pictures = &pictures;
         session.app->stage->AddChild(notifications.root());
         session.app->Start();
     };

@@ -66,8 +66,7 @@ bool BuyTask::Plan(BotContext& ctx) {
 }
 
 bool BuyTask::Ready(BotContext& ctx) {
-    return StepsTask::Ready(ctx) && MySocketManager::instance &&
-           MySocketManager::instance->isGlobalConnectDone && ctx.app.iapManager.IsInitialized() &&
+    return StepsTask::Ready(ctx) && ctx.app.iapManager.IsInitialized() &&
            !ctx.app.iapManager.ProductPrice(0).empty();
 }
 

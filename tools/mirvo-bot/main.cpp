@@ -10,6 +10,9 @@
 //   ... [--redeem] [--watch-video] [--referral CODE]       collects free chips in the lobby first
 //   ... --play N [--variations] [--no-limit] [--seed S]   then plays N deals at a table and goes back
 //       [--side-show accept|decline] [--ask-side-show] [--chat TEXT] [--pick CODE[,CODE...]]
+//   ... [--change-name NAME] [--avatar-file FILE]          then changes the name and picture in the lobby
+//   ... [--change-password NEW]                            then changes the password (with --password)
+//   ... [--profile] [--logout]                             then prints the profile popup; then logs out
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,7 +26,11 @@
 #include "Bot.h"
 #include "BuyTask.h"
 #include "FreeChipsTask.h"
+#include "LogoutTask.h"
+#include "PasswordTask.h"
 #include "PlayTask.h"
+#include "ProfileEditTask.h"
+#include "ProfileViewTask.h"
 #include "SignInTask.h"
 #include "UnlockTask.h"
 
@@ -81,6 +88,14 @@ int main(int argc, char** argv) {
     QCommandLineOption referralOpt("referral", "Enter another account's referral CODE in the lobby first.",
                                    "CODE");
     parser.addOptions({redeemOpt, watchVideoOpt, referralOpt});
+    QCommandLineOption changeNameOpt("change-name", "Change the display name in the lobby to NAME.", "NAME");
+    QCommandLineOption avatarFileOpt("avatar-file",
+                                     "Make the PNG or JPEG picture FILE the avatar in the lobby.", "FILE");
+    QCommandLineOption changePasswordOpt(
+        "change-password", "Change the e-mail account's password (the one of --password) to NEW.", "NEW");
+    QCommandLineOption profileOpt("profile", "Print the texts of the lobby's profile popup.");
+    QCommandLineOption logoutOpt("logout", "Log out from the lobby at the end.");
+    parser.addOptions({changeNameOpt, avatarFileOpt, changePasswordOpt, profileOpt, logoutOpt});
     parser.addOptions({buyOpt,      serverOpt,      dataOpt,       langOpt,     guestOpt,
                        pictureOpt,  emailOpt,       passwordOpt,   registerOpt, forgotOpt,
                        timeoutOpt,  playOpt,        variationsOpt, noLimitOpt,  seedOpt,
@@ -181,6 +196,14 @@ int main(int argc, char** argv) {
         plan.password = parser.value(passwordOpt).toStdString();
     }
 
+    if (parser.isSet(changePasswordOpt) &&
+        (plan.way == SignInPlan::Way::Guest || plan.way == SignInPlan::Way::Forgot))
+        return usage("--change-password goes with --email/--password or --register");
+    if (parser.isSet(changeNameOpt) && parser.value(changeNameOpt).trimmed().isEmpty())
+        return usage("--change-name needs a name");
+    if (parser.isSet(avatarFileOpt) && parser.value(avatarFileOpt).isEmpty())
+        return usage("--avatar-file needs a picture file");
+
     Bot bot(options);
     bot.Add(std::make_unique<SignInTask>(plan));
     if (parser.isSet(redeemOpt)) bot.Add(std::make_unique<FreeChipsTask>(FreeChipsTask::Kind::Redeem));
@@ -190,6 +213,13 @@ int main(int argc, char** argv) {
     if (buyPack > 0) bot.Add(std::make_unique<BuyTask>(buyPack));
     if (!unlocks.empty()) bot.Add(std::make_unique<UnlockTask>(unlocks));
     if (parser.isSet(playOpt)) bot.Add(std::make_unique<PlayTask>(play));
+    if (parser.isSet(changeNameOpt) || parser.isSet(avatarFileOpt))
+        bot.Add(std::make_unique<ProfileEditTask>(parser.value(changeNameOpt).toStdString(),
+                                                  parser.value(avatarFileOpt).toStdString()));
+    if (parser.isSet(changePasswordOpt))
+        bot.Add(std::make_unique<PasswordTask>(plan.password, parser.value(changePasswordOpt).toStdString()));
+    if (parser.isSet(profileOpt)) bot.Add(std::make_unique<ProfileViewTask>());
+    if (parser.isSet(logoutOpt)) bot.Add(std::make_unique<LogoutTask>());
     bot.Start();
     const int rc = qapp.exec();
     return rc;

@@ -73,7 +73,8 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
       signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)),
       variations_(std::make_unique<VariationCataloguePart>(*parts_, *parts_)),
       freeChips_(std::make_unique<FreeChipsPart>(*parts_, *parts_)),
-      purchase_(std::make_unique<PurchasePart>(*parts_, *parts_)) {
+      purchase_(std::make_unique<PurchasePart>(*parts_, *parts_)),
+      profile_(std::make_unique<ProfilePart>(*parts_, *parts_)) {
     purchase_->purchases = [this] { return purchases; };
     instance = this;
 }
@@ -146,6 +147,7 @@ void ViewLobbyScreen::Awake() {
     variations_->Bind();
     freeChips_->Bind();
     purchase_->Bind();
+    profile_->Bind();
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
@@ -402,6 +404,7 @@ void ViewLobbyScreen::HideInternetConnectivityPopup() {
 void ViewLobbyScreen::OnProfileApplied() {
     RefreshPowerBtnUI();
     RefreshScreenUI();
+    profile_->UserDataFieldComputations();
 }
 
 void ViewLobbyScreen::OnLocalProfileLoaded() {
@@ -415,6 +418,16 @@ void ViewLobbyScreen::SetWatchVideoAmountText(const std::string& text) {
 
 void ViewLobbyScreen::ShowGuestProfilePicture(const std::string& pictureName) {
     if (userProfilePic) userProfilePic->Image().sprite = pictureName;
+    profile_->ShowGuestProfilePicture(pictureName);
+}
+
+void ViewLobbyScreen::ShowMyAvatar(const Picture& avatar) {
+    if (userProfilePic && !avatar.sprite.empty()) userProfilePic->Image().sprite = avatar.sprite;
+    profile_->ShowMyAvatar(avatar);
+}
+
+void ViewLobbyScreen::OnAvatarDownloaded() {
+    ShowMyAvatar(app_.globals().myAvatar);
 }
 
 void ViewLobbyScreen::ConnectWithGlobalSocket() {

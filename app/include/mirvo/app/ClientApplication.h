@@ -16,6 +16,7 @@
 #include "mirvo/platform/sim/SimSocialChooser.h"
 #include "mirvo/platform/sim/SimSocialService.h"
 #include "mirvo/services/AdmobHandler.h"
+#include "mirvo/services/GalleryManager.h"
 #include "mirvo/services/IAPManager.h"
 #include "mirvo/services/NativeShareManager.h"
 #include "mirvo/services/OneSignalManager.h"
@@ -72,6 +73,8 @@ class ClientApplication {
     OneSignalManager& oneSignalManager;
     IAPManager& iapManager;
     NativeShareManager& nativeShareManager;
+    // The avatar picker; the program gives it the device's picture service.
+    GalleryManager& galleryManager;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

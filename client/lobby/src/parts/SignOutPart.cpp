@@ -49,15 +49,34 @@ void SignOutPart::ResetLogedoutUserData() {
     g.sessionToken.Clear();
     if (Get(store, keys::userLastClickedBtnType) == "fbBtn") {
         Set(store, keys::userLastClickedBtnType, "");
+        if (socialSignOut) socialSignOut();
         Set(store, keys::currentGuestProfilePicValue, keys::kDefaultGuestProfilePic);
         Set(store, keys::myAvatarUrl, keys::kDefaultGuestProfilePic);
         g.myAvatar = Picture{std::string(keys::kDefaultGuestProfilePic), {}};
         screen_.ShowGuestProfilePicture(std::string(keys::kDefaultGuestProfilePic));
         store.DeleteKey(keys::isSetCustomAvatar.name);
+    } else if (Get(store, keys::isSetCustomAvatar) == 1) {
+        // The own photo belongs to the account (the server keeps it): the next user of the device starts
+        // from the chosen built-in picture, and a new guest does not send the photo as his own.
+        store.DeleteKey(keys::isSetCustomAvatar.name);
+        Set(store, keys::myAvatarPath, "");
+        std::string guest = Get(store, keys::currentGuestProfilePicValue);
+        if (guest.empty()) guest = std::string(keys::kDefaultGuestProfilePic);
+        g.myAvatar = Picture{guest, {}};
+        g.myAvatarTexture = g.myAvatar;
+        screen_.ShowGuestProfilePicture(guest);
     }
+    if (forgetSocialSignIn) forgetSocialSignIn();
     g.seating.LeftTable();
     if (auto* m = lobby_.Net()) m->ResetSocketManagers();
     screen_.RefreshScreenUI();
+}
+
+void SignOutPart::OnLogoutWithFB() {
+    if (!lobby_.Online()) return;
+    if (forgetSocialSignIn) forgetSocialSignIn();
+    if (socialSignOut) socialSignOut();
+    OnLogout();
 }
 
 void SignOutPart::OnLogout() {

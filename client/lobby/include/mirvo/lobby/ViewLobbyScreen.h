@@ -9,6 +9,7 @@
 #include "mirvo/core/UIView.h"
 #include "mirvo/lobby/parts/ArtworkPart.h"
 #include "mirvo/lobby/parts/FreeChipsPart.h"
+#include "mirvo/lobby/parts/ProfilePart.h"
 #include "mirvo/lobby/parts/PurchasePart.h"
 #include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
@@ -67,6 +68,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     VariationCataloguePart& variations() { return *variations_; }
     FreeChipsPart& freeChips() { return *freeChips_; }
     PurchasePart& purchase() { return *purchase_; }
+    ProfilePart& profile() { return *profile_; }
 
     // ---- Chip packs
     // The purchase manager the shop's buy buttons call; nothing is sold while unset.
@@ -117,6 +119,9 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     void OnLocalProfileLoaded() override;
     void SetWatchVideoAmountText(const std::string& text) override;
     void ShowGuestProfilePicture(const std::string& pictureName) override;
+    // ProfilePart's pictures and the header's.
+    void ShowMyAvatar(const Picture& avatar) override;
+    void OnAvatarDownloaded() override;
     void SignOut() override;
     void ConnectGlobalSocketIfNeeded() override { ConnectWithGlobalSocket(); }
     // VariationCataloguePart's: the grid and the rules rows when the catalogue arrives, the bought marks
@@ -179,6 +184,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     std::unique_ptr<VariationCataloguePart> variations_;
     std::unique_ptr<FreeChipsPart> freeChips_;
     std::unique_ptr<PurchasePart> purchase_;
+    std::unique_ptr<ProfilePart> profile_;
 };
 
 }  // namespace mirvo

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include "mirvo/lobby/parts/LobbyContext.h"
 
 namespace mirvo {
 
 // Signing out from the lobby: the power buttons open the permission popup, its yes button signs the user
-// out (the token and a social account's picture forgotten, the connections reset, the launch screen shown).
+// out (the token, an own photo and a social account's picture forgotten, the social network signed out of,
+// the connections reset, the launch screen shown).
 class SignOutPart {
   public:
     SignOutPart(LobbyContext& lobby, LobbyScreenView& screen);
@@ -24,8 +27,16 @@ class SignOutPart {
     void OnLogoutOKBtn();
     // Signs the user out and shows the launch screen over the lobby (nothing while offline).
     void OnLogout();
+    // Signs out of the social network, then as OnLogout (nothing while offline).
+    void OnLogoutWithFB();
     // Forgets the token, a social account's picture and the seat; resets the connection managers.
     void ResetLogedoutUserData();
+
+    // The social network's side, set by the application (unset: nothing to do): signing out of the
+    // network, and forgetting that a social sign-in was registered (isFBLoginDone and the private table's
+    // social sign-in).
+    std::function<void()> socialSignOut;
+    std::function<void()> forgetSocialSignIn;
 
   private:
     LobbyContext& lobby_;

@@ -1,4 +1,4 @@
-#include "mirvo/signin/SignInChecks.h"
+#include "mirvo/core/FieldChecks.h"
 
 #include "mirvo/platform/Http.h"
 
@@ -24,21 +24,6 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\n\r") != std::string_view::npos ||
            text.find("\xE2\x80\xA8") != std::string_view::npos ||
            text.find("\xE2\x80\xA9") != std::string_view::npos;
-}
-
-std::optional<MessageCode> CheckEmail(std::string& email) {
-    email = TrimBlanks(email);
-    if (email.empty()) return "empty_email"_msg;
-    if (!IsValidEmailAddress(email)) return "invalid_email"_msg;
-    return std::nullopt;
-}
-
-std::optional<MessageCode> CheckUserName(std::string& name) {
-    name = TrimBlanks(name);
-    if (name.empty()) return "empty_username"_msg;
-    if (!IsValidUserName(name)) return "invalid_username"_msg;
-    if (CharacterCount(name) > kMaxUserNameCharacters) return "max_limit_username"_msg;
-    return std::nullopt;
 }
 
 // A password of blanks only is not empty and is not held to the length rule.
@@ -84,6 +69,21 @@ bool IsValidUserName(std::string_view name) {
     return true;
 }
 
+std::optional<MessageCode> CheckEmail(std::string& email) {
+    email = TrimBlanks(email);
+    if (email.empty()) return "empty_email"_msg;
+    if (!IsValidEmailAddress(email)) return "invalid_email"_msg;
+    return std::nullopt;
+}
+
+std::optional<MessageCode> CheckUserName(std::string& name) {
+    name = TrimBlanks(name);
+    if (name.empty()) return "empty_username"_msg;
+    if (!IsValidUserName(name)) return "invalid_username"_msg;
+    if (CharacterCount(name) > kMaxUserNameCharacters) return "max_limit_username"_msg;
+    return std::nullopt;
+}
+
 std::optional<MessageCode> CheckSignIn(std::string& email, const std::string& password) {
     if (auto failed = CheckEmail(email)) return failed;
     if (password.empty()) return "empty_pass"_msg;
@@ -119,6 +119,12 @@ std::optional<MessageCode> CheckNewPassword(const std::string& password, const s
     if (TooShort(password)) return "min_limit_pass"_msg;
     if (confirmation.empty()) return "empty_confirm_pass"_msg;
     return std::nullopt;
+}
+
+std::optional<MessageCode> CheckChangePassword(const std::string& current, const std::string& password,
+                                               const std::string& confirmation) {
+    if (current.empty()) return "empty_current_pass"_msg;
+    return CheckNewPassword(password, confirmation);
 }
 
 std::string MyEscapeURL(std::string_view text) {

@@ -78,6 +78,7 @@ ClientApplication::ClientApplication(CoreServices services)
       admobHandler(core.Add<AdmobHandler>(core, *adNetwork)),
       oneSignalManager(core.Add<OneSignalManager>(core, *pushService)),
       iapManager(core.Add<IAPManager>(core, *appStore, storeSettings.packs)),
+      soundManager(core.Add<SoundManager>(core)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -109,6 +110,10 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewGamePlayScreen = &table;
     facebookManager.friendsView = &table.privateTable();
     lobby.SetAds(&admobHandler);
+    lobby.SetSounds(&soundManager);
+    lobby.stopOwnSound = [this] { soundManager.StopSound(); };
+    table.playSound = [this](const std::string& clip) { soundManager.Play(clip); };
+    iapManager.playSound = [this](const std::string& clip) { soundManager.Play(clip); };
     admobHandler.rewardListener = &lobby;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
@@ -131,6 +136,7 @@ ClientApplication::~ClientApplication() {
     facebookManager.friendsView = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
+    lobby.SetSounds(nullptr);
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

@@ -18,6 +18,7 @@
 #include "mirvo/services/IAPManager.h"
 #include "mirvo/services/OneSignalManager.h"
 #include "mirvo/services/ResolutionManager.h"
+#include "mirvo/services/SoundManager.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
@@ -66,6 +67,8 @@ class ClientApplication {
     AdmobHandler& admobHandler;
     OneSignalManager& oneSignalManager;
     IAPManager& iapManager;
+    // The screens' sounds; the program gives it the audio channel (none: silent).
+    SoundManager& soundManager;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

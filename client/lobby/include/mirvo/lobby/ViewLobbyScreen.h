@@ -90,6 +90,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     // The ad layer: the banner and the rewarded video the free chips ask for (none: no ads), and the
     // rewarded video's outcome.
     void SetAds(AdRequests* ads) { freeChips_->SetAds(ads); }
+    void SetSounds(SoundEffects* sounds) { freeChips_->SetSounds(sounds); }
     void ShowWatchVideoSuccessPopup(bool isVideoAvailable) override {
         freeChips_->ShowWatchVideoSuccessPopup(isVideoAvailable);
     }

@@ -11,6 +11,7 @@
 #include "mirvo/core/WebService.h"
 #include "mirvo/lobby/parts/LobbyContext.h"
 #include "mirvo/platform/AdService.h"
+#include "mirvo/platform/Audio.h"
 #include "mirvo/platform/Routine.h"
 
 namespace mirvo {
@@ -42,6 +43,8 @@ class FreeChipsPart {
     // The ad layer: the banner while a reward popup is open and the rewarded video, whose outcome comes back
     // through ShowWatchVideoSuccessPopup. Without one there is no banner and no video.
     void SetAds(AdRequests* ads) { ads_ = ads; }
+    // The sound effects of the rewards (none: silent).
+    void SetSounds(SoundEffects* sounds) { sounds_ = sounds; }
     // Picks the coin effect: an index below the count it is given (random by default).
     std::function<std::size_t(std::size_t count)> pickCoinEffect;
 
@@ -108,6 +111,7 @@ class FreeChipsPart {
     LobbyContext& lobby_;
     LobbyScreenView& screen_;
     AdRequests* ads_ = nullptr;
+    SoundEffects* sounds_ = nullptr;
     bool bannerShown_ = false;
     bool videoRequested_ = false;
     bool videoReportPending_ = false;

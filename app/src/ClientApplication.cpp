@@ -82,6 +82,7 @@ ClientApplication::ClientApplication(CoreServices services)
       iapManager(core.Add<IAPManager>(core, *appStore, storeSettings.packs)),
       nativeShareManager(core.Add<NativeShareManager>(core, shareChooser.get())),
       galleryManager(core.Add<GalleryManager>(core)),
+      soundManager(core.Add<SoundManager>(core)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -121,6 +122,10 @@ ClientApplication::ClientApplication(CoreServices services)
         return facebookManager.ShareMTPLink(std::move(isFinished), std::move(error), std::move(link),
                                             std::move(code), std::move(message), std::move(picture));
     };
+    lobby.SetSounds(&soundManager);
+    lobby.stopOwnSound = [this] { soundManager.StopSound(); };
+    table.playSound = [this](const std::string& clip) { soundManager.Play(clip); };
+    iapManager.playSound = [this](const std::string& clip) { soundManager.Play(clip); };
     admobHandler.rewardListener = &lobby;
     galleryManager.lobbyScreen = &lobby.profile();
     lobby.profile().picker = &galleryManager;
@@ -158,6 +163,7 @@ ClientApplication::~ClientApplication() {
     lobby.profile().showChangeTempPasswordPopup = nullptr;
     lobby.signOut().socialSignOut = nullptr;
     lobby.signOut().forgetSocialSignIn = nullptr;
+    lobby.SetSounds(nullptr);
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

@@ -22,6 +22,7 @@
 #include "mirvo/platform/Layout.h"
 #include "mirvo/platform/qt/GameWindow.h"
 #include "mirvo/platform/qt/PictureSaver.h"
+#include "mirvo/platform/qt/QtAudioChannel.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtDevice.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -175,6 +176,8 @@ int main(int argc, char** argv) {
     GameWindow window(assets, loop, device);
     window.setWindowTitle(QStringLiteral("Mirvo Teen Patti"));
     window.resize(windowSize);
+    device.SetAttentionWindow(&window);
+    QtAudioChannel audio(logger);
 
     // The loader shows progress until the client is up, and a start-up failure if there is one.
     std::string loaderError;
@@ -248,6 +251,7 @@ int main(int argc, char** argv) {
             return it == globals->downloadedPictures.end() ? nullptr : &it->second;
         });
         if (screenWidth > 0) session.app->AdaptToScreenWidth(screenWidth);
+        session.app->soundManager.SetChannel(&audio, (GeneratedAssetsDir() + "/sounds").toStdString());
         window.SetStage(session.app->stage);
         screenSaver = std::make_unique<WindowScreenSaver>(window);
         session.app->table.SetScreenSaver(screenSaver.get());

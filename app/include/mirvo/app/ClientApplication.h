@@ -21,6 +21,7 @@
 #include "mirvo/services/NativeShareManager.h"
 #include "mirvo/services/OneSignalManager.h"
 #include "mirvo/services/ResolutionManager.h"
+#include "mirvo/services/SoundManager.h"
 #include "mirvo/signin/FacebookManager.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
@@ -75,6 +76,8 @@ class ClientApplication {
     NativeShareManager& nativeShareManager;
     // The avatar picker; the program gives it the device's picture service.
     GalleryManager& galleryManager;
+    // The screens' sounds; the program gives it the audio channel (none: silent).
+    SoundManager& soundManager;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

@@ -137,6 +137,7 @@ void FreeChipsPart::ShowDailyRewardPopup() {
     if (!dailyRewardPopup_) return;
     lobbyui::SetText(dailyRewardsAmountText_, Money(lobby_.Globals().dailyRewardChipsAmount, true));
     lobbyui::SetShown(dailyRewardPopup_, true);
+    if (sounds_) sounds_->PlayNotifySound();
     RefreshBanner();
     lobby_.Loop().CancelInvoke(this, kHideDailyRewardInvoke);
     lobby_.Loop().Invoke(this, kHideDailyRewardInvoke, kDailyRewardPopupSeconds,
@@ -231,6 +232,7 @@ Routine FreeChipsPart::RedeemBonusAnimation(Chips bonusAmount) {
         g.wallet.Set(g.myBalance + step);
         lobbyui::SetText(redeemAmountTextRedeemBonusPopup_, g.myCurrency + FormatAmount(redeemRemaining_));
         screen_.SetBalanceText(g.wallet.Text(g.myCurrency));
+        if (sounds_) sounds_->PlayRedeemBonusGetChipsSound();
         co_await WaitForSeconds{kRedeemStepSeconds};
     }
     EndRedeemBonusAnimation();
@@ -321,6 +323,7 @@ void FreeChipsPart::ShowWatchVideoSuccessPopup(bool isVideoAvailable) {
     videoRequested_ = false;
     lobbyui::SetShown(watchVideoFailedPopup_, false);
     lobbyui::SetShown(watchVideoSuccessPopup_, true);
+    if (sounds_) sounds_->PlayCoinsShowerSound();
     g.wallet.Set(g.myBalance + g.watchVideoAmount);
     screen_.RefreshScreenUI();
     screen_.PunchBalanceText();
@@ -340,6 +343,7 @@ void FreeChipsPart::HideWatchVideoSuccessPopup() {
     lobby_.Loop().CancelInvoke(this, kHideWatchVideoResultInvoke);
     lobbyui::SetShown(watchVideoSuccessPopup_, false);
     if (!wasShown) return;
+    if (sounds_) sounds_->StopCoinsShowerSound();
     lobbyui::SetShown(g.watchVideoTimerBtn, true);
     lobbyui::SetShown(g.watchVideoPlayBtn, false);
     g.currWatchVideoTime = g.watchVideoTimeInterval;

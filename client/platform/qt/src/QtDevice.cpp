@@ -1,5 +1,6 @@
 #include "mirvo/platform/qt/QtDevice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -53,6 +54,11 @@ QtDevice::QtDevice(Options options) : options_(std::move(options)) {
     if (!QNetworkInformation::instance()) {
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     }
+}
+
+void QtDevice::Vibrate() {
+    constexpr int kAlertMillis = 500;
+    if (attentionWindow_) QApplication::alert(attentionWindow_, kAlertMillis);
 }
 
 Reachability QtDevice::GetReachability() const {

@@ -151,6 +151,7 @@ void BettingPart::Bind() {
 
 void BettingPart::SendAction(std::string_view action, int xFactor) {
     // The current-game panel replaces the action buttons and the current player's bet box goes.
+    turnAnnounced_ = false;
     ShowCurrentGameDataPanel();
     if (Player* current = seats_.CurrentPlayer()) ui::SetShown(current->userBetAmountInfo, false);
     if (TableChannelMessages* n = table_.Net())
@@ -229,13 +230,16 @@ void BettingPart::OnSideShowAction() {
 
 void BettingPart::ShowUserActionsBtnsPanel() {
     GLOBALS& g = table_.Globals();
+    // The turn's sound and vibration mark its start, not each refresh that opens the panel again.
+    const bool begins = !turnAnnounced_;
+    turnAnnounced_ = true;
     panels_.HideAllCommonPopupsDuringGame();
-    table_.Sound("currPlayerTurnSound");
+    if (begins) table_.Sound("currPlayerTurnSound");
     ui::SetShown(userActionsBtnsPanel_, true);
     ui::SetShown(currentGameDataPanel_, false);
     if (state_ == TurnState::Waiting) state_ = TurnState::MyTurn;
     if (sideShow_.IsPopupShown()) sideShow_.HideButtons();
-    if (g.isVibrationOn) table_.Vibrate();
+    if (begins && g.isVibrationOn) table_.Vibrate();
 }
 
 void BettingPart::HideUserActionsBtnsPanel() {
@@ -257,6 +261,7 @@ void BettingPart::HideCurrentGameDataPanel() {
 
 void BettingPart::BeginTurn(bool myTurn, bool preSideShowRequest) {
     DropHeldBackTurn();
+    if (!myTurn) turnAnnounced_ = false;
     if (!myTurn) {
         ShowCurrentGameDataPanel();
     } else if (preSideShowRequest) {

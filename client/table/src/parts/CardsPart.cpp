@@ -166,7 +166,6 @@ void CardsPart::SetCards(const model::HandCards& cards) {
     if (!me) return;
     DrawHandOnSeat(*me, cards.playerHands.value_or(std::vector<model::Card>{}));
     ApplyHandValue(*me, cards.finalHands);
-    table_.Sound("cardsSeenSound");
 }
 
 void CardsPart::ShowHands(const std::vector<model::ShownHand>& hands) {

@@ -216,13 +216,13 @@ void RoundEndPart::DeclareWinner(const std::vector<int>& winners, int winnerHand
         if (seat->playerIndex == g.myPlayerIndex) {
             dealer_.SetLadyState("Claping");
             dealer_.SetDefaultAnim(kClapSeconds);
-            table_.Sound("winnerSound");
+            table_.Sound("applauseSound");
             ShowWinnerPopup();
             ui::SetText(winnerHandTypeText_, handName);
         } else {
             dealer_.SetLadyState("BothEyeBlinking");
             dealer_.SetDefaultAnim(kBlinkSeconds);
-            table_.Sound("applauseSound");
+            table_.Sound("winnerSound");
             if (winnerHandType > 0 && !handName.empty()) DisplayDealerMessage(handName);
         }
         ui::SetShown(seat->userBorderRayImg, true);

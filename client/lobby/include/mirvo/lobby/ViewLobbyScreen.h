@@ -93,6 +93,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     // rewarded video's outcome.
     void SetAds(AdRequests* ads) { freeChips_->SetAds(ads); }
     void SetShares(ShareRequests* shares) { freeChips_->SetShares(shares); }
+    void SetSounds(SoundEffects* sounds) { freeChips_->SetSounds(sounds); }
     void ShowWatchVideoSuccessPopup(bool isVideoAvailable) override {
         freeChips_->ShowWatchVideoSuccessPopup(isVideoAvailable);
     }

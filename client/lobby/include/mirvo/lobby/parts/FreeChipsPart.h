@@ -11,6 +11,7 @@
 #include "mirvo/core/WebService.h"
 #include "mirvo/lobby/parts/LobbyContext.h"
 #include "mirvo/platform/AdService.h"
+#include "mirvo/platform/Audio.h"
 #include "mirvo/platform/Routine.h"
 #include "mirvo/platform/ShareService.h"
 
@@ -45,6 +46,8 @@ class FreeChipsPart {
     void SetAds(AdRequests* ads) { ads_ = ads; }
     // The share manager: the referral popup's share button opens the device's share chooser.
     void SetShares(ShareRequests* shares) { shares_ = shares; }
+    // The sound effects of the rewards (none: silent).
+    void SetSounds(SoundEffects* sounds) { sounds_ = sounds; }
     // Picks the coin effect: an index below the count it is given (random by default).
     std::function<std::size_t(std::size_t count)> pickCoinEffect;
 
@@ -112,6 +115,7 @@ class FreeChipsPart {
     LobbyScreenView& screen_;
     AdRequests* ads_ = nullptr;
     ShareRequests* shares_ = nullptr;
+    SoundEffects* sounds_ = nullptr;
     bool bannerShown_ = false;
     bool videoRequested_ = false;
     bool videoReportPending_ = false;

@@ -158,6 +158,7 @@ class BettingPart {
     PrivateTablePart& privateTable_;
 
     TurnState state_ = TurnState::Waiting;
+    bool turnAnnounced_ = false;  // the user's turn has played its sound and vibration
     int blindCurrXVal_ = 1;
     int raiseCurrXVal_ = 1;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -25,7 +27,8 @@ class QtDevice : public Device {
     bool TakeBackKeyPress() override;
     int ScreenWidth() const override;
     int ScreenHeight() const override;
-    void Vibrate() override {}
+    // The desktop has no vibrator: the window asks for attention (a taskbar alert) for a moment instead.
+    void Vibrate() override;
     std::string ApplicationVersion() const override { return options_.version; }
     std::string DeviceModel() const override;
     std::string OperatingSystem() const override;
@@ -38,6 +41,8 @@ class QtDevice : public Device {
     void PressBack() { backPressed_ = true; }
     void SetForceOffline(bool on) { options_.forceOffline = on; }
     void SetServerIsLoopback(bool on) { options_.serverIsLoopback = on; }
+    // The window that asks for attention when the device vibrates (none: vibrating does nothing).
+    void SetAttentionWindow(QWidget* window) { attentionWindow_ = window; }
 
     // The default data folder for the current user.
     static QString DefaultDataFolder();
@@ -47,6 +52,7 @@ class QtDevice : public Device {
     std::string dataFolder_;
     std::string deviceId_;
     bool backPressed_ = false;
+    QPointer<QWidget> attentionWindow_;
 };
 
 }  // namespace mirvo

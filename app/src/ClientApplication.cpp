@@ -110,6 +110,7 @@ ClientApplication::ClientApplication(CoreServices services)
     facebookManager.friendsView = &table.privateTable();
     lobby.SetAds(&admobHandler);
     admobHandler.rewardListener = &lobby;
+    lobby.settings().pushSwitched = [this](bool on) { oneSignalManager.SetPushNotificationsOn(on); };
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
@@ -131,6 +132,7 @@ ClientApplication::~ClientApplication() {
     facebookManager.friendsView = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
+    lobby.settings().pushSwitched = nullptr;
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class FakePushService : public PushService {
         calls.push_back("IdsAvailable");
         ids = std::move(handler);
     }
+    void SetSubscription(bool on) override { subscribed = on; }
     std::vector<std::string> calls;
+    std::optional<bool> subscribed;
     OpenedHandler opened;
     IdsHandler ids;
 };

@@ -19,6 +19,9 @@ struct ClientConfig {
     float splashScreenHiddenTime = 3.0f;
     std::string supportEmail;
     std::string shareUrl;
+    // The app's page in the store (rate us) and the terms-and-conditions page, opened in the browser.
+    std::string storePageUrl;
+    std::string termsUrl;
     std::string fbAppId;
     std::string adAppId;
     // The ad units: the banner (bottom and rectangle), the full-screen ad and the rewarded video.

@@ -105,6 +105,14 @@ void Walk(const Json& node, const std::string& file, const std::map<std::string,
             out.push_back({file, name, "fixed text \"" + t->value("text", "") + "\" follows no language"});
         }
     }
+    if (auto image = node.find("image");
+        image != node.end() && image->is_object() && image->contains("sprites")) {
+        const Json& sprites = (*image)["sprites"];
+        bool ok = sprites.is_array() && sprites.size() == 3;
+        for (const Json& s : ok ? sprites : Json::array())
+            ok = ok && s.is_string() && !s.get<std::string>().empty();
+        if (!ok) out.push_back({file, name, "picture group without three pictures"});
+    }
     if (auto kids = node.find("children"); kids != node.end() && kids->is_array())
         for (const Json& child : *kids) Walk(child, file, messages, out);
 }
@@ -132,7 +140,8 @@ TEST(LayoutLanguage, TheWalkFindsEachKindOfMissingText) {
         {"name": "half", "text": {"msgCode": "half"}},
         {"name": "plain", "text": {"text": "Close"}},
         {"name": "amount", "text": {"text": "₹ 1,000"}},
-        {"name": "enText", "text": {"text": "English"}}]})");
+        {"name": "enText", "text": {"text": "English"}},
+        {"name": "badge", "image": {"sprite": "B", "sprites": ["B", "B_hd"]}}]})");
     std::vector<Problem> problems;
     Walk(layout, "test.json", {{"k", 3}, {"half", 2}}, problems);
     std::vector<std::string> seen;
@@ -140,7 +149,8 @@ TEST(LayoutLanguage, TheWalkFindsEachKindOfMissingText) {
     EXPECT_EQ(seen, (std::vector<std::string>{"noGuj: no guj text", "short: no hd text", "short: no guj text",
                                               "unknown: message key \"nope\" not in the table",
                                               "half: message key \"half\" lacks a language",
-                                              "plain: fixed text \"Close\" follows no language"}));
+                                              "plain: fixed text \"Close\" follows no language",
+                                              "badge: picture group without three pictures"}));
 }
 
 TEST(LayoutLanguage, EveryTextOfEveryLayoutHasAllThreeLanguages) {

@@ -148,6 +148,8 @@ TEST_F(SettingsTest, ALanguageFromThePopupOrTheBarSwitchesEveryScreenAndMarksBot
     }
     ASSERT_NE(tableText, nullptr);
     EXPECT_EQ(tableText->text->text, "पैक") << "the table screen follows too";
+    Element* seen = table->Find("cardSeenImage");
+    EXPECT_EQ(seen->image->sprite, "SeenBadge_hd") << "and its picture groups";
 
     // Gujarati from the lobby bar: the Gujarati font, and the normal font back in English.
     const std::string normalFont = title->text->font;
@@ -157,6 +159,7 @@ TEST_F(SettingsTest, ALanguageFromThePopupOrTheBarSwitchesEveryScreenAndMarksBot
     LangButton("settingLanguageBar", "en")->button->onClick();
     EXPECT_EQ(title->text->text, "Settings");
     EXPECT_EQ(title->text->font, normalFont);
+    EXPECT_EQ(seen->image->sprite, "SeenBadge");
 }
 
 TEST_F(SettingsTest, TheLanguageAlreadyStoredIsNotAppliedAgainNotEvenTheButtonLooks) {

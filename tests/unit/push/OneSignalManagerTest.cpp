@@ -99,6 +99,19 @@ TEST_F(OneSignalManagerTest, TheFirstReportedIdBecomesTheDeviceTokenAndAStoredOn
     }
 }
 
+TEST_F(OneSignalManagerTest, TheServiceIsSubscribedExactlyWhileThePushSwitchIsOn) {
+    Start();
+    EXPECT_EQ(push.subscribed, true) << "on until the switch is first written";
+    manager->SetPushNotificationsOn(false);
+    EXPECT_EQ(push.subscribed, false);
+    app.reset();
+    Set(store, keys::isDefaultPushNotificationSet, 1);
+    Set(store, keys::isPushNotificationOn, 0);
+    push.subscribed.reset();
+    Start();
+    EXPECT_EQ(push.subscribed, false) << "a stored off holds at the next start";
+}
+
 TEST_F(OneSignalManagerTest, TheSupportMailCarriesBothIdsEscaped) {
     Start();
     push.ids("psu-1", "pst a+b");

@@ -134,6 +134,7 @@ ClientApplication::ClientApplication(CoreServices services)
     };
     lobby.signOut().socialSignOut = [this] { facebookManager.FacebookLogout(); };
     lobby.signOut().forgetSocialSignIn = [this] { facebookManager.isFBLoginDone = false; };
+    lobby.settings().pushSwitched = [this](bool on) { oneSignalManager.SetPushNotificationsOn(on); };
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
 }
 
@@ -164,6 +165,7 @@ ClientApplication::~ClientApplication() {
     lobby.signOut().socialSignOut = nullptr;
     lobby.signOut().forgetSocialSignIn = nullptr;
     lobby.SetSounds(nullptr);
+    lobby.settings().pushSwitched = nullptr;
     socialChooser.reset();
     resolutionManager.reset();
     stage->DestroyChildren();

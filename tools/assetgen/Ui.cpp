@@ -956,10 +956,15 @@ QPainterPath EyeGlyph(QPointF c, qreal w) {
     return eye.subtracted(ring).united(pupil);
 }
 
-QImage SeenBadge() {
-    return Pill(110, 44, QColor(0x1E, 0x6F, 0xD9), [](QPainter& p, QRectF r) {
+// The badge of a player who has seen his cards, with the word in the language (0 en, 1 hd, 2 guj).
+QImage SeenBadge(int lang) {
+    static const char* const words[3] = {"SEEN", "देखा", "જોયું"};
+    return Pill(110, 44, QColor(0x1E, 0x6F, 0xD9), [lang](QPainter& p, QRectF r) {
         p.fillPath(EyeGlyph(QPointF(r.left() + 26, r.center().y()), 14), Qt::white);
-        FancyText(p, "SEEN", MakeFont(Fonts().sansBold, 15, QFont::Black),
+        const QString family = lang == 0   ? Fonts().sansBold
+                               : lang == 1 ? Fonts().devanagari
+                                           : Fonts().gujarati;
+        FancyText(p, QString::fromUtf8(words[lang]), MakeFont(family, lang == 0 ? 15 : 17, QFont::Black),
                   QPointF(r.left() + 68, r.center().y()), Qt::white, QColor(0, 0, 0, 120), 2, false);
     });
 }
@@ -1352,7 +1357,9 @@ void AddUi(Catalog& c) {
     c.Sprite("TimerRing", "seat", [] { return TimerRing(false); });
     c.Sprite("TimerRingBg", "seat", [] { return TimerRing(true); });
     c.Sprite("TurnHighlight", "seat", TurnHighlight);
-    c.Sprite("SeenBadge", "seat", SeenBadge);
+    c.Sprite("SeenBadge", "seat", [] { return SeenBadge(0); });
+    c.Sprite("SeenBadge_hd", "seat", [] { return SeenBadge(1); });
+    c.Sprite("SeenBadge_guj", "seat", [] { return SeenBadge(2); });
     c.Sprite("HandValueBadge", "seat", HandValueBadge);
     c.Sprite("SideShowRequested", "seat", [] { return SideShowMarker(true); });
     c.Sprite("SideShowWaiting", "seat", [] { return SideShowMarker(false); });

@@ -37,6 +37,8 @@ std::optional<ClientConfig> ClientConfig::FromJson(const Json& d, std::string* e
     c.supportEmail = json::Text(d, "supportEmail");
     c.shareUrl = json::Text(d, "shareUrl");
     c.sharePictureUrl = json::Text(d, "sharePictureUrl");
+    c.storePageUrl = json::Text(d, "storePageUrl");
+    c.termsUrl = json::Text(d, "termsUrl");
     c.fbAppId = json::Text(d, "fbAppId");
     c.adAppId = json::Text(d, "adAppId");
     c.adBannerUnit = json::Text(d, "adBannerUnit");

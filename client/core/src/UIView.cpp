@@ -15,8 +15,22 @@ namespace {
 constexpr float kStageWidth = 1280;
 constexpr float kStageHeight = 720;
 
-void CollectTexts(const Json& node, Element& e, std::vector<LayoutText>& out) {
+void CollectTexts(const Json& node, Element& e, std::vector<LayoutText>& out,
+                  std::vector<LayoutImage>& images) {
     if (!node.is_object()) return;
+    if (const Json* image = json::Find(node, "image"); image && image->is_object()) {
+        if (const Json* sprites = json::Find(*image, "sprites"); sprites && sprites->is_array()) {
+            LayoutImage picture;
+            picture.element = e.shared_from_this();
+            const std::string drawn = e.image ? e.image->sprite : std::string();
+            for (std::size_t i = 0; i < picture.sprites.size(); ++i) {
+                picture.sprites[i] = i < sprites->size() ? json::AsText((*sprites)[i]) : std::string();
+                if (picture.sprites[i].empty())
+                    picture.sprites[i] = drawn;  // a missing one keeps the picture
+            }
+            images.push_back(std::move(picture));
+        }
+    }
     if (const Json* text = json::Find(node, "text"); text && text->is_object()) {
         LayoutText t;
         t.msgCode = json::Text(*text, "msgCode");
@@ -34,7 +48,7 @@ void CollectTexts(const Json& node, Element& e, std::vector<LayoutText>& out) {
     if (!kids || !kids->is_array()) return;
     // The loader builds the children in document order.
     for (std::size_t i = 0; i < kids->size() && i < e.children().size(); ++i) {
-        CollectTexts((*kids)[i], *e.children()[i], out);
+        CollectTexts((*kids)[i], *e.children()[i], out, images);
     }
 }
 
@@ -48,7 +62,7 @@ ScreenLayout BuildScreenLayout(const Json& document, const std::string& fallback
         return out;
     }
     out.error.clear();
-    CollectTexts(document, *out.root, out.texts);
+    CollectTexts(document, *out.root, out.texts, out.images);
     return out;
 }
 
@@ -79,6 +93,11 @@ UIView::UIView(CoreApplication& app, std::string layoutFile, std::string rootNam
     ScreenLayout layout = LoadScreenLayout(app.services().assetsDir + "/layouts/" + layoutFile, rootName);
     cam = std::move(layout.root);
     layoutTexts_ = std::move(layout.texts);
+    if (!layout.images.empty()) {
+        imageGroup_ = std::make_shared<MultiLangualImageRefrences>();
+        for (auto& image : layout.images)
+            imageGroup_->multiLangImageData.push_back({std::move(image.element), std::move(image.sprites)});
+    }
     layoutError = std::move(layout.error);
     if (!layoutError.empty()) app.services().logger.Write("Layout not loaded: " + layoutError);
 }
@@ -112,6 +131,7 @@ void UIView::Awake() {
 
 void UIView::Start() {
     auto* lang = MultiLangualManager::instance;
+    if (lang && imageGroup_) lang->allPopupsForConvertImage.push_back(imageGroup_);
     if (!lang || layoutTexts_.empty()) return;
     auto group = std::make_shared<MultiLangualTextRefrences>();
     const auto& dict = app_.globals().langMessagesDictionary;
@@ -146,6 +166,9 @@ void UIView::ApplyLanguageToOwnTexts(std::string_view langCode) {
     if (it == codes.end()) return;
     const auto n = static_cast<std::size_t>(it - codes.begin());
     const bool gujarati = n == 2;
+    if (imageGroup_)
+        for (const auto& entry : imageGroup_->multiLangImageData)
+            if (auto e = entry.imageRef.lock()) e->Image().sprite = entry.spriteData[n];
     for (const auto& entry : textGroup_->multiLangData) {
         auto e = entry.textRef.lock();
         if (!e) continue;

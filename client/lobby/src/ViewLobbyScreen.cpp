@@ -74,7 +74,9 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
       variations_(std::make_unique<VariationCataloguePart>(*parts_, *parts_)),
       freeChips_(std::make_unique<FreeChipsPart>(*parts_, *parts_)),
       purchase_(std::make_unique<PurchasePart>(*parts_, *parts_)),
-      profile_(std::make_unique<ProfilePart>(*parts_, *parts_)) {
+      profile_(std::make_unique<ProfilePart>(*parts_, *parts_)),
+      settings_(std::make_unique<SettingsPart>(*parts_)),
+      information_(std::make_unique<InformationPart>(*parts_)) {
     purchase_->purchases = [this] { return purchases; };
     instance = this;
 }
@@ -129,14 +131,7 @@ void ViewLobbyScreen::Awake() {
         }
     }
 
-    // Header.
-    if (languageBar) {
-        for (const auto& child : languageBar->children()) {
-            const std::string code = child->name;
-            BindTouch(child.get(), [this, code] { OnLanguageBtn(code); });
-        }
-    }
-    BindTouch("gearBtn", [this] { SetShown(Find("settingPopup"), true); });
+    // Header (the language bar and the gear are the settings part's).
     BindTouch("limitBtn", [this] { OnLimitOrNoLimit(); });
 
     // Ways to play, the artwork popup and the sign-out.
@@ -148,13 +143,14 @@ void ViewLobbyScreen::Awake() {
     freeChips_->Bind();
     purchase_->Bind();
     profile_->Bind();
+    settings_->Bind();
+    information_->Bind();
+    BindTouch("settingQuitBtn", [this] { ShowQuitPopup(); });
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
     Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
-    for (const char* popup : {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup",
-                              "setPrivateTablePopup", "termsAndConditionsPopup", "helpAndSupportsPopup",
-                              "howToPlayPopup", "sendEmailPopup", "pvtTableInvitationsPopup"}) {
+    for (const char* popup : {"setPrivateTablePopup", "pvtTableInvitationsPopup"}) {
         Element* p = f(popup);
         if (!p) continue;
         p->ForEach([p](Element& e) {
@@ -273,24 +269,6 @@ void ViewLobbyScreen::RefreshLimitBtnUI() {
         noLimitBtnSetPrivateTable->Image().sprite = limit ? emptyGreenBox : filledGreenBox;
     if (limitBtn) limitBtn->Image().sprite = limit ? limitBtnSprite : noLimitBtnSprite;
     if (auto* lang = MultiLangualManager::instance) lang->ConvertLimitBtnImageDataByLanguage();
-}
-
-void ViewLobbyScreen::SetDefaultLanguageUI(const std::string& langCode) {
-    if (languageBar) {
-        for (const auto& child : languageBar->children())
-            child->Image().sprite = child->name == langCode ? "ActiveBtn" : "DeactiveBtn";
-    }
-    if (auto* lang = MultiLangualManager::instance) lang->ConvertScreenDataByLanguage(langCode);
-}
-
-void ViewLobbyScreen::OnLanguageBtn(const std::string& langCode) {
-    bool known = false;
-    for (std::string_view c : MultiLangualManager::kLangCodes) known = known || c == langCode;
-    if (!known) return;
-    GLOBALS& g = app_.globals();
-    Set(g.store(), keys::myLangCode, langCode);
-    g.myLangCode = langCode;
-    SetDefaultLanguageUI(langCode);
 }
 
 // ---- Limit

@@ -22,6 +22,9 @@ void OneSignalManager::Start() {
     service_.Initialize(app_.services().config.pushAppId,
                         [this](const PushNotification& n) { HandleNotificationOpened(n); });
     service_.RegisterForPushNotifications();
+    const SettingsStore& store = app_.services().store;
+    service_.SetSubscription(Get(store, keys::isDefaultPushNotificationSet) == 0 ||
+                             Get(store, keys::isPushNotificationOn) == 1);
     service_.IdsAvailable(
         [this](const std::string& userId, const std::string& pushToken) { OnIds(userId, pushToken); });
 }
@@ -43,6 +46,11 @@ void OneSignalManager::OnIds(const std::string& userId, const std::string& pushT
 }
 
 void OneSignalManager::HandleNotificationOpened(const PushNotification&) {}
+
+void OneSignalManager::SetPushNotificationsOn(bool on) {
+    app_.services().logger.Write(on ? "Push notifications on" : "Push notifications off");
+    service_.SetSubscription(on);
+}
 
 void OneSignalManager::SendPushTokenToEmail() {
     const std::string subject = "My OneSignal Push Token";

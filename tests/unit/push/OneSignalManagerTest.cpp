@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class FakePushService : public PushService {
         calls.push_back("IdsAvailable");
         ids = std::move(handler);
     }
+    void SetSubscription(bool on) override { subscribed = on; }
     std::vector<std::string> calls;
+    std::optional<bool> subscribed;
     OpenedHandler opened;
     IdsHandler ids;
 };
@@ -94,6 +97,19 @@ TEST_F(OneSignalManagerTest, TheFirstReportedIdBecomesTheDeviceTokenAndAStoredOn
         EXPECT_EQ(manager->oneSignalPushToken, "pst-new");
         app.reset();
     }
+}
+
+TEST_F(OneSignalManagerTest, TheServiceIsSubscribedExactlyWhileThePushSwitchIsOn) {
+    Start();
+    EXPECT_EQ(push.subscribed, true) << "on until the switch is first written";
+    manager->SetPushNotificationsOn(false);
+    EXPECT_EQ(push.subscribed, false);
+    app.reset();
+    Set(store, keys::isDefaultPushNotificationSet, 1);
+    Set(store, keys::isPushNotificationOn, 0);
+    push.subscribed.reset();
+    Start();
+    EXPECT_EQ(push.subscribed, false) << "a stored off holds at the next start";
 }
 
 TEST_F(OneSignalManagerTest, TheSupportMailCarriesBothIdsEscaped) {

@@ -195,6 +195,20 @@ TEST_F(SimPushServiceTest, TheInboxIsPolledAndEachNotificationShownOnceAndItsOpe
     EXPECT_EQ(Count("/v1/inbox"), 4);
 }
 
+TEST_F(SimPushServiceTest, UnsubscribedNothingIsShownAndSubscribedAgainTheNextOneIs) {
+    StartRegistered();
+    service->SetSubscription(false);
+    ASSERT_TRUE(http.Reply(200, R"({"notifications": [{"id": "push-1", "title": "Hello"}]})", "/v1/inbox"));
+    Advance(clock, loop, SimPushService::kPollSeconds);
+    EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_TRUE(logger.Contains("Push notification not shown: notifications are off"));
+    service->SetSubscription(true);
+    ASSERT_TRUE(http.Reply(200, R"({"notifications": [{"id": "push-2", "title": "Bonus"}]})", "/v1/inbox"));
+    Advance(clock, loop, 0.1);
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].id, "push-2");
+}
+
 TEST_F(SimPushServiceTest, OpeningANotificationAfterTheServiceIsGoneDoesNothing) {
     StartRegistered();
     ASSERT_TRUE(http.Reply(200, R"({"notifications": [{"id": "push-1", "title": "Hello"}]})", "/v1/inbox"));

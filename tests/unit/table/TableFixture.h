@@ -102,6 +102,7 @@ struct TableTest : ::testing::Test, mirvo::testing::FakePlatform {
         g->myCurrency = "$";
         g->myUserId = 77;
         g->myUserName = "Meera";
+        g->isChatMessageOn = true;  // the chat switch as a first start leaves it
         g->wallet.Hold(25000);
         g->seating.JoinedTable(52, 3);
         g->currGameIsLimitTable = false;

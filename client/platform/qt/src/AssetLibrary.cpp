@@ -152,6 +152,13 @@ QString AssetLibrary::FamilyFor(const std::string& role) {
     return family;
 }
 
+std::string AssetLibrary::TextRole(const std::string& font, const std::optional<std::string>& defaultFont) {
+    if (!font.starts_with("gujarati")) return font;
+    const std::string& normal = defaultFont ? *defaultFont : font;
+    const bool heavy = normal.ends_with("Bold") || normal == "display";
+    return heavy ? "gujaratiBold" : "gujarati";
+}
+
 QFont AssetLibrary::Font(const std::string& role, int pixelSize, bool bold) {
     QString family = FamilyFor(bold ? BoldRole(role) : role);
     bool synthBold = false;

@@ -336,7 +336,8 @@ namespace {
 std::shared_ptr<TextCache::Entry> LayOut(AssetLibrary& assets_, const RichText& rt, const TextPart& t, int px,
                                          qreal width) {
     auto e = std::make_shared<TextCache::Entry>();
-    e->layout = std::make_unique<QTextLayout>(rt.text, assets_.Font(t.font, px, false));
+    const std::string role = AssetLibrary::TextRole(t.font, t.defaultFont);
+    e->layout = std::make_unique<QTextLayout>(rt.text, assets_.Font(role, px, false));
     QTextOption opt;
     opt.setWrapMode(t.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     opt.setAlignment(ToAlign(t.align));
@@ -346,7 +347,7 @@ std::shared_ptr<TextCache::Entry> LayOut(AssetLibrary& assets_, const RichText& 
         QTextLayout::FormatRange fr;
         fr.start = start;
         fr.length = len;
-        fr.format.setFont(assets_.Font(t.font, px, true));
+        fr.format.setFont(assets_.Font(role, px, true));
         formats.push_back(fr);
     }
     e->layout->setFormats(formats);
@@ -369,9 +370,9 @@ float ElementRenderer::TextHeight(const TextPart& t, float width) {
     if (t.text.empty() || width <= 0) return 0;
     const QString source = QString::fromStdString(t.text);
     const int px = std::max(1, static_cast<int>(std::lround(t.fontSize)));
-    const QString key = QString::fromStdString(t.font) + QLatin1Char('|') + QString::number(px) +
-                        QLatin1Char('|') + QString::number(width) + QLatin1Char('|') +
-                        QString::number(t.wrap) + QLatin1Char('|') + source;
+    const QString key = QString::fromStdString(AssetLibrary::TextRole(t.font, t.defaultFont)) +
+                        QLatin1Char('|') + QString::number(px) + QLatin1Char('|') + QString::number(width) +
+                        QLatin1Char('|') + QString::number(t.wrap) + QLatin1Char('|') + source;
     if (auto it = text_->heights.find(key); it != text_->heights.end()) return it.value();
     if (text_->heights.size() > 2000) text_->heights.clear();
     RichText rt = ParseRichText(source);
@@ -386,11 +387,11 @@ void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string
     if (text.empty() || r.width() <= 0 || r.height() <= 0) return;
     const QString source = QString::fromStdString(text);
     const int basePx = std::max(1, static_cast<int>(std::lround(t.fontSize)));
-    const QString keyBase = QString::fromStdString(t.font) + QLatin1Char('|') + QString::number(r.width()) +
-                            QLatin1Char('|') + QString::number(r.height()) + QLatin1Char('|') +
-                            QString::number(static_cast<int>(t.align)) + QLatin1Char('|') +
-                            QString::number(t.wrap) + QString::number(richText) + QLatin1Char('|') +
-                            QString::number(basePx) + QLatin1Char('|') + source;
+    const QString keyBase =
+        QString::fromStdString(AssetLibrary::TextRole(t.font, t.defaultFont)) + QLatin1Char('|') +
+        QString::number(r.width()) + QLatin1Char('|') + QString::number(r.height()) + QLatin1Char('|') +
+        QString::number(static_cast<int>(t.align)) + QLatin1Char('|') + QString::number(t.wrap) +
+        QString::number(richText) + QLatin1Char('|') + QString::number(basePx) + QLatin1Char('|') + source;
     std::shared_ptr<TextCache::Entry> entry;
     if (auto it = text_->entries.find(keyBase); it != text_->entries.end()) {
         entry = it.value();
@@ -429,8 +430,8 @@ void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string
 
 QFont ElementRenderer::InputFont(const Element& e) {
     const float size = e.text ? e.text->fontSize : 24;
-    return assets_.Font(e.text ? e.text->font : "latin", std::max(1, static_cast<int>(std::lround(size))),
-                        false);
+    return assets_.Font(e.text ? AssetLibrary::TextRole(e.text->font, e.text->defaultFont) : "latin",
+                        std::max(1, static_cast<int>(std::lround(size))), false);
 }
 
 }  // namespace mirvo

@@ -192,6 +192,10 @@ void SimPushService::Poll() {
 void SimPushService::Deliver(const PushNotification& n) {
     if (!seen_.insert(n.id).second) return;
     logger_.Write("Push notification received: " + n.title);
+    if (!subscribed_) {
+        logger_.Write("Push notification not shown: notifications are off");
+        return;
+    }
     if (!presenter) return;
     std::weak_ptr<bool> alive = alive_;
     presenter->Present(n, [this, alive, n] {

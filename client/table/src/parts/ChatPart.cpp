@@ -84,7 +84,8 @@ bool ChatPart::IsPopupShown() const {
 }
 
 void ChatPart::SetButtonShown(bool on) {
-    ui::SetShown(chatBtn_, on);
+    // With the chat switch off there is no chat button at all.
+    ui::SetShown(chatBtn_, on && table_.Globals().isChatMessageOn);
 }
 
 void ChatPart::OnSendMessage() {

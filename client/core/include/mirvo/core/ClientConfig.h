@@ -20,6 +20,9 @@ struct ClientConfig {
     std::string supportEmail;
     std::string shareUrl;
     std::string sharePictureUrl;  // the share picture's web address, for feed posts
+    // The app's page in the store (rate us) and the terms-and-conditions page, opened in the browser.
+    std::string storePageUrl;
+    std::string termsUrl;
     std::string fbAppId;
     std::string adAppId;
     // The ad units: the banner (bottom and rectangle), the full-screen ad and the rewarded video.

@@ -25,14 +25,22 @@ struct LayoutText {
     std::array<std::string, 3> texts;
 };
 
-// A screen tree read from a layout file, with its language-following texts.
+// A picture of a layout that follows the language: "sprites": [en, hd, guj] beside its "sprite".
+struct LayoutImage {
+    std::weak_ptr<Element> element;
+    std::array<std::string, 3> sprites;
+};
+
+// A screen tree read from a layout file, with its language-following texts and pictures.
 struct ScreenLayout {
     Element::Ptr root;
     std::vector<LayoutText> texts;
+    std::vector<LayoutImage> images;
     std::string error;  // why the file could not be used (root is then a stand-in)
 };
 
-// Reads a layout file. The text part of an element may carry "msgCode" or "texts": [en, hd, guj]. A
+// Reads a layout file. The text part of an element may carry "msgCode" or "texts": [en, hd, guj], the image
+// part "sprites": [en, hd, guj]. A
 // missing or malformed file gives an empty stand-in tree named `fallbackName` and the reason in `error`.
 ScreenLayout LoadScreenLayout(const std::string& path, const std::string& fallbackName);
 // The same from a parsed document.
@@ -81,6 +89,7 @@ class UIView : public AppComponent {
     MainLoop& loop_;
     std::vector<LayoutText> layoutTexts_;
     std::shared_ptr<MultiLangualTextRefrences> textGroup_;
+    std::shared_ptr<MultiLangualImageRefrences> imageGroup_;
 
   private:
     void SetCanvasesEnabled(bool on);

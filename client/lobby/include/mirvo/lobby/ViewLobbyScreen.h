@@ -10,7 +10,9 @@
 #include "mirvo/lobby/parts/ArtworkPart.h"
 #include "mirvo/lobby/parts/FreeChipsPart.h"
 #include "mirvo/lobby/parts/ProfilePart.h"
+#include "mirvo/lobby/parts/InformationPart.h"
 #include "mirvo/lobby/parts/PurchasePart.h"
+#include "mirvo/lobby/parts/SettingsPart.h"
 #include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
 #include "mirvo/lobby/parts/VariationCataloguePart.h"
@@ -54,9 +56,10 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     void RefreshScreenUI() override;
     void RefreshPowerBtnUI();
     void RefreshLimitBtnUI();
-    // Marks the language button of `langCode` and puts the screens in that language.
-    void SetDefaultLanguageUI(const std::string& langCode);
-    void OnLanguageBtn(const std::string& langCode);
+    // SettingsPart's: marks the language buttons of `langCode` and puts the screens in that language (the
+    // button: only when it is not the stored language already).
+    void SetDefaultLanguageUI(const std::string& langCode) { settings_->SetDefaultLanguageUI(langCode); }
+    void OnLanguageBtn(const std::string& langCode) { settings_->OnSelectLanguage(langCode); }
 
     // ---- Limit
     void OnLimitOrNoLimit();
@@ -69,6 +72,8 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     FreeChipsPart& freeChips() { return *freeChips_; }
     PurchasePart& purchase() { return *purchase_; }
     ProfilePart& profile() { return *profile_; }
+    SettingsPart& settings() { return *settings_; }
+    InformationPart& information() { return *information_; }
 
     // ---- Chip packs
     // The purchase manager the shop's buy buttons call; nothing is sold while unset.
@@ -186,6 +191,8 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     std::unique_ptr<FreeChipsPart> freeChips_;
     std::unique_ptr<PurchasePart> purchase_;
     std::unique_ptr<ProfilePart> profile_;
+    std::unique_ptr<SettingsPart> settings_;
+    std::unique_ptr<InformationPart> information_;
 };
 
 }  // namespace mirvo

@@ -24,6 +24,8 @@ class PushService {
     virtual void RegisterForPushNotifications() = 0;
     // Answered once, when the service has assigned this installation its ids.
     virtual void IdsAvailable(IdsHandler handler) = 0;
+    // Whether the user wants notifications; while false none is shown.
+    virtual void SetSubscription(bool subscribed) = 0;
 };
 
 // Where a delivered notification is shown to the user: a system notification, or a banner in the window.

@@ -29,6 +29,9 @@ class OneSignalManager : public AppComponent {
 
     // The notification-opened handler: opening a notification does nothing more in the game.
     void HandleNotificationOpened(const PushNotification& result);
+    // The settings' push switch: the service is subscribed exactly while it is on (at start: the stored
+    // switch, on until first written).
+    void SetPushNotificationsOn(bool on);
     // Opens a mail to the operators' support address carrying the push ids.
     void SendPushTokenToEmail();
     // Form escaping with every "+" turned into "%20".

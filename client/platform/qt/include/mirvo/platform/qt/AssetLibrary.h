@@ -42,6 +42,10 @@ class AssetLibrary {
     // A font for the role at the pixel size. Roles without a file fall back to the system's sans serif;
     // Devanagari and Gujarati faces are always in the fallback list so mixed-script text shapes.
     QFont Font(const std::string& role, int pixelSize, bool bold);
+    // The role a text is drawn with. A text switched to Gujarati keeps the weight of its normal font
+    // (`defaultFont`): bold texts get the bold Gujarati face, the others the regular one; the light face is
+    // too thin to read beside the other two scripts at the game's sizes.
+    static std::string TextRole(const std::string& font, const std::optional<std::string>& defaultFont);
 
     struct Animation {
         std::vector<std::string> frames;

@@ -41,6 +41,9 @@ class SimPushService : public PushService {
     void Initialize(const std::string& appId, OpenedHandler opened) override;
     void RegisterForPushNotifications() override;
     void IdsAvailable(IdsHandler handler) override;
+    // Unsubscribed, the inbox is still emptied but what arrives is only logged.
+    void SetSubscription(bool subscribed) override { subscribed_ = subscribed; }
+    bool subscribed() const { return subscribed_; }
 
     // Where notifications are shown; without one they are only logged.
     NotificationPresenter* presenter = nullptr;
@@ -72,6 +75,7 @@ class SimPushService : public PushService {
     bool initialized_ = false;
     bool registering_ = false;
     bool polling_ = false;
+    bool subscribed_ = true;
     int request_ = 0;  // the request in flight, for cancelling
     OpenedHandler opened_;
     std::vector<IdsHandler> idsHandlers_;

@@ -27,6 +27,8 @@ constexpr float kInputPadding = 12.0f;  // inner margin of input fields, layout 
 constexpr float kPressedScale = 0.96f;  // a held button shrinks a little
 constexpr float kPressedShade = 0.82f;
 constexpr float kDisabledShade = 0.72f;
+// An empty field's hint: a light grey of its own, so it never reads as typed text.
+constexpr Color kPlaceholderColor{0.56f, 0.53f, 0.50f, 1.0f};
 
 QColor ToQColor(const Color& c, float alpha = 1) {
     auto clamp = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
@@ -227,7 +229,7 @@ void ElementRenderer::Draw(QPainter& p, Element& e, const State& s) {
         Color tint = s.tint;
         if (shown.empty()) {
             shown = in.placeholder;
-            tint = Mul(tint, Color{0.75f, 0.75f, 0.75f, 0.7f});
+            style.color = kPlaceholderColor;
         } else if (in.content == InputContent::Password) {
             shown.clear();
             for (int i = 0, n = CodePoints(in.text); i < n; ++i) shown += "\xE2\x80\xA2";
@@ -277,6 +279,12 @@ void ElementRenderer::DrawImage(QPainter& p, Element& e, const State& s) {
         target = QRectF(target.center() - QPointF(sz.width() / 2, sz.height() / 2), sz);
     }
     p.save();
+    // A picture of a person is cut round, so no square corner shows outside its ring.
+    if (img && assets_.IsRoundPicture(sprite)) {
+        QPainterPath round;
+        round.addEllipse(target);
+        p.setClipPath(round, Qt::IntersectClip);
+    }
     if (im.fillAmount < 1) {
         if (im.radialFill) {
             // Clockwise from twelve o'clock.

@@ -153,6 +153,7 @@ void ViewLaunchScreen::Awake() {
 
     // The support-mail button comes with the ways in.
     if (sendEmailBtn) sendEmailBtn->SetActive(false);
+    if (entryBtn) entryBtnScale_ = entryBtn->scale;
     tempPasswordPopup_->Awake();
 }
 
@@ -189,6 +190,18 @@ void ViewLaunchScreen::Show() {
     if (auto* vc = ViewController::instance;
         vc && vc->viewGamePlayScreen && vc->viewGamePlayScreen->IsShown())
         vc->viewGamePlayScreen->Hide();
+    // Each time it comes in (first start, logout, sign-out by the server) it starts from its entry button.
+    loop_.CancelInvoke(this, "AnimateLoginPowerBtnsParent");
+    if (entryBtn) {
+        loop_.tweens().Kill(entryBtn);
+        entryBtn->scale = entryBtnScale_;
+    }
+    if (loginBtnsParent) {
+        loop_.tweens().Kill(loginBtnsParent);
+        loginBtnsParent->SetActive(false);
+    }
+    if (sendEmailBtn) sendEmailBtn->SetActive(false);
+    HideLoadingPopup();
     // The lobby applies the stored language when it is shown; in front alone, the launch screen does.
     const std::string langCode = Get(g.store(), keys::myLangCode);
     ApplyLanguageToOwnTexts(langCode);

@@ -325,6 +325,10 @@ TEST_F(LookStartTest, AfterALogoutTheLaunchScreenIsDrawnAloneAtBothWindowSizes) 
     app->launch.ShowSignInPopup();
     Take("signin_hint_1280x720");
     app->launch.HideSignInPopup();
+    // As a player does: the entry button first, then the ways in.
+    Tap(app->launch.entryBtn);
+    Run(1.3);
+    ASSERT_TRUE(app->launch.loginBtnsParent->ActiveInHierarchy());
     SignUpAsGuest();
     ASSERT_FALSE(HasFatalFailure());
     Take("lobby_before_logout_1280x720");
@@ -336,7 +340,8 @@ TEST_F(LookStartTest, AfterALogoutTheLaunchScreenIsDrawnAloneAtBothWindowSizes) 
     ASSERT_FALSE(app->lobby.IsShown());
 
     const QImage after = Take("launch_after_logout_1280x720");
-    // The same screen as on a first start: nothing of the lobby or its user shows through.
+    // The same screen as on a first start, from its entry button: nothing of the lobby or its user shows
+    // through.
     EXPECT_LT(Difference(fresh, after), 0.01);
     EXPECT_EQ(Findings(), "");
 

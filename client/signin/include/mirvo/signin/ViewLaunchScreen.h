@@ -186,6 +186,8 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     void OfferRequestRetry(std::function<void()> retry);
 
     std::unique_ptr<ChangeTempPasswordPopup> tempPasswordPopup_;
+    // The entry button's drawn size, restored each time the screen comes in.
+    Vec2 entryBtnScale_{1, 1};
 };
 
 }  // namespace mirvo

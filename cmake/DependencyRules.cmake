@@ -35,6 +35,9 @@ mirvo_allow(mirvo_platform_sim mirvo_platform)
 mirvo_allow(mirvo_platform_qt mirvo_platform mirvo_socketio Qt6::* SQLite::SQLite3 Qt6Keychain::Qt6Keychain)
 mirvo_allow(mirvo_platform_testing mirvo_platform)
 mirvo_allow(mirvo_socketio_testing mirvo_socketio mirvo_protocol)
+# tests/layoutcheck: the layout check, and its variant with the desktop renderer's fonts.
+mirvo_allow(mirvo_layoutcheck mirvo_platform)
+mirvo_allow(mirvo_layoutcheck_qt mirvo_layoutcheck mirvo_platform_qt)
 
 # ---- client/: the layers. The shared vocabulary of common/ (chip amounts, message codes) is open to every
 # layer above core; the cipher is core's alone.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -65,6 +66,17 @@ QString GeneratedAssetsDir() {
     return QStringLiteral(MIRVO_GENERATED_ASSETS_DIR);
 }
 
+// --help, -h, -?, --help-all, --version or -v before any "--".
+bool AsksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") return false;
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" || a == "--version")
+            return true;
+    }
+    return false;
+}
+
 // The table's screenshots: an album is a subfolder of the user's pictures folder.
 class WindowScreenSaver : public ScreenSaver {
   public:
@@ -88,7 +100,6 @@ struct Session {
 
 int main(int argc, char** argv) {
     g_previousHandler = qInstallMessageHandler(FilterQtMessages);
-    QApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("MirvoTeenPatti"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRVO_VERSION));
 
@@ -110,7 +121,17 @@ int main(int argc, char** argv) {
     QCommandLineOption widthOpt("screen-width",
                                 "Adapt the layouts as on a phone screen this many pixels wide.", "pixels");
     QCommandLineOption sizeOpt("window-size", "Window size WxH (default 1280x720).", "WxH");
-    parser.addOptions({serverOpt, langOpt, dataOpt, shotOpt, afterOpt, offlineOpt, widthOpt, sizeOpt});
+    QCommandLineOption devOpt("dev",
+                              "Show the developer's tools (the launch screen's live/local server switch).");
+    parser.addOptions(
+        {serverOpt, langOpt, dataOpt, shotOpt, afterOpt, offlineOpt, widthOpt, sizeOpt, devOpt});
+    // Help and the version need no display: they are answered before the window's application exists.
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication plain(argc, argv);
+        parser.process(plain);
+        return 0;
+    }
+    QApplication qapp(argc, argv);
     parser.process(qapp);
 
     QString serverUrl;
@@ -228,6 +249,7 @@ int main(int argc, char** argv) {
                             .arg(QString::fromStdString(error)));
             return;
         }
+        if (parser.isSet(devOpt)) config->developmentTools = true;
         config->serverURI = baseUrl.toStdString();
         config->localURI = baseUrl.toStdString();
         const std::string storePath = device.DataFolder() + "/settings.sqlite";

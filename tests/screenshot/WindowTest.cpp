@@ -288,6 +288,74 @@ TEST_F(WindowTest, DownloadedPicturesAreDrawnAndFollowTheirBytes) {
     assets.SetPictureSource(nullptr);
 }
 
+TEST_F(WindowTest, PicturesOfPeopleAreCutRoundAndOtherPicturesStaySquare) {
+    window->resize(1280, 720);
+    auto png = [] {
+        QImage img(8, 8, QImage::Format_ARGB32);
+        img.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    const std::string bytes = png();
+    assets.SetPictureSource(
+        [&](const std::string& n) { return n == "url:http://x/me.png" ? &bytes : nullptr; });
+    // A generated guest picture, a downloaded one, and a plain panel, each 200 x 200.
+    auto guest = root->AddChild(Box("guest", {-400, 0}, {200, 200}, Color{1, 1, 1, 1}));
+    guest->image->sprite = "GuestProfilePic_1";
+    auto downloaded = root->AddChild(Box("downloaded", {0, 0}, {200, 200}, Color{1, 1, 1, 1}));
+    downloaded->image->sprite = "url:http://x/me.png";
+    root->AddChild(Box("panel", {400, 0}, {200, 200}, Color{0, 0, 1, 1}));
+    window->Frame();
+    const QImage img = window->Capture();
+    auto background = [&](int x, int y) {
+        const QColor c = img.pixelColor(x, y);
+        return c.red() < 40 && c.green() < 40 && c.blue() < 40;
+    };
+    // 8 px in from each square corner lies outside the circle.
+    for (int cx : {240, 640}) {
+        SCOPED_TRACE(cx);
+        EXPECT_FALSE(background(cx, 360)) << "the middle shows the picture";
+        for (auto [dx, dy] : {std::pair{-92, -92}, {92, -92}, {-92, 92}, {92, 92}})
+            EXPECT_TRUE(background(cx + dx, 360 + dy)) << "a corner sticks out at " << dx << "," << dy;
+    }
+    EXPECT_GT(img.pixelColor(1040 - 92, 360 - 92).blue(), 200) << "a panel keeps its corners";
+    assets.SetPictureSource(nullptr);
+}
+
+TEST_F(WindowTest, AnEmptyFieldsHintIsLighterThanTypedText) {
+    window->resize(1280, 720);
+    root->AddChild(Box("paper", {0, 0}, {1000, 400}, Color{1, 1, 1, 1}));
+    auto field = [&](const char* name, float y, const std::string& typed) {
+        auto f = root->AddChild(Box(name, {0, y}, {600, 80}, Color{1, 1, 1, 1}));
+        auto& in = f->input.emplace();
+        in.text = typed;
+        in.placeholder = "name@example.com";
+        auto& t = f->text.emplace();
+        t.font = "latin";
+        t.fontSize = 32;
+        t.color = Color{0.16f, 0.08f, 0.04f, 1};
+        return f;
+    };
+    field("typed", 100, "name@example.com");
+    field("hint", -100, "");
+    window->Frame();
+    const QImage img = window->Capture();
+    // The darkest pixel of each field's text.
+    auto darkest = [&](int top) {
+        int least = 255;
+        for (int y = top; y < top + 80; ++y)
+            for (int x = 340; x < 940; ++x) least = std::min(least, qGray(img.pixel(x, y)));
+        return least;
+    };
+    const int typed = darkest(360 - 100 - 40), hint = darkest(360 + 100 - 40);
+    EXPECT_LT(typed, 70);
+    EXPECT_GT(hint, 110) << "the hint reads as typed text";
+    EXPECT_LT(hint, 200) << "the hint is still drawn";
+}
+
 TEST_F(WindowTest, AnimatorStatesPlayTheirSpriteSequences) {
     window->resize(1280, 720);
     auto dealer = root->AddChild(Box("dealerLady", {0, 0}, {400, 400}, Color{1, 1, 1, 1}));

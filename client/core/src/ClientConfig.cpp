@@ -47,6 +47,7 @@ std::optional<ClientConfig> ClientConfig::FromJson(const Json& d, std::string* e
     c.adNetworkURI = WithoutTrailingSlash(json::Text(d, "adNetworkURI"));
     c.pushAppId = json::Text(d, "pushAppId");
     c.pushServiceURI = WithoutTrailingSlash(json::Text(d, "pushServiceURI"));
+    c.developmentTools = json::Bool(d, "developmentTools");
     return c;
 }
 

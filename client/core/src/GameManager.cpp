@@ -40,7 +40,9 @@ void GameManager::Start() {
         return;
     }
     g.GetGeneralSettingsFromLocal();
-    g.GetVariationsData();
+    // The catalogue is asked for with the user's token; with none held the server refuses it, and the
+    // sign-in's reply brings it instead.
+    if (!g.myAccessToken.get().empty()) g.GetVariationsData();
     g.SeedRedeemCountdownFromStore();
 }
 

@@ -245,8 +245,10 @@ std::string ViewLobbyScreen::BalanceText() const {
 
 void ViewLobbyScreen::RefreshScreenUI() {
     GLOBALS& g = app_.globals();
-    if (userNameText) userNameText->SetText(g.myUserName);
-    const std::string balance = BalanceText();
+    // After a sign-out nobody is signed in: the last user's name and balance are not kept drawn.
+    const bool signedIn = Get(g.store(), keys::isDefaultAccessTokenSet) == 1;
+    if (userNameText) userNameText->SetText(signedIn ? g.myUserName : std::string());
+    const std::string balance = signedIn ? BalanceText() : std::string();
     for (Element* e : {userBalanceText, balanceAndActivityBalanceText, profileBalanceText})
         if (e) e->SetText(balance);
     if (userProfilePic && !g.myAvatar.sprite.empty()) userProfilePic->Image().sprite = g.myAvatar.sprite;

@@ -5,7 +5,7 @@
 namespace mirvo {
 namespace {
 
-constexpr Color kAlertRed{1.0f, 0.25f, 0.25f, 1.0f};
+constexpr Color kAlertRed = GLOBALS::kAlertRed;
 
 std::string InputText(const Element* field) {
     return field && field->input ? field->input->text : std::string();

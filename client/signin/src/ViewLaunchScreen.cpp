@@ -153,6 +153,7 @@ void ViewLaunchScreen::Awake() {
 
     // The support-mail button comes with the ways in.
     if (sendEmailBtn) sendEmailBtn->SetActive(false);
+    if (entryBtn) entryBtnScale_ = entryBtn->scale;
     tempPasswordPopup_->Awake();
 }
 
@@ -174,13 +175,37 @@ void ViewLaunchScreen::Start() {
     if (!g.wallet.Restore()) g.wallet.Hold(0);
     g.ChooseServerFromStore();
     if (changeServerBtnText) changeServerBtnText->SetText(ServerLabel(g.isServerLive));
+    // The live/local switch is a developer's tool, not a player's.
+    if (changeServerBtn) changeServerBtn->SetActive(g.config().developmentTools);
     if (supportEmailText) supportEmailText->SetText(g.config().supportEmail);
 }
 
 void ViewLaunchScreen::Show() {
     UIView::Show();
-    app_.globals().currentScreenName = ScreenName::LaunchScreen;
-    MarkLanguageBtn(app_.globals().myLangCode);
+    auto& g = app_.globals();
+    g.currentScreenName = ScreenName::LaunchScreen;
+    // A screen of its own: nobody is signed in, so nothing of the lobby or a table is drawn behind it (the
+    // lobby's show steps may have run just before, on the way here).
+    if (auto* lobby = ViewLobbyScreen::instance; lobby && lobby->IsShown()) lobby->Hide();
+    if (auto* vc = ViewController::instance;
+        vc && vc->viewGamePlayScreen && vc->viewGamePlayScreen->IsShown())
+        vc->viewGamePlayScreen->Hide();
+    // Each time it comes in (first start, logout, sign-out by the server) it starts from its entry button.
+    loop_.CancelInvoke(this, "AnimateLoginPowerBtnsParent");
+    if (entryBtn) {
+        loop_.tweens().Kill(entryBtn);
+        entryBtn->scale = entryBtnScale_;
+    }
+    if (loginBtnsParent) {
+        loop_.tweens().Kill(loginBtnsParent);
+        loginBtnsParent->SetActive(false);
+    }
+    if (sendEmailBtn) sendEmailBtn->SetActive(false);
+    HideLoadingPopup();
+    // The lobby applies the stored language when it is shown; in front alone, the launch screen does.
+    const std::string langCode = Get(g.store(), keys::myLangCode);
+    ApplyLanguageToOwnTexts(langCode);
+    MarkLanguageBtn(langCode.empty() ? g.myLangCode : langCode);
 }
 
 void ViewLaunchScreen::Hide() {

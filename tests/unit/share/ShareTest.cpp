@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -310,11 +312,15 @@ TEST_F(ShareTest, TheFeedPostCarriesTheReferralAndTellsTheUser) {
 
     // Cancelling the network's sign-in posts nothing and says nothing.
     app->lobby.Find("successPopup")->SetActive(false);
-    const std::size_t sent = http.sent.size();
+    auto feedPosts = [&] {
+        return std::count_if(http.sent.begin(), http.sent.end(),
+                             [](const HttpRequest& r) { return r.url == "http://graph.test/me/feed"; });
+    };
+    const auto posts = feedPosts();
     pickFeed();
     app->socialChooser->Cancel();
     Advance(0.2);
-    EXPECT_EQ(http.sent.size(), sent);
+    EXPECT_EQ(feedPosts(), posts);
     EXPECT_FALSE(MessageShown());
 
     // A user of the network: his code in the link name; a refused post is told and logged.

@@ -65,6 +65,14 @@ struct StartupTest : ::testing::Test, mirvo::testing::FakePlatform {
         for (const auto& r : http.sent) n += r.url.size() >= suffix.size() && r.url.ends_with(suffix);
         return n;
     }
+    // The texts of every element drawn under `root`, in tree order.
+    static std::vector<std::string> ShownTexts(Element& root) {
+        std::vector<std::string> out;
+        root.ForEach([&out](Element& e) {
+            if (e.text && !e.text->text.empty() && e.ActiveInHierarchy()) out.push_back(e.text->text);
+        });
+        return out;
+    }
     bool Shown(UIView& v, const char* element) {
         Element* e = v.Find(element);
         return e && e->ActiveInHierarchy();
@@ -77,28 +85,51 @@ struct StartupTest : ::testing::Test, mirvo::testing::FakePlatform {
     }
 };
 
-TEST_F(StartupTest, FreshInstallOnlineShowsTheLaunchScreenOverTheLobby) {
+TEST_F(StartupTest, FreshInstallOnlineShowsTheLaunchScreenAlone) {
     Start();
     Advance(0.1);
     EXPECT_FALSE(app->splash.IsShown());
     EXPECT_TRUE(app->launch.IsShown());
-    EXPECT_TRUE(app->lobby.IsShown());
+    EXPECT_FALSE(app->lobby.IsShown());
     EXPECT_FALSE(app->table.IsShown());
     EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
     EXPECT_EQ(app->viewController.currentView, &app->launch);
-    // The launch screen is drawn after (over) the lobby.
-    EXPECT_GT(app->launch.cam->SiblingIndex(), app->lobby.cam->SiblingIndex());
+    // Everything drawn with a text is the launch screen's.
+    EXPECT_EQ(ShownTexts(*app->stage), ShownTexts(*app->launch.cam));
     EXPECT_EQ(RequestsTo("me/profileWithSettingsAndVariations"), 0);
-    EXPECT_EQ(RequestsTo("me/variations"), 1);
+    // Nobody holds a token yet: the catalogue is not asked for (a sign-in's reply brings it).
+    EXPECT_EQ(RequestsTo("me/variations"), 0);
+    EXPECT_FALSE(logger.Contains("Variations"));
     // First-run defaults of the start steps.
     EXPECT_EQ(Get(store, keys::myLangCode), "en");
     EXPECT_EQ(Get(store, keys::isServerLive), 1);
     EXPECT_EQ(g->mainURI, g->serverURI + "/ws/");
     EXPECT_EQ(g->myUserName, "MirvoTeenPatti");
-    // The free-chips buttons of the lobby are ready.
-    EXPECT_TRUE(Shown(app->lobby, "watchVideoPlayBtn"));
-    EXPECT_FALSE(Shown(app->lobby, "watchVideoTimerBtn"));
+    // The free-chips buttons of the lobby are ready for when it comes in.
+    EXPECT_TRUE(app->lobby.Find("watchVideoPlayBtn")->active);
+    EXPECT_FALSE(app->lobby.Find("watchVideoTimerBtn")->active);
     EXPECT_FALSE(Shown(app->launch, "internetConnectivityPopup"));
+}
+
+TEST_F(StartupTest, TheServerSwitchIsADevelopersToolOnly) {
+    for (bool tools : {false, true}) {
+        SCOPED_TRACE(tools ? "development tools" : "a player's build");
+        app.reset();
+        store.values.clear();
+        std::string error;
+        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
+        ASSERT_TRUE(config) << error;
+        EXPECT_FALSE(config->developmentTools) << "the shipped configuration hides the tools";
+        config->developmentTools = tools;
+        app = std::make_unique<ClientApplication>(
+            CoreServices{loop, store, device, http, logger, *config, kAssetsDir});
+        g = &app->core.globals();
+        app->Start();
+        Advance(0.1);
+        ASSERT_TRUE(app->launch.IsShown());
+        EXPECT_EQ(Shown(app->launch, "changeServerBtn"), tools);
+        EXPECT_EQ(app->launch.Find("changeServerBtnText")->text->text, "Server : Live");
+    }
 }
 
 TEST_F(StartupTest, StoredValidTokenKeepsTheSplashUntilTheReplyThenShowsTheLobby) {
@@ -114,6 +145,15 @@ TEST_F(StartupTest, StoredValidTokenKeepsTheSplashUntilTheReplyThenShowsTheLobby
     EXPECT_TRUE(request.url.ends_with("/ws/me/profileWithSettingsAndVariations"));
     EXPECT_EQ(request.headers,
               (std::vector<std::pair<std::string, std::string>>{{"Authorization", "Bearer stored-token"}}));
+    // The catalogue is asked for only once the stored token is the session's.
+    ASSERT_EQ(RequestsTo("me/variations"), 1);
+    for (const auto& r : http.sent) {
+        if (r.url.ends_with("/ws/me/variations")) {
+            EXPECT_EQ(
+                r.headers,
+                (std::vector<std::pair<std::string, std::string>>{{"Authorization", "Bearer stored-token"}}));
+        }
+    }
     Advance(10);
     EXPECT_TRUE(app->splash.IsShown());
     EXPECT_FALSE(app->lobby.IsShown());
@@ -145,12 +185,54 @@ TEST_F(StartupTest, StoredRejectedTokenShowsTheLaunchScreenAndForgetsTheToken) {
     Advance(0.6);
     EXPECT_FALSE(app->splash.IsShown());
     EXPECT_TRUE(app->launch.IsShown());
-    EXPECT_TRUE(app->lobby.IsShown());
+    EXPECT_FALSE(app->lobby.IsShown());
     EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
     EXPECT_FALSE(store.HasKey(keys::isDefaultAccessTokenSet.name));
     EXPECT_FALSE(store.HasKey(keys::myAccessToken.name));
     EXPECT_EQ(g->myAccessToken, "");
     EXPECT_FALSE(Shown(app->lobby, "loadingPopup"));
+}
+
+TEST_F(StartupTest, ALogoutLeavesTheLaunchScreenAloneWithNothingOfTheLastUser) {
+    StoreToken();
+    Set(store, keys::userLastClickedBtnType, "guestBtn");
+    Start();
+    ASSERT_TRUE(http.Reply(200, kValidProfileReply, "me/profileWithSettingsAndVariations"));
+    Advance(0.6);
+    ASSERT_TRUE(app->lobby.IsShown());
+    const std::string balance = app->lobby.Find("userBalanceTextLobbyScreen")->text->text;
+    ASSERT_NE(balance.find("25,000"), std::string::npos);
+
+    Click(app->lobby, "guestPowerBtn");
+    Click(app->lobby, "logOutPermissionPopupYesBtn");
+    Advance(0.6);
+    EXPECT_TRUE(app->launch.IsShown());
+    EXPECT_FALSE(app->lobby.IsShown());
+    EXPECT_EQ(app->viewController.currentView, &app->launch);
+    EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
+    const std::vector<std::string> drawn = ShownTexts(*app->stage);
+    EXPECT_EQ(drawn, ShownTexts(*app->launch.cam));
+    for (const std::string& t : drawn) {
+        EXPECT_EQ(t.find("Asha"), std::string::npos) << t;
+        EXPECT_EQ(t.find("25,000"), std::string::npos) << t;
+    }
+    // The lobby itself keeps nothing of him for the next user to see.
+    EXPECT_EQ(app->lobby.Find("userNameTextLobbyScreen")->text->text, "");
+    EXPECT_EQ(app->lobby.Find("userBalanceTextLobbyScreen")->text->text, "");
+
+    // The next user, a new guest, finds his own name in the lobby.
+    app->launch.OnGuestAccountConfirmOK();
+    app->launch.Find("userNameInputFieldGuestAccount")->input->text = "Meera";
+    app->launch.OnPlayNow_GuestPopup();
+    ASSERT_TRUE(http.Reply(200, R"({"status": "true", "message": "", "data": {"user": {"id": 8,
+        "username": "Meera", "balance": 1000, "token": "t8", "avatar": "GuestProfilePic_2"},
+        "generalSettings": {}, "variations": []}})",
+                           "guestuser"));
+    Advance(0.6);
+    ASSERT_TRUE(app->lobby.IsShown());
+    EXPECT_FALSE(app->launch.IsShown());
+    EXPECT_EQ(app->lobby.Find("userNameTextLobbyScreen")->text->text, "Meera");
+    EXPECT_NE(app->lobby.Find("userBalanceTextLobbyScreen")->text->text.find("1,000"), std::string::npos);
 }
 
 TEST_F(StartupTest, StoredTokenOfflineGoesToTheLobbyAfterTheSplashTimeWithTheNoInternetPopup) {

@@ -86,12 +86,13 @@ void SignOutPart::OnLogout() {
     Set(g.store(), keys::isLogoutBtnPressed, 1);
     Set(g.store(), keys::isSelect, 0);
     g.currentScreenName = ScreenName::LaunchScreen;
+    if (auto* m = lobby_.Net()) m->DisconnectMyGlobalSocket();
+    // The lobby's show steps run for nobody signed in; then the launch screen takes the window alone.
+    screen_.ShowLobby();
     if (auto* vc = ViewController::instance; vc && vc->viewLaunchScreen) {
         vc->currentView = vc->viewLaunchScreen;
         vc->viewLaunchScreen->Show();
     }
-    if (auto* m = lobby_.Net()) m->DisconnectMyGlobalSocket();
-    screen_.ShowLobby();
 }
 
 }  // namespace mirvo

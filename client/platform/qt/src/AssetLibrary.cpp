@@ -38,6 +38,15 @@ AssetLibrary::AssetLibrary(QString generatedDir, QString layoutsDir)
     }
     const auto manifest = ReadJsonFile(QDir(generatedDir_).filePath("manifest.json"));
     if (manifest.is_object()) {
+        if (auto sprites = manifest.find("sprites"); sprites != manifest.end() && sprites->is_array()) {
+            for (const auto& sp : *sprites) {
+                if (!sp.is_object()) continue;
+                auto name = sp.find("name");
+                auto family = sp.find("family");
+                if (name != sp.end() && name->is_string() && family != sp.end() && *family == "avatar")
+                    roundPictures_.insert(name->get<std::string>());
+            }
+        }
         for (const char* key : {"animations", "dealerLadyAnimations"}) {
             auto anims = manifest.find(key);
             if (anims == manifest.end() || !anims->is_object()) continue;
@@ -129,6 +138,10 @@ const QImage* AssetLibrary::TintedSprite(const std::string& name, QRgb tint) {
         it = tinted_.insert(key, img);
     }
     return &it.value();
+}
+
+bool AssetLibrary::IsRoundPicture(const std::string& name) const {
+    return name.rfind(kPicturePrefix, 0) == 0 || roundPictures_.count(name) > 0;
 }
 
 std::optional<QMargins> AssetLibrary::Slice(const std::string& name) const {

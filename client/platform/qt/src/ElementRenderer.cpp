@@ -16,7 +16,13 @@ class TextCache {
         std::unique_ptr<QTextLayout> layout;
         QSizeF size;  // height of all lines, widest line
     };
-    QHash<QString, std::shared_ptr<Entry>> entries;
+    // A text auto-fitted to a rectangle: its layout at the size chosen, and whether it fits there.
+    struct Fitted {
+        std::shared_ptr<Entry> entry;
+        int px = 0;
+        bool fits = true;
+    };
+    QHash<QString, Fitted> entries;
     QHash<QString, float> heights;  // measured texts, by font, size, width and content
 };
 
@@ -27,6 +33,8 @@ constexpr float kInputPadding = 12.0f;  // inner margin of input fields, layout 
 constexpr float kPressedScale = 0.96f;  // a held button shrinks a little
 constexpr float kPressedShade = 0.82f;
 constexpr float kDisabledShade = 0.72f;
+// An empty field's hint: a light grey of its own, so it never reads as typed text.
+constexpr Color kPlaceholderColor{0.56f, 0.53f, 0.50f, 1.0f};
 
 QColor ToQColor(const Color& c, float alpha = 1) {
     auto clamp = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
@@ -227,7 +235,7 @@ void ElementRenderer::Draw(QPainter& p, Element& e, const State& s) {
         Color tint = s.tint;
         if (shown.empty()) {
             shown = in.placeholder;
-            tint = Mul(tint, Color{0.75f, 0.75f, 0.75f, 0.7f});
+            style.color = kPlaceholderColor;
         } else if (in.content == InputContent::Password) {
             shown.clear();
             for (int i = 0, n = CodePoints(in.text); i < n; ++i) shown += "\xE2\x80\xA2";
@@ -277,6 +285,12 @@ void ElementRenderer::DrawImage(QPainter& p, Element& e, const State& s) {
         target = QRectF(target.center() - QPointF(sz.width() / 2, sz.height() / 2), sz);
     }
     p.save();
+    // A picture of a person is cut round, so no square corner shows outside its ring.
+    if (img && assets_.IsRoundPicture(sprite)) {
+        QPainterPath round;
+        round.addEllipse(target);
+        p.setClipPath(round, Qt::IntersectClip);
+    }
     if (im.fillAmount < 1) {
         if (im.radialFill) {
             // Clockwise from twelve o'clock.
@@ -382,9 +396,11 @@ float ElementRenderer::TextHeight(const TextPart& t, float width) {
     return h;
 }
 
-void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string& text, const QRectF& r,
-                               const Color& tint, float alpha, bool richText) {
-    if (text.empty() || r.width() <= 0 || r.height() <= 0) return;
+namespace {
+
+// Shrinks a text in steps until it fits the rectangle or reaches the floor size.
+TextCache::Fitted Fit(AssetLibrary& assets_, TextCache& cache, const TextPart& t, const std::string& text,
+                      const QRectF& r, bool richText) {
     const QString source = QString::fromStdString(text);
     const int basePx = std::max(1, static_cast<int>(std::lround(t.fontSize)));
     const QString keyBase =
@@ -392,30 +408,59 @@ void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string
         QString::number(r.width()) + QLatin1Char('|') + QString::number(r.height()) + QLatin1Char('|') +
         QString::number(static_cast<int>(t.align)) + QLatin1Char('|') + QString::number(t.wrap) +
         QString::number(richText) + QLatin1Char('|') + QString::number(basePx) + QLatin1Char('|') + source;
-    std::shared_ptr<TextCache::Entry> entry;
-    if (auto it = text_->entries.find(keyBase); it != text_->entries.end()) {
-        entry = it.value();
-    } else {
-        RichText rt = richText ? ParseRichText(source) : RichText{source, {}};
-        rt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        const int floorPx = std::max(1, static_cast<int>(basePx * kShrinkFloor));
-        for (int px = basePx;; px = std::max(floorPx, static_cast<int>(px * 0.9))) {
-            auto e = LayOut(assets_, rt, t, px, r.width());
-            const qreal y = e->size.height(), widest = e->size.width();
-            entry = e;
-            const bool fits = y <= r.height() + 0.5 && widest <= r.width() + 0.5;
-            if (fits || px <= floorPx) break;
-        }
-        text_->entries.insert(keyBase, entry);
+    if (auto it = cache.entries.find(keyBase); it != cache.entries.end()) return it.value();
+    RichText rt = richText ? ParseRichText(source) : RichText{source, {}};
+    rt.text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const int floorPx = std::max(1, static_cast<int>(basePx * kShrinkFloor));
+    TextCache::Fitted out;
+    for (int px = basePx;; px = std::max(floorPx, static_cast<int>(px * 0.9))) {
+        auto e = LayOut(assets_, rt, t, px, r.width());
+        const qreal y = e->size.height(), widest = e->size.width();
+        out = TextCache::Fitted{e, px, y <= r.height() + 0.5 && widest <= r.width() + 0.5};
+        if (out.fits || px <= floorPx) break;
     }
+    cache.entries.insert(keyBase, out);
+    return out;
+}
+
+// Where the lines of a laid-out text go in its rectangle: centred vertically; a line too wide for an
+// unwrapped centred text keeps its middle in the middle.
+QPointF TextOrigin(const TextPart& t, const QSizeF& size, const QRectF& r) {
+    QPointF origin(r.x(), r.y() + (r.height() - size.height()) / 2);
+    if (!t.wrap && size.width() > r.width() && t.align == TextAlign::Center)
+        origin.rx() += (r.width() - size.width()) / 2;
+    return origin;
+}
+
+}  // namespace
+
+ElementRenderer::FittedText ElementRenderer::FitText(const TextPart& style, const std::string& text,
+                                                     const QRectF& rect, bool richText) {
+    FittedText out;
+    if (text.empty() || rect.width() <= 0 || rect.height() <= 0) return out;
+    const TextCache::Fitted f = Fit(assets_, *text_, style, text, rect, richText);
+    out.px = f.px;
+    out.fits = f.fits;
+    const QPointF origin = TextOrigin(style, f.entry->size, rect);
+    // The lines' ink: each line's natural width placed by the alignment.
+    QRectF box;
+    for (int i = 0; i < f.entry->layout->lineCount(); ++i) {
+        const QTextLine line = f.entry->layout->lineAt(i);
+        const QRectF lr = line.naturalTextRect().translated(origin);
+        box = box.isNull() ? lr : box.united(lr);
+    }
+    out.box = box;
+    return out;
+}
+
+void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string& text, const QRectF& r,
+                               const Color& tint, float alpha, bool richText) {
+    if (text.empty() || r.width() <= 0 || r.height() <= 0) return;
+    const std::shared_ptr<TextCache::Entry> entry = Fit(assets_, *text_, t, text, r, richText).entry;
     const Color c = Mul(t.color, tint);
     const float a = std::clamp(t.color.a * alpha, 0.0f, 1.0f);
     if (a <= 0.001f) return;
-    QPointF origin(r.x(), r.y() + (r.height() - entry->size.height()) / 2);
-    if (!t.wrap && entry->size.width() > r.width()) {
-        // Too wide even at the smallest size: keep the start in view.
-        if (t.align == TextAlign::Center) origin.rx() += (r.width() - entry->size.width()) / 2;
-    }
+    const QPointF origin = TextOrigin(t, entry->size, r);
     p.save();
     // A soft drop shadow keeps light text readable on busy backgrounds.
     const float luminance = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;

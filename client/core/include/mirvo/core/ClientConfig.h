@@ -36,6 +36,9 @@ struct ClientConfig {
     // The push service's base address, no trailing slash; empty: the chosen server's "/push", which the
     // development server simulates.
     std::string pushServiceURI;
+    // Tools for developers on the players' screens (the launch screen's live/local server switch); off in a
+    // player's build, on with the desktop program's --dev.
+    bool developmentTools = false;
 
     // The Graph base address when `chosenServerURI` is the server in use.
     std::string GraphBase(const std::string& chosenServerURI) const;

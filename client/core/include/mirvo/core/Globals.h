@@ -130,7 +130,8 @@ class GLOBALS {
     std::string myAvatarUrl;
     Picture myAvatarTexture;
     Picture myAvatar;
-    Picture defaultAvatarSprite;
+    // The built-in picture of nobody in particular (the asset generator's defaultAvatarSprite role).
+    Picture defaultAvatarSprite{"DefaultAvatar", {}};
 
     // The owners of myBalance and myAccessToken.
     Wallet wallet;
@@ -286,6 +287,8 @@ class GLOBALS {
     // ---- Alerts, popups, connectivity and the log
     void ShowMyAlertMsg(Element* myTextField, const std::string& myAlertMsg, Color colour,
                         float myAlertDisableTime);
+    // The colour of refusals and validation failures: a light red that stays readable on the maroon popups.
+    static constexpr Color kAlertRed{1.0f, 0.58f, 0.5f, 1.0f};
     Routine HideMyAlertMsg(Element* myTextField, float delayTime);
     bool CheckingForInternetConnectivity();
     bool CheckingForInternetConnectivityDuringReconnecting();

@@ -47,7 +47,7 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     static constexpr double kForgotReplyDelaySeconds = 0.0;
 
     // Alert colour of refusals and validation failures.
-    static constexpr Color kAlertRed{1.0f, 0.25f, 0.25f, 1.0f};
+    static constexpr Color kAlertRed = GLOBALS::kAlertRed;
 
     // ---- Entry
     void OnEntryBtn();
@@ -186,6 +186,8 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     void OfferRequestRetry(std::function<void()> retry);
 
     std::unique_ptr<ChangeTempPasswordPopup> tempPasswordPopup_;
+    // The entry button's drawn size, restored each time the screen comes in.
+    Vec2 entryBtnScale_{1, 1};
 };
 
 }  // namespace mirvo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mirvo/chips/Chips.h"
+#include "mirvo/core/Globals.h"
 #include "mirvo/core/WebService.h"
 #include "mirvo/lobby/parts/LobbyContext.h"
 #include "mirvo/platform/AdService.h"
@@ -32,7 +33,7 @@ class FreeChipsPart {
     static constexpr Chips kRedeemStepChips = 500;
     static constexpr double kAlreadyGotMessageSeconds = 5.0;
     static constexpr float kAlertSeconds = 4.0f;
-    static constexpr Color kAlertRed{1.0f, 0.25f, 0.25f, 1.0f};
+    static constexpr Color kAlertRed = GLOBALS::kAlertRed;
 
     FreeChipsPart(LobbyContext& lobby, LobbyScreenView& screen);
     ~FreeChipsPart();

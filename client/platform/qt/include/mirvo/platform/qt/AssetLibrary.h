@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ class AssetLibrary {
     // The sprite multiplied by a colour (alpha ignored); cached.
     const QImage* TintedSprite(const std::string& name, QRgb tint);
     std::optional<QMargins> Slice(const std::string& name) const;
+    // Pictures of people, drawn round inside their rings: the generator's "avatar" family and every
+    // downloaded picture (profile and friends' pictures).
+    bool IsRoundPicture(const std::string& name) const;
 
     // A font for the role at the pixel size. Roles without a file fall back to the system's sans serif;
     // Devanagari and Gujarati faces are always in the fallback list so mixed-script text shapes.
@@ -72,6 +76,7 @@ class AssetLibrary {
     std::function<const std::string*(const std::string&)> pictureSource_;
     QHash<QString, QImage> tinted_;
     std::map<std::string, QMargins> slices_;
+    std::set<std::string> roundPictures_;
     std::map<std::string, QString> fontFiles_;
     std::map<std::string, QString> families_;  // role -> registered family ("" when none)
     std::map<std::string, Animation> manifestAnimations_;

@@ -49,6 +49,15 @@ class ElementRenderer : public TextMeasurer {
     // The font and text style an input field is drawn with.
     QFont InputFont(const Element& e);
 
+    // How a text is drawn in a rectangle of its layout space: the pixel size auto-fit settles on, the box its
+    // lines cover, and whether it fits the rectangle at that size.
+    struct FittedText {
+        int px = 0;
+        QRectF box;
+        bool fits = true;
+    };
+    FittedText FitText(const TextPart& style, const std::string& text, const QRectF& rect, bool richText);
+
   private:
     struct State {
         QRectF rect;

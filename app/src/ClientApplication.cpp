@@ -108,6 +108,10 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
     facebookManager.friendsView = &table.privateTable();
+    // A user stood up by the table asks the lobby for a new table of the same game.
+    table.leaving().playAgain = [this] {
+        lobby.tableEntry().SelectTableOrPlayTeenPatti(core.globals().gameMode);
+    };
     lobby.SetAds(&admobHandler);
     admobHandler.rewardListener = &lobby;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
@@ -129,6 +133,7 @@ ClientApplication::~ClientApplication() {
     lobby.purchases = nullptr;
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
+    table.leaving().playAgain = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
     socialChooser.reset();

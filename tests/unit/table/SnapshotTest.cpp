@@ -85,15 +85,15 @@ TEST_F(TableTest, AnUpdateCarryingOnlyTheRaiseKeepsEverythingElse) {
     EXPECT_EQ(Held("3").cards, (model::HandCards{std::nullopt, model::FinalHands{{}, false, 0, 2}}));
 }
 
-TEST_F(TableTest, ZeroAmountsShowTheSymbolAloneForStakesAndAZeroForBalances) {
+TEST_F(TableTest, ZeroStakesShowNothingAndZeroBalancesAZero) {
     Json r = Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}, {"balance", 0}, {"blindCnt", 0}},
                      {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
                     3, 1);
     for (auto& [key, entry] : r["players"].items()) entry["computeVal"] = {{"chaal", 0}, {"raise", 0}};
     Init(r);
     Redraw();
-    EXPECT_EQ(Text(screen->Find("chaalAmountText")), "$");
-    EXPECT_EQ(Text(screen->Find("raiseAmountText")), "$");
+    EXPECT_EQ(Text(screen->Find("chaalAmountText")), "") << "never a bare symbol";
+    EXPECT_EQ(Text(screen->Find("raiseAmountText")), "");
     EXPECT_EQ(Text(Seat(0).userTotalChipsAmount), "$0");
     EXPECT_EQ(Text(Seat(0).BetDeductedValueText), "$0");
     EXPECT_EQ(Text(Seat(1).userTotalChipsAmount), "$0");

@@ -156,6 +156,11 @@ TEST_P(TableLayoutCheckTest, ADealFromItsFirstTurnToItsWinner) {
     ExpectClean("the winner popup");
     Run(5);
     ExpectClean("after the winner popup");
+    // The user packed out for missed turns: the notice in his language.
+    channel->DispatchTableEvent("autoPackedExitUser", Json::array({Json{{"playerId", kMe}}}));
+    Run(0.5);
+    ASSERT_TRUE(screen->Find("standUpNoticePopup")->ActiveInHierarchy());
+    ExpectClean("the stand-up notice");
 }
 
 TEST_P(TableLayoutCheckTest, EveryPopupByItself) {

@@ -114,6 +114,10 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
     facebookManager.friendsView = &table.privateTable();
+    // A user stood up by the table asks the lobby for a new table of the same game.
+    table.leaving().playAgain = [this] {
+        lobby.tableEntry().SelectTableOrPlayTeenPatti(core.globals().gameMode);
+    };
     lobby.SetAds(&admobHandler);
     lobby.SetShares(&nativeShareManager);
     nativeShareManager.showMessage = [this](const std::string& text) { lobby.ShowSuccessPopup(text); };
@@ -154,6 +158,7 @@ ClientApplication::~ClientApplication() {
     lobby.purchases = nullptr;
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
+    table.leaving().playAgain = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
     lobby.SetShares(nullptr);

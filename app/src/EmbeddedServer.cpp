@@ -93,7 +93,9 @@ void EmbeddedServer::Start(const QString& binary, const QString& dataFolder) {
 
 void EmbeddedServer::Launch(int port) {
     process_.setProgram(binary_);
-    process_.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--db"), dbPath_});
+    process_.setArguments(
+        QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--db"), dbPath_} +
+        extraArguments_);
     timeout_.start(kStartTimeoutMillis);
     process_.start();
 }

@@ -31,6 +31,8 @@ class EmbeddedServer : public QObject {
 
     // Starts `binary` with its database and log in `dataFolder`. Emits started(baseUrl) or failed(reason).
     void Start(const QString& binary, const QString& dataFolder);
+    // More arguments for every launch (tests: "--config" FILE).
+    void SetExtraArguments(const QStringList& arguments) { extraArguments_ = arguments; }
     void Stop();
 
     QString logPath() const { return logPath_; }
@@ -49,6 +51,7 @@ class EmbeddedServer : public QObject {
     void restarted(const QString& baseUrl);
 
   private:
+    QStringList extraArguments_;
     void OnOutput();
     void Fail(const QString& reason);
     void Launch(int port);

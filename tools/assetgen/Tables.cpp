@@ -132,7 +132,7 @@ QImage TableImage(int n) {
     AddNoise(cloth, rng, 10);
     p.drawImage(0, 0, cloth);
 
-    // Printed ring and engraved wordmark on the cloth.
+    // Printed ring and suits on the cloth (no wordmark: the seats' status tags sit where it would).
     QColor ink = Shade(th.felt, 1.45);
     QPen ring(WithAlpha(QColor(0xF0, 0xD0, 0x80), 90), 2.0, Qt::CustomDashLine);
     ring.setDashPattern({10, 6});
@@ -141,10 +141,6 @@ QImage TableImage(int n) {
     p.drawEllipse(c, fx - 34, fy - 30);
     p.setPen(QPen(WithAlpha(QColor(0xF0, 0xD0, 0x80), 50), 1.2));
     p.drawEllipse(c, fx - 42, fy - 38);
-    QFont word = MakeFont(Fonts().display, 58, QFont::Bold);
-    QPainterPath text = TextPath("Mirvo Teen Patti", word, c + QPointF(0, 92));
-    p.fillPath(text.translated(0, 2), WithAlpha(Shade(th.felt, 0.4), 110));
-    p.fillPath(text, WithAlpha(ink, 90));
     for (int s = 0; s < 4; ++s) {
         QTransform t;
         t.translate(c.x() - 96 + s * 64, c.y() + 150);

@@ -234,6 +234,13 @@ void GLOBALS::StoreCachedProfile() {
     Set(s, keys::isReferralCodeAlreadyUsed, isReferralCodeAlreadyUsed);
 }
 
+void GLOBALS::UseTableKindStakes() {
+    const TableKindStakes& k = currGameIsLimitTable ? limitTableStakes : noLimitTableStakes;
+    currGameBootAmount = k.boot;
+    currGameMaxBet = k.maxBet;
+    currGamePotLimit = k.potLimit;
+}
+
 void GLOBALS::SetGeneralSettings(const Json& g) {
     if (!g.is_object()) {
         // A refusal carries no settings; the ones held and cached stay.
@@ -244,9 +251,11 @@ void GLOBALS::SetGeneralSettings(const Json& g) {
     initUserBalance = ReadAmount(g, "INITIAL_USER_BALANCE", log);
     currGameMaxBlind = ReadAmount(g, "MAX_BLIND", log);
     currGameMaxChaal = ReadAmount(g, "MAX_CHAAL", log);
-    currGameBootAmount = ReadAmount(g, currGameIsLimitTable ? "LIMIT_BOOT" : "NO_LIMIT_BOOT", log);
-    currGameMaxBet = ReadAmount(g, currGameIsLimitTable ? "LIMIT_BET" : "NO_LIMIT_BET", log);
-    currGamePotLimit = ReadAmount(g, currGameIsLimitTable ? "LIMIT_POT" : "NO_LIMIT_POT", log);
+    limitTableStakes = {ReadAmount(g, "LIMIT_BOOT", log), ReadAmount(g, "LIMIT_BET", log),
+                        ReadAmount(g, "LIMIT_POT", log)};
+    noLimitTableStakes = {ReadAmount(g, "NO_LIMIT_BOOT", log), ReadAmount(g, "NO_LIMIT_BET", log),
+                          ReadAmount(g, "NO_LIMIT_POT", log)};
+    UseTableKindStakes();
     watchVideoTimeInterval = MinutesToSeconds(g, "WATCHING_VIDEO_INTERVAL");
     watchVideoAmount = ReadAmount(g, "WATCHING_VIDEO_AMOUNT", log);
     fbBonusAmount = ReadAmount(g, "FB_CONVERT_OR_REGISTER_AMOUNT", log);
@@ -322,7 +331,7 @@ void GLOBALS::GetMyProfileFromLocal() {
     myAvatarUrl = Get(s, keys::myAvatarUrl);
     myReferralCode = Get(s, keys::myReferralCode);
     isReferralCodeAlreadyUsed = ToInt32(Get(s, keys::isReferralCodeAlreadyUsed));
-    if (myCurrency.empty()) myCurrency = "$";
+    if (myCurrency.empty()) myCurrency = kDefaultCurrency;
 
     LoadAvatarReference(myAvatarUrl, false);
 

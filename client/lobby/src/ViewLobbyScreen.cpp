@@ -278,6 +278,7 @@ void ViewLobbyScreen::RefreshLimitBtnUI() {
 void ViewLobbyScreen::OnLimitOrNoLimit() {
     GLOBALS& g = app_.globals();
     g.currGameIsLimitTable = !g.currGameIsLimitTable;
+    g.UseTableKindStakes();
     Set(g.store(), keys::currGameIsLimitTable, g.currGameIsLimitTable ? 1 : 0);
     if (limitBtn) limitBtn->Image().sprite = g.currGameIsLimitTable ? limitBtnSprite : noLimitBtnSprite;
     if (auto* lang = MultiLangualManager::instance) lang->ConvertLimitBtnImageDataByLanguage();

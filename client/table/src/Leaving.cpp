@@ -13,8 +13,8 @@ namespace {
 constexpr double kLeaveDealerDefault = 0.3;
 }  // namespace
 
-void ViewGamePlayScreen::HideAllCommonPopupsDuringGame() {
-    chat_->HidePopup();
+void ViewGamePlayScreen::HideAllCommonPopupsDuringGame(bool keepChat) {
+    if (!keepChat) chat_->HidePopup();
     if (app_.globals().gameMode == GameMode::PrivateYaarDost)
         privateTable_->HideMyFBFriendsPopup();
     else
@@ -36,6 +36,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     betting_->DropHeldBackTurn();
     HideAllCommonPopupsDuringGame();
     leaving_->HideBackBtnPermissionPopup();
+    leaving_->HideStoodUpNotice();
     if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();
 
     seats_->ForgetPlayers();

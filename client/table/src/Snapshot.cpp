@@ -22,13 +22,12 @@ void ViewGamePlayScreen::SetTableLimits(const model::TableState& limits, bool wi
 void ViewGamePlayScreen::RefreshGamePlayTableInitData() {
     SetTextOf(currGameBootAmountText_, Money(currGameBootAmount));
     SetTextOf(currGameMaxBlindText_, std::to_string(currGameMaxBlind));
-    if (app_.globals().currGameIsLimitTable) {
-        SetTextOf(currGameMaxBetText_, Money(currGameMaxBet));
-        SetTextOf(currGamePotLimitText_, Money(currGamePotLimit));
-    } else {
-        SetTextOf(currGameMaxBetText_, Msg("nolimit_text"_msg));
-        SetTextOf(currGamePotLimitText_, Msg("nolimit_text"_msg));
-    }
+    // A limit of 0 is no limit, on a limit table too.
+    const bool limit = app_.globals().currGameIsLimitTable;
+    SetTextOf(currGameMaxBetText_,
+              limit && currGameMaxBet > 0 ? Money(currGameMaxBet) : Msg("nolimit_text"_msg));
+    SetTextOf(currGamePotLimitText_,
+              limit && currGamePotLimit > 0 ? Money(currGamePotLimit) : Msg("nolimit_text"_msg));
 }
 
 void ViewGamePlayScreen::PlayerInitialization(const model::TableState& record) {

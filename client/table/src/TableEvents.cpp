@@ -169,12 +169,21 @@ void ViewGamePlayScreen::OnLeaveSwitchedPlayer(const model::LeaveSwitchedPlayerE
 }
 
 void ViewGamePlayScreen::OnAutoPackedExitUser(const model::SeatLostEvent& e) {
+    const bool mine = e.playerId > 0 && e.playerId == app_.globals().myPlayerIndex;
     AfterAutoPackedUserRefreshUI(e.playerId);
+    if (mine) TellStoodUp("stood_up_after_missed_turns"_msg);
 }
 
 void ViewGamePlayScreen::OnUiStandup(const model::SeatLostEvent& e) {
+    const bool mine = e.playerId > 0 && e.playerId == app_.globals().myPlayerIndex;
     AfterAutoPackedUserRefreshUI(e.playerId);
     HidePanelsAfterPhoneCall();
+    if (mine) TellStoodUp("stood_up_not_enough_chips"_msg);
+}
+
+void ViewGamePlayScreen::TellStoodUp(MessageCode why) {
+    // Without a person left the server closes the table: the way on is the lobby or a new table.
+    leaving_->ShowStoodUpNotice(Msg(why), app_.globals().gameMode != GameMode::PrivateYaarDost);
 }
 
 // ---- Chat, the dealer and animations

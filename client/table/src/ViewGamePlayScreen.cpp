@@ -100,6 +100,7 @@ class ViewGamePlayScreen::PartsContext final : public TableContext,
     void HideUserActionsBtnsPanel() override { screen_.HideUserActionsBtnsPanel(); }
     void HideCurrentGameDataPanel() override { screen_.HideCurrentGameDataPanel(); }
     void HideAllCommonPopupsDuringGame() override { screen_.HideAllCommonPopupsDuringGame(); }
+    void HideCommonPopupsButChat() override { screen_.HideAllCommonPopupsDuringGame(true); }
     void SetBackBtnShown(bool on) override { screen_.leaving_->SetBackBtnShown(on); }
     void HideWinnerPopup() override { screen_.HideWinnerPopup(); }
 
@@ -211,11 +212,11 @@ void ViewGamePlayScreen::Hide() {
 // ---- Helpers
 
 std::string ViewGamePlayScreen::Money(Chips amount) const {
-    return app_.globals().myCurrency + FormatAmount(amount);
+    return FormatMoney(app_.globals().myCurrency, amount, ZeroShows::Nothing);
 }
 
 std::string ViewGamePlayScreen::MoneyWithZero(Chips amount) const {
-    return app_.globals().myCurrency + FormatAmountWithZero(amount);
+    return FormatMoney(app_.globals().myCurrency, amount);
 }
 
 std::string ViewGamePlayScreen::Msg(MessageCode code) const {
@@ -237,7 +238,7 @@ void ViewGamePlayScreen::Sound(const std::string& name) {
 void ViewGamePlayScreen::Punch(Element* e, float strength, double seconds) {
     if (!e) return;
     loop_.tweens().Kill(e, true);
-    loop_.tweens().PunchScale(e->shared_from_this(), {strength, strength}, seconds);
+    loop_.tweens().PunchScale(e->shared_from_this(), ui::PunchSwing(strength), seconds);
 }
 
 void ViewGamePlayScreen::HideChildren(Element* e) {

@@ -136,4 +136,17 @@ std::string FormatAmount(Chips value) {
     return FormatAmountWithZero(value);
 }
 
+std::string FormatMoney(std::string_view currency, Chips value, ZeroShows zero) {
+    if (value == 0 && zero == ZeroShows::Nothing) return "";
+    std::string digits = FormatAmountWithZero(value);
+    std::string out;
+    if (value < 0) {
+        out += '-';
+        digits.erase(0, 1);
+    }
+    out += currency;
+    out += digits;
+    return out;
+}
+
 }  // namespace mirvo

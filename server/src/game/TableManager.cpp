@@ -17,8 +17,18 @@ using engine::Refusal;
 
 namespace {
 
-constexpr const char* kBotNames[] = {"Arjun", "Kavya", "Rohan", "Isha", "Vikram", "Neha", "Dev", "Priya"};
-constexpr int kBotAvatars = 8;
+// The house's bots: each name with the guest picture of its person (pictures 1, 3, 5, 7, 8 and 9 show men,
+// 2, 4, 6 and 10 women; tools/assetgen/Avatars.cpp).
+struct BotPerson {
+    const char* name;
+    int picture;
+};
+constexpr BotPerson kBots[] = {{"Arjun", 1}, {"Kavya", 2}, {"Rohan", 3}, {"Isha", 4},   {"Vikram", 5},
+                               {"Neha", 6},  {"Dev", 7},   {"Kabir", 8}, {"Sameer", 9}, {"Priya", 10}};
+
+std::string BotPicture(const BotPerson& b) {
+    return "GuestProfilePic_" + std::to_string(b.picture);
+}
 
 std::int64_t IntOf(const Json& payload, const char* key, std::int64_t fallback = 0) {
     if (!payload.is_object()) return fallback;
@@ -415,6 +425,20 @@ void TableManager::FillBots(Room& room) {
     const int humans = Humans(room);
     if (humans == 0) return;
     const int want = std::min(settings.botsPerTable, engine::kSeatCount - humans);
+    // A bot out of the deal that shows a person's picture gives its seat up (another takes it below).
+    std::vector<int> lookalikes;
+    for (const auto& [pid, o] : room.seats) {
+        if (!o.bot) continue;
+        auto p = room.table->player(pid);
+        if (p && p->inDeal) continue;
+        for (const auto& [other, person] : room.seats)
+            if (!person.bot && person.avatar == o.avatar) lookalikes.push_back(pid);
+    }
+    for (int pid : lookalikes) {
+        if (!room.seats.count(pid)) continue;
+        room.seats.erase(pid);
+        Process(room, room.table->unseat(pid, LeaveKind::Leave));
+    }
     int bots = 0;
     for (const auto& [pid, o] : room.seats) bots += o.bot;
     while (bots > want) {
@@ -434,16 +458,18 @@ void TableManager::FillBots(Room& room) {
         Room::Occupant o;
         o.bot = true;
         o.userId = nextBotId--;
-        // A name nobody at the table has (there are more names than seats).
-        std::vector<const char*> free;
-        for (const char* name : kBotNames) {
+        // A bot whose name and picture nobody at the table has (there are more bots than seats).
+        std::vector<const BotPerson*> free;
+        for (const BotPerson& b : kBots) {
             bool taken = false;
-            for (const auto& [other, occupant] : room.seats) taken = taken || occupant.name == name;
-            if (!taken) free.push_back(name);
+            for (const auto& [other, occupant] : room.seats)
+                taken = taken || occupant.name == b.name || occupant.avatar == BotPicture(b);
+            if (!taken) free.push_back(&b);
         }
-        o.name = free.empty() ? kBotNames[room.rng.below(std::size(kBotNames))]
-                              : free[room.rng.below(free.size())];
-        o.avatar = "GuestProfilePic_" + std::to_string(1 + room.rng.below(kBotAvatars));
+        const BotPerson& who =
+            free.empty() ? kBots[room.rng.below(std::size(kBots))] : *free[room.rng.below(free.size())];
+        o.name = who.name;
+        o.avatar = BotPicture(who);
         Chips balance = settings.botBalance;
         if (botBank < balance) {
             botGrants += balance - botBank;

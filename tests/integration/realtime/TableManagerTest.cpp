@@ -93,11 +93,12 @@ class TableManagerTest : public ::testing::Test {
         };
         manager = std::make_unique<TableManager>(settings, *config, *ledger, *accounts, scheduler, hooks);
     }
-    std::int64_t NewUser(const std::string& name) {
+    std::int64_t NewUser(const std::string& name, const std::string& avatar = "") {
         mirvo::server::NewUser u;
         u.userType = "guest";
         u.username = name;
         u.deviceUniqueId = "device-" + name;
+        if (!avatar.empty()) u.avatar = avatar;
         return accounts->Create(u);
     }
     SeatRequest Request(std::int64_t user) const {
@@ -168,20 +169,30 @@ TEST_F(TableManagerTest, BotsFillEmptySeatsAndGiveWayToPeople) {
     EXPECT_EQ(manager->SeatPlayer(Request(users[5]))->playerIndex, sixth->playerIndex);
 }
 
-TEST_F(TableManagerTest, BotsAtATableHaveNamesOfTheirOwn) {
+TEST_F(TableManagerTest, BotsAtATableHaveNamesAndPicturesOfTheirOwnThatBelongTogether) {
+    // The guest pictures' people (tools/assetgen/Avatars.cpp): 2, 4, 6 and 10 are women.
+    const std::set<std::string> women = {"GuestProfilePic_2", "GuestProfilePic_4", "GuestProfilePic_6",
+                                         "GuestProfilePic_10"};
+    const std::set<std::string> womensNames = {"Kavya", "Isha", "Neha", "Priya"};
     settings.botsPerTable = 4;
     Start();
-    for (int round = 0; round < 6; ++round) {
-        const auto user = NewUser("Lone" + std::to_string(round));
+    for (int round = 0; round < 10; ++round) {
+        // Each person has one of the pictures the bots use.
+        const std::string mine = "GuestProfilePic_" + std::to_string(1 + round);
+        const auto user = NewUser("Lone" + std::to_string(round), mine);
         SeatRequest r = Request(user);
         r.bootAmount = 1000 * (round + 1);  // a table of its own each time
         auto seat = manager->SeatPlayer(r);
         ASSERT_TRUE(seat);
-        std::set<std::string> names;
+        std::set<std::string> names, pictures;
         const Json state = manager->EngineTable(seat->tableId)->tableState();
         for (const auto& p : state["players"]) {
             const std::string name = p.value("username", std::string());
+            const std::string picture = p.value("avatar", std::string());
             EXPECT_TRUE(names.insert(name).second) << "two players called " << name;
+            EXPECT_TRUE(pictures.insert(picture).second) << "two players showing " << picture;
+            if (p.value("user_id", 0) == user) continue;
+            EXPECT_EQ(womensNames.count(name), women.count(picture)) << name << " on " << picture;
         }
         EXPECT_EQ(names.size(), 5u);
     }

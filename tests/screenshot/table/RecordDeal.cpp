@@ -38,11 +38,11 @@ int main(int argc, char** argv) {
     cfg.boot = 100;
     cfg.maxBlind = 4;
     Table table(cfg, seed);
-    table.seat({1, 101, "Aarav", "GuestProfilePic_2", 48'500});
-    table.seat({2, 102, "Diya", "GuestProfilePic_5", 12'300});
+    table.seat({1, 101, "Aarav", "GuestProfilePic_1", 48'500});
+    table.seat({2, 102, "Diya", "GuestProfilePic_6", 12'300});
     table.seat({kMe, kMyUserId, "Meera", "GuestProfilePic_4", 25'000});
     table.seat({4, 104, "Kabir", "GuestProfilePic_7", 260'000});
-    table.seat({5, 105, "Isha", "GuestProfilePic_9", 7'400});
+    table.seat({5, 105, "Isha", "GuestProfilePic_10", 7'400});
 
     Json out = Json::array();
     out.push_back({{"event", "tableInit"}, {"payload", table.tableState()}});

@@ -86,7 +86,6 @@ class TableScreenshotTest : public ::testing::Test {
         app->Start();
         GLOBALS& g = app->globals();
         g.myLangCode = "en";
-        g.myCurrency = "₹ ";
         g.myUserId = 77;
         g.myUserName = "Meera";
         g.wallet.Hold(25000);

@@ -72,5 +72,27 @@ TEST(ChipsTest, FormatsGroupByThrees) {
     EXPECT_EQ(FormatAmountWithZero(INT64_MIN), "-9,223,372,036,854,775,808");
 }
 
+TEST(ChipsTest, MoneyAsPlayersSeeIt) {
+    struct Case {
+        Chips value;
+        ZeroShows zero;
+        const char* currency;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {283000, ZeroShows::Zero, "$", "$283,000"},     // the pot
+        {10000, ZeroShows::Zero, "$", "$10,000"},       // a win
+        {1000, ZeroShows::Nothing, "$", "$1,000"},      // a boot
+        {999, ZeroShows::Zero, "$", "$999"},            // no separator below a thousand
+        {0, ZeroShows::Zero, "$", "$0"},                // an empty pot: never a bare "$"
+        {0, ZeroShows::Nothing, "$", ""},               // a stake of nothing
+        {-500, ZeroShows::Zero, "$", "-$500"},          // the sign before the symbol
+        {1234567, ZeroShows::Zero, "₹", "₹1,234,567"},  // a symbol of several bytes
+        {INT64_MIN, ZeroShows::Zero, "$", "-$9,223,372,036,854,775,808"},
+        {7, ZeroShows::Zero, "", "7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatMoney(c.currency, c.value, c.zero), c.shown) << c.value;
+}
+
 }  // namespace
 }  // namespace mirvo

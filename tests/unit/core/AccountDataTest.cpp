@@ -176,6 +176,12 @@ TEST_F(AccountTest, LimitChoicePicksTheLimitOrNoLimitKeys) {
     EXPECT_EQ(g->currGameBootAmount, 500);
     EXPECT_EQ(g->currGameMaxBet, 0);
     EXPECT_EQ(g->currGamePotLimit, 0);
+    // Switching the kind later takes that kind's stakes, without asking the server again.
+    g->currGameIsLimitTable = true;
+    g->UseTableKindStakes();
+    EXPECT_EQ(g->currGameBootAmount, 100);
+    EXPECT_EQ(g->currGameMaxBet, 12800);
+    EXPECT_EQ(g->currGamePotLimit, 102400);
     EXPECT_TRUE(g->isGeneralSettingsDataSet);
     EXPECT_DOUBLE_EQ(g->defaultClientPingTimeout.count(), 5);
     Json noTimes = Settings();

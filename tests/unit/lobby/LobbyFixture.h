@@ -66,6 +66,8 @@ struct LobbyTest : ::testing::Test, mirvo::testing::FakePlatform {
         g->currGameBootAmount = 1000;
         g->currGameMaxBet = 128000;
         g->currGamePotLimit = 1024000;
+        g->limitTableStakes = {1000, 128000, 1024000};
+        g->noLimitTableStakes = {500, 0, 0};
         g->currGameIsLimitTable = true;
         g->currentScreenName = ScreenName::LobbyScreen;
         lobby->Show();

@@ -38,15 +38,18 @@ TEST_F(LobbyTest, ShowDrawsTheHeaderTheLogoutButtonAndTheLimitChoice) {
     EXPECT_TRUE(lobby->acceptsTouches);
     EXPECT_EQ(lobby->Find("limitBtn")->image->sprite, "LimitBtn_en");
 
-    // The toggle changes the flag, the stored choice and the picture, not the stakes.
+    // The toggle changes the flag, the stored choice, the picture and the stakes to the kind's.
     Click("limitBtn");
     EXPECT_FALSE(g->currGameIsLimitTable);
     EXPECT_EQ(Get(store, keys::currGameIsLimitTable), 0);
     EXPECT_EQ(lobby->Find("limitBtn")->image->sprite, "NoLimitBtn_en");
-    EXPECT_EQ(g->currGameBootAmount, 1000);
-    EXPECT_EQ(g->currGameMaxBet, 128000);
+    EXPECT_EQ(g->currGameBootAmount, 500);
+    EXPECT_EQ(g->currGameMaxBet, 0);
     Click("limitBtn");
     EXPECT_EQ(Get(store, keys::currGameIsLimitTable), 1);
+    EXPECT_EQ(g->currGameBootAmount, 1000);
+    EXPECT_EQ(g->currGameMaxBet, 128000);
+    EXPECT_EQ(g->currGamePotLimit, 1024000);
 }
 
 TEST_F(LobbyTest, TheLanguageBarFollowsTheStoredLanguage) {
@@ -157,9 +160,9 @@ TEST_F(LobbyTest, TheSeatRequestCarriesTheModeAndTheStakes) {
                              {"tableNum", "1"},
                              {"deckNum", "1"},
                              {"maxBlind", "4"},
-                             {"bootAmount", "1000"},
-                             {"maxBet", "128000"},
-                             {"potLimit", "1024000"},
+                             {"bootAmount", "500"},
+                             {"maxBet", "0"},
+                             {"potLimit", "0"},
                              {"isLimit", "0"}}));
 
     // Without a chosen variation the standard one goes, whatever the catalogue offers first.

@@ -99,7 +99,7 @@ TEST_F(RoundEndTest, TwoWinnersSplitThePot) {
     // The user won: the popup with the hand's name, the dealer claps.
     EXPECT_TRUE(Shown(screen->Find("winnerPopup")));
     EXPECT_EQ(Text(screen->Find("winnerHandTypeText")), g->GetLangMessage("hand_pair"_msg));
-    EXPECT_EQ(Text(screen->Find("currGamePotAmountText")), "$");
+    EXPECT_EQ(Text(screen->Find("currGamePotAmountText")), "$0");
     Advance(3);
     EXPECT_EQ(Text(Seat(1).userTotalChipsAmount), "$500") << "the last declared winner's texts after the box";
     Advance(1.5);

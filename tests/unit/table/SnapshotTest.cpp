@@ -85,15 +85,15 @@ TEST_F(TableTest, AnUpdateCarryingOnlyTheRaiseKeepsEverythingElse) {
     EXPECT_EQ(Held("3").cards, (model::HandCards{std::nullopt, model::FinalHands{{}, false, 0, 2}}));
 }
 
-TEST_F(TableTest, ZeroAmountsShowTheSymbolAloneForStakesAndAZeroForBalances) {
+TEST_F(TableTest, ZeroStakesShowNothingAndZeroBalancesAZero) {
     Json r = Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}, {"balance", 0}, {"blindCnt", 0}},
                      {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
                     3, 1);
     for (auto& [key, entry] : r["players"].items()) entry["computeVal"] = {{"chaal", 0}, {"raise", 0}};
     Init(r);
     Redraw();
-    EXPECT_EQ(Text(screen->Find("chaalAmountText")), "$");
-    EXPECT_EQ(Text(screen->Find("raiseAmountText")), "$");
+    EXPECT_EQ(Text(screen->Find("chaalAmountText")), "") << "never a bare symbol";
+    EXPECT_EQ(Text(screen->Find("raiseAmountText")), "");
     EXPECT_EQ(Text(Seat(0).userTotalChipsAmount), "$0");
     EXPECT_EQ(Text(Seat(0).BetDeductedValueText), "$0");
     EXPECT_EQ(Text(Seat(1).userTotalChipsAmount), "$0");
@@ -237,6 +237,34 @@ TEST_F(TableTest, TheTopPanelShowsTheLimitsOrNoLimit) {
     EXPECT_EQ(Text(screen->Find("currGameMaxBetText")), g->GetLangMessage("nolimit_text"_msg));
     EXPECT_EQ(Text(screen->Find("currGamePotLimitText")), g->GetLangMessage("nolimit_text"_msg));
     EXPECT_EQ(Text(screen->Find("currGameBootAmountText")), "$1,000");
+    // A limit table asked for without limits has none: never "Chaal limit $".
+    Event("tableInit",
+          Json{{"isLimit", 1}, {"bet", 0}, {"pot", 0}, {"boot", 1000}, {"players", Json::object()}});
+    EXPECT_EQ(Text(screen->Find("currGameMaxBetText")), g->GetLangMessage("nolimit_text"_msg));
+    EXPECT_EQ(Text(screen->Find("currGamePotLimitText")), g->GetLangMessage("nolimit_text"_msg));
+}
+
+TEST_F(TableTest, ARaiseAtTheLimitIsGreyedOutWithItsLabel) {
+    struct Case {
+        bool limit;
+        Chips maxBet;
+        bool usable;
+    };
+    for (const Case& c :
+         {Case{true, 200, false}, Case{true, 6400, true}, Case{true, 0, true}, Case{false, 200, true}}) {
+        SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.maxBet));
+        g->currGameIsLimitTable = c.limit;
+        screen->currGameMaxBet = c.maxBet;
+        Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
+                    3, 1));  // raise 200, the user's turn
+        Redraw();
+        Element* raise = screen->Find("raiseActionBtn");
+        ASSERT_TRUE(Shown(screen->Find("userActionsBtnsPanel")));
+        EXPECT_EQ(raise->button->interactable, c.usable);
+        EXPECT_TRUE(Shown(screen->Find("raiseActionBtnText")));
+        EXPECT_EQ(Shown(screen->Find("raiseAmountText")), c.usable);
+    }
 }
 
 }  // namespace

@@ -27,8 +27,7 @@ TEST_F(BroadcastTest, AWinnersAmountFliesToHisSeatAndMalformedOnesDoNothing) {
                                      {"animationType", "WinnerAmountBoxAnim"},
                                      {"animData", {{"winnerPlayerIndex", 1}, {"winningAmount", 4500}}}});
     ASSERT_EQ(WinnerBoxes().size(), 1u);
-    EXPECT_NE(Text(WinnerBoxes()[0]->Child(0)).find("4500"), std::string::npos)
-        << Text(WinnerBoxes()[0]->Child(0));
+    EXPECT_EQ(Text(WinnerBoxes()[0]->Child(0)), "$4,500");
     EXPECT_EQ(screen->roundEnd().SplitWinner(), screen->FindSeat(1));
     Advance(5);
     EXPECT_TRUE(WinnerBoxes().empty()) << "the box goes once it has landed";

@@ -43,8 +43,11 @@ TEST_F(ChatTest, TheInputIsTrimmedAndABlankOneSendsNothing) {
     EXPECT_EQ(json::Text(sent, "senderUserName"), "Meera");
     EXPECT_EQ(json::Int(sent, "senderPlayerIndex"), 3);
     EXPECT_EQ(Input(), "");
-    EXPECT_FALSE(Shown(screen->Find("chatPopup")));
+    EXPECT_TRUE(Shown(screen->Find("chatPopup"))) << "open for the line to come back";
     EXPECT_TRUE(Lines().empty()) << "the own line comes back from the server";
+    Chat(3, "Meera", "nice hand");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"<b>Meera : </b>nice hand"}));
+    screen->chat().HidePopup();
 
     // Offline: nothing leaves and the text stays for a later try.
     screen->ShowChatPopup();
@@ -53,6 +56,24 @@ TEST_F(ChatTest, TheInputIsTrimmedAndABlankOneSendsNothing) {
     screen->chat().OnSendMessage();
     EXPECT_EQ(Sent("chat").size(), 1u);
     EXPECT_EQ(Input(), "later");
+}
+
+TEST_F(ChatTest, ANewDealAndItsWinnerLeaveThePopupOpenButTheUsersTurnClosesIt) {
+    screen->ShowChatPopup();
+    Input() = "half a li";
+    Event("roundInit", Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                               {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}}},
+                              1, 3));
+    Advance(3);
+    EXPECT_TRUE(Shown(screen->Find("chatPopup")));
+    screen->DeclareWinner({1}, 0);
+    Advance(1);
+    EXPECT_TRUE(Shown(screen->Find("chatPopup")));
+    EXPECT_EQ(Input(), "half a li");
+    // His turn needs the action panel: the popup closes, the text waits in the field.
+    screen->betting().ShowUserActionsBtnsPanel();
+    EXPECT_FALSE(Shown(screen->Find("chatPopup")));
+    EXPECT_EQ(Input(), "half a li");
 }
 
 TEST_F(ChatTest, AReceivedLineIsBoldNamedAndTheSeatBubbleHidesAfterTwoSeconds) {

@@ -88,5 +88,81 @@ TEST_F(ForcedStandUpTest, AnotherPlayerStoodUpOnlyClearsHisSeat) {
     EXPECT_EQ(g->myPlayerIndex, 3);
 }
 
+// Two missed turns: the server packs the user out and, with no person left, closes the table. The notice
+// says why and stays until the user picks a way on; the lobby way leaves the table, "Play again" asks the
+// lobby for a new table after leaving.
+TEST_F(ForcedStandUpTest, TheUserPackedOutIsToldWhyAndOfferedTheWayBack) {
+    int playAgain = 0;
+    screen->leaving().playAgain = [&] {
+        EXPECT_EQ(g->currentScreenName, ScreenName::LobbyScreen) << "the table is left first";
+        ++playAgain;
+    };
+    Event("timer", Json{{"currentPlayerId", 3}});
+    Advance(15);
+    Event("autoPackedExitUser", Json{{"playerId", 3}});
+    Element* notice = screen->Find("standUpNoticePopup");
+    ASSERT_TRUE(Shown(notice));
+    EXPECT_EQ(Text("standUpNoticeMsgText"), g->GetLangMessage("stood_up_after_missed_turns"_msg));
+    EXPECT_NE(Text("standUpNoticeMsgText"), "stood_up_after_missed_turns");
+    EXPECT_TRUE(Shown(screen->Find("standUpNoticePlayAgainBtn")));
+    // The deal ends without him and nothing more comes: the notice stays.
+    Event("roundComplete", Json{{"currentPlayerId", 1}});
+    Advance(60);
+    EXPECT_TRUE(Shown(notice));
+    EXPECT_EQ(g->currentScreenName, ScreenName::GamePlayScreen);
+
+    screen->Find("standUpNoticePlayAgainBtn")->Button().onClick();
+    EXPECT_EQ(playAgain, 1);
+    EXPECT_FALSE(Shown(notice));
+    EXPECT_EQ(Sent("leave").size(), 1u);
+}
+
+TEST_F(ForcedStandUpTest, TheNoticeSaysWhyAndOnlyOffersWhatIsPossible) {
+    struct Case {
+        const char* event;
+        int playerId;
+        GameMode mode;
+        bool playAgainSet;
+        const char* message;  // empty: no notice
+        bool playAgainShown;
+    };
+    const Case cases[] = {
+        {"autoPackedExitUser", 3, GameMode::PureTeenPatti, true, "stood_up_after_missed_turns", true},
+        {"uiStandup", 3, GameMode::VariationsDhamaal, true, "stood_up_not_enough_chips", true},
+        // A private table's people come back through its owner's invitation: only the lobby.
+        {"autoPackedExitUser", 3, GameMode::PrivateYaarDost, true, "stood_up_after_missed_turns", false},
+        // Nothing to ask for a new table with: only the lobby.
+        {"autoPackedExitUser", 3, GameMode::PureTeenPatti, false, "stood_up_after_missed_turns", false},
+        // Somebody else: no notice.
+        {"autoPackedExitUser", 1, GameMode::PureTeenPatti, true, "", false},
+        {"uiStandup", 2, GameMode::PureTeenPatti, true, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + std::to_string(c.playerId) + " " + c.message);
+        g->seating.JoinedTable(52, 3);
+        g->gameMode = c.mode;
+        screen->leaving().playAgain = c.playAgainSet ? std::function<void()>([] {}) : nullptr;
+        Init(Record({{{"id", 3}, {"user_id", 77}, {"username", "Meera"}},
+                     {{"id", 1}, {"user_id", 101}, {"username", "Aarav"}},
+                     {{"id", 2}, {"user_id", 102}, {"username", "Diya"}}},
+                    1, 3));
+        Event(c.event, Json{{"playerId", c.playerId}});
+        EXPECT_EQ(Shown(screen->Find("standUpNoticePopup")), *c.message != 0);
+        if (*c.message) {
+            EXPECT_EQ(Text("standUpNoticeMsgText"), g->GetLangMessage(MessageCode{c.message}));
+        }
+        EXPECT_EQ(Shown(screen->Find("standUpNoticePlayAgainBtn")), c.playAgainShown);
+        screen->leaving().HideStoodUpNotice();
+    }
+}
+
+TEST_F(ForcedStandUpTest, TheLobbyWayLeavesTheTable) {
+    Event("autoPackedExitUser", Json{{"playerId", 3}});
+    screen->Find("standUpNoticeLobbyBtn")->Button().onClick();
+    EXPECT_FALSE(Shown(screen->Find("standUpNoticePopup")));
+    EXPECT_EQ(g->currentScreenName, ScreenName::LobbyScreen);
+    EXPECT_EQ(Sent("leave").size(), 1u);
+}
+
 }  // namespace
 }  // namespace mirvo::test

@@ -357,11 +357,10 @@ void BettingPart::OnNoLimitPotXValueBtnForRaise(int xValForRaise) {
 
 void BettingPart::SetRaiseButton(Chips raiseAmount) {
     ui::SetText(raiseAmountText_, table_.Money(raiseAmount));
-    const bool disabled = table_.Globals().currGameIsLimitTable && raiseAmount >= stakes_.MaxBet();
-    if (raiseActionBtn_) {
-        raiseActionBtn_->Button().interactable = !disabled;
-        ui::SetShown(raiseActionBtn_->Child(0), !disabled);
-    }
+    // A limit table's raise at or above the maximum bet (0: no maximum) is greyed out; it keeps its label.
+    const bool disabled =
+        table_.Globals().currGameIsLimitTable && stakes_.MaxBet() > 0 && raiseAmount >= stakes_.MaxBet();
+    if (raiseActionBtn_) raiseActionBtn_->Button().interactable = !disabled;
     ui::SetShown(raiseAmountText_, !disabled);
 }
 

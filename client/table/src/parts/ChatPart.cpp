@@ -99,8 +99,8 @@ void ChatPart::OnSendMessage() {
     const Player* me = seats_.FindSeat(g.myPlayerIndex);
     const int seat = me ? me->playerIndex : g.myPlayerIndex;
     if (TableChannelMessages* n = table_.Net()) n->SendChatDataToServer(seat, g.myUserName, text);
+    // The popup stays open: the line shows in it when the server hands it back.
     input.text.clear();
-    HidePopup();
 }
 
 void ChatPart::OnSelectPredefineMessage(const std::string& msg) {

@@ -42,8 +42,40 @@ void LeavingPart::Bind() {
     table_.Bind("backBtnPermissionCancelBtn", [this] { HideBackBtnPermissionPopup(); });
     table_.Bind("backBtnDirectGoToLobby", [this] { OnBackToLobbyOKBtn(); });
     table_.Bind("screenshotBtn", [this] { OnTakeScreenShot(); });
-    for (Element* e : {backBtnPopup_, backBtnPermissionPopup_, closeBtn_, backBtnDirectGoToLobby_})
+    standUpNoticePopup_ = table_.Find("standUpNoticePopup");
+    standUpNoticePlayAgainBtn_ = table_.Find("standUpNoticePlayAgainBtn");
+    table_.Bind("standUpNoticeLobbyBtn", [this] {
+        HideStoodUpNotice();
+        exits_.CommonBackToLobby();
+    });
+    table_.Bind("standUpNoticePlayAgainBtn", [this] {
+        HideStoodUpNotice();
+        exits_.CommonBackToLobby();
+        if (playAgain) playAgain();
+    });
+    for (Element* e :
+         {backBtnPopup_, backBtnPermissionPopup_, closeBtn_, backBtnDirectGoToLobby_, standUpNoticePopup_})
         ui::SetShown(e, false);
+}
+
+// ---- The seat given up
+
+void LeavingPart::ShowStoodUpNotice(const std::string& message, bool canPlayAgain) {
+    ui::SetText(table_.Find("standUpNoticeMsgText"), message);
+    ui::SetShown(standUpNoticePlayAgainBtn_, canPlayAgain && playAgain);
+    // Alone, the lobby button takes the middle.
+    if (Element* lobby = table_.Find("standUpNoticeLobbyBtn"))
+        lobby->position.x = ui::Shown(standUpNoticePlayAgainBtn_) ? -kStoodUpButtonsApart : 0;
+    if (standUpNoticePopup_) standUpNoticePopup_->SetAsLastSibling();
+    ui::SetShown(standUpNoticePopup_, true);
+}
+
+void LeavingPart::HideStoodUpNotice() {
+    ui::SetShown(standUpNoticePopup_, false);
+}
+
+bool LeavingPart::IsStoodUpNoticeShown() const {
+    return ui::Shown(standUpNoticePopup_);
 }
 
 // ---- The back button and its popups

@@ -67,7 +67,7 @@ void RoundEndPart::Bind() {
     animations_.onPotToZero = [this] { ResetPotText(); };
     animations_.onWinnerBoxDone = [this] { UpdateUserBalaceAfterPuchAnimation(); };
     animations_.formatWinning = [this](Chips amount) {
-        return table_.Globals().myCurrency + std::to_string(amount);
+        return FormatMoney(table_.Globals().myCurrency, amount);
     };
 
     for (Element* e : {winnerPopup_, winningCoinsRain_, newRoundBeginPopup_, potAmountBarCoinsStack_})
@@ -82,7 +82,7 @@ void RoundEndPart::DisplayDealerMessage(const std::string& msg) {
 // ---- The round's start
 
 void RoundEndPart::ShowNewRoundBeginPopup() {
-    panels_.HideAllCommonPopupsDuringGame();
+    panels_.HideCommonPopupsButChat();
     ui::SetShown(newRoundBeginPopup_, true);
     leaving_.SetLeaveBtnsInteractable(false);
 }
@@ -112,7 +112,7 @@ Routine RoundEndPart::CollectBootRoutine() {
     seats_.ForEachSeat([&](Player& p) {
         if (p.mode != "playing" || !p.IsOccupied() || !p.userBetAmountInfo) return;
         ui::SetShown(p.userBetAmountInfo, true);
-        ui::SetText(p.betAmount, std::to_string(stakes_.BootAmount()));
+        ui::SetText(p.betAmount, FormatAmountWithZero(stakes_.BootAmount()));
         p.userBetAmountInfo->position = p.userBetAmountInfoBoxDefaultPos;
         if (potAmountBarTarget_) {
             loop.tweens().Kill(p.userBetAmountInfo);
@@ -135,7 +135,7 @@ void RoundEndPart::StartRound() {
 
 void RoundEndPart::PatchMethodForRefreshPotValue() {
     table_.Loop().Invoke(this, "PatchMethodForRefreshPotValue", kPotRefreshDelay, [this] {
-        ui::SetText(currGamePotAmountText_, table_.Money(stakes_.BootAmount() * stakes_.PlayersThisRound()));
+        ui::SetText(currGamePotAmountText_, Pot(stakes_.BootAmount() * stakes_.PlayersThisRound()));
         ui::SetShown(potAmountBarCoinsStack_, true);
     });
 }
@@ -147,6 +147,10 @@ void RoundEndPart::ResetAllBetInfoBox() {
         ui::SetShown(p.userBetAmountInfo, false);
         p.userBetAmountInfo->position = p.userBetAmountInfoBoxDefaultPos;
     });
+}
+
+std::string RoundEndPart::Pot(Chips amount) const {
+    return FormatMoney(table_.Globals().myCurrency, amount);
 }
 
 void RoundEndPart::BetBoxToPot(Player& p, Chips amount) {
@@ -161,11 +165,11 @@ void RoundEndPart::BetBoxToPot(Player& p, Chips amount) {
 
 void RoundEndPart::WaitingForPuchPotAnimation() {
     ui::Punch(table_.Loop(), currGamePotAmountText_, 1.06f, 1.0);
-    ui::SetText(currGamePotAmountText_, table_.Money(stakes_.PotAmount()));
+    ui::SetText(currGamePotAmountText_, Pot(stakes_.PotAmount()));
 }
 
 void RoundEndPart::ResetPotText() {
-    ui::SetText(currGamePotAmountText_, table_.Money(0));
+    ui::SetText(currGamePotAmountText_, Pot(0));
 }
 
 void RoundEndPart::HidePotCoins() {
@@ -176,7 +180,7 @@ void RoundEndPart::HidePotCoins() {
 
 void RoundEndPart::DeclareWinner(const std::vector<int>& winners, int winnerHandType) {
     GLOBALS& g = table_.Globals();
-    panels_.HideAllCommonPopupsDuringGame();
+    panels_.HideCommonPopupsButChat();
     variations_.HidePickVariationsPopup();
     variations_.HidePickVariationsWaitingPopup();
     betting_.HideUserActionsBtnsPanel();

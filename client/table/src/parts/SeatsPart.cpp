@@ -64,7 +64,7 @@ bool SeatsPart::IsVariationMode() const {
 }
 
 std::string SeatsPart::MoneyWithZero(Chips amount) const {
-    return table_.Globals().myCurrency + FormatAmountWithZero(amount);
+    return FormatMoney(table_.Globals().myCurrency, amount);
 }
 
 const std::string& SeatsPart::RandomChip() {
@@ -362,7 +362,7 @@ void SeatsPart::DirectSeatMyPlayer(int seatIndx) {
         }
     }
     ui::SetText(p->userNameUI, p->userName);
-    ui::SetText(p->userTotalChipsAmount, table_.Money(p->balance));
+    ui::SetText(p->userTotalChipsAmount, MoneyWithZero(p->balance));
     ui::SetText(p->BetDeductedValueText, g.myCurrency + "0");
     if (!playerChipSpriteList_.empty() && p->userChipImage) p->userChipImage->Image().sprite = RandomChip();
     DisableAllPlayerSeatBtns();

@@ -156,7 +156,7 @@ void SideShowPart::OnServerResponse(const model::SideShowResponseEvent& res) {
         if (Element* seat = winner->seat) {
             TweenEngine& tweens = table_.Loop().tweens();
             tweens.Kill(seat, true);
-            tweens.PunchScale(seat->shared_from_this(), {kWinnerPunch, kWinnerPunch}, kWinnerPunchSeconds);
+            tweens.PunchScale(seat->shared_from_this(), ui::PunchSwing(kWinnerPunch), kWinnerPunchSeconds);
         }
         ui::SetShown(winner->userBorderRayImg, true);
         MessageArgs a;

@@ -10,7 +10,7 @@ namespace mirvo::ui {
 void Punch(MainLoop& loop, Element* e, float strength, double seconds) {
     if (!e) return;
     loop.tweens().Kill(e, true);
-    loop.tweens().PunchScale(e->shared_from_this(), {strength, strength}, seconds);
+    loop.tweens().PunchScale(e->shared_from_this(), PunchSwing(strength), seconds);
 }
 
 }  // namespace mirvo::ui

@@ -404,7 +404,7 @@ void VariationsPart::ShowCurrVariationInfoPopup() {
     loop.tweens().Kill(variationInfoBox_);
     variationInfoBox_->position = variationInfoBoxCenteredPos_;
     variationInfoBox_->scale = {2, 2};
-    loop.tweens().PunchScale(variationInfoBox_->shared_from_this(), {kInfoBoxPunch, kInfoBoxPunch},
+    loop.tweens().PunchScale(variationInfoBox_->shared_from_this(), ui::PunchSwing(kInfoBoxPunch),
                              kAnnouncementSeconds);
     loop.Invoke(this, kResetInfoBox, kAnnouncementSeconds, [this] { ResetPositionVariationInfoBox(); });
 }

@@ -71,6 +71,9 @@ struct SwitchStates {
     bool chat = true;
 };
 
+// The currency symbol shown before amounts while the user's country names none.
+inline constexpr const char* kDefaultCurrency = "$";
+
 // The session record: the signed-in user, the server's general settings, the variations catalogue, the table
 // being played, device switches, countdowns, the message table and the debug log. One object for the life of
 // the application, reached through GLOBALS::instance; fields are read and written directly, except the
@@ -110,7 +113,7 @@ class GLOBALS {
     std::string myAliasName;
     std::string myFBUserId;
     std::string myCountryCode;
-    std::string myCurrency;
+    std::string myCurrency = kDefaultCurrency;
     std::string myLangCode;
     std::int32_t myReputation = 0;
     Wallet::Balance myBalance;  // written through `wallet` only
@@ -145,6 +148,13 @@ class GLOBALS {
     Chips currGameMaxBet = 0;
     Chips currGameBootAmount = 0;
     Chips currGamePotLimit = 0;
+    // The general settings' boot, maximum bet and pot limit of each kind of table; `UseTableKindStakes`
+    // copies the kind in `currGameIsLimitTable` into the three above.
+    struct TableKindStakes {
+        Chips boot = 0, maxBet = 0, potLimit = 0;
+    };
+    TableKindStakes limitTableStakes, noLimitTableStakes;
+    void UseTableKindStakes();
     Chips currGameBootAmountForPvtTable = 0;
     std::int32_t watchVideoTimeInterval = 0;
     Chips watchVideoAmount = 0;

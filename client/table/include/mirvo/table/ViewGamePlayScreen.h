@@ -154,6 +154,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res);
     void AfterTableLeaveRefreshUI(const model::LeftTableEvent& leavedPlayerData);
     void AfterAutoPackedUserRefreshUI(int playerId);
+    // The user's seat was given up by the table: the notice with the reason and the ways on.
+    void TellStoodUp(MessageCode why);
     void HidePanelsAfterPhoneCall();
     void OnBackToLobbyOKBtn();
     void CommonBackToLobby();
@@ -202,7 +204,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void HideWinnerPopup();
     void StartRound();
     void BetBoxToPot(Player& player, Chips amount);
-    void HideAllCommonPopupsDuringGame();
+    // `keepChat`: the chat popup stays open (a new deal, a winner).
+    void HideAllCommonPopupsDuringGame(bool keepChat = false);
 
     // ---- Leaving
     void GoToLobbyScreen();

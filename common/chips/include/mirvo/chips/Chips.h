@@ -66,4 +66,10 @@ ChipsRead ReadChips(const J& object, std::string_view key, ChipsSign sign = Chip
 std::string FormatAmount(Chips value);
 std::string FormatAmountWithZero(Chips value);
 
+// An amount as shown to a player: the currency symbol, then the digits grouped ("$283,000", "-$500").
+// Zero shows as "$0" with `ZeroShows::Zero` and as nothing at all with `ZeroShows::Nothing`: never a bare
+// symbol.
+enum class ZeroShows { Zero, Nothing };
+std::string FormatMoney(std::string_view currency, Chips value, ZeroShows zero = ZeroShows::Zero);
+
 }  // namespace mirvo

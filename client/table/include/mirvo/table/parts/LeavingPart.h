@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "mirvo/platform/Routine.h"
@@ -31,6 +32,7 @@ class LeavingPart {
     static constexpr double kScreenshotStepSeconds = 1.0;  // each of the effect's three stages
     static constexpr Vec2 kScreenshotBorderScale{0.85f, 0.8f};
     static constexpr float kScreenshotBorderSlide = 20;  // added to the border's x position
+    static constexpr float kStoodUpButtonsApart = 135;  // the notice's buttons, each this far from the middle
 
     LeavingPart(TableContext& table, TableExits& exits, ChatPart& chat, VariationsPart& variations,
                 PrivateTablePart& privateTable);
@@ -73,6 +75,14 @@ class LeavingPart {
     // Focus lost (a phone call, another application in front): the panels close as after a call.
     void OnApplicationFocus(bool hasFocus);
 
+    // ---- The user's seat given up by the table (turns missed, chips below the boot)
+    // Says why (`message`) and offers the lobby and, with `canPlayAgain`, a new table of the same game.
+    void ShowStoodUpNotice(const std::string& message, bool canPlayAgain);
+    void HideStoodUpNotice();
+    bool IsStoodUpNoticeShown() const;
+    // What "Play again" does after the way back to the lobby (the application asks the lobby for a table).
+    std::function<void()> playAgain;
+
     // ---- The screenshot
     // Saves the screen into the album ("MyScreenshot" in "MirvoTeenPatti"), then runs the effect; ignored
     // while the effect runs.
@@ -99,6 +109,8 @@ class LeavingPart {
     Element* backBtnPermissionPopup_ = nullptr;
     Element* screenshotBtn_ = nullptr;
     Element* screenshotBorder_ = nullptr;
+    Element* standUpNoticePopup_ = nullptr;
+    Element* standUpNoticePlayAgainBtn_ = nullptr;
     ScreenSaver* screenSaver_ = nullptr;
 };
 

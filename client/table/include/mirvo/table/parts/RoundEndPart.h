@@ -74,6 +74,8 @@ class RoundEndPart {
     void WaitingForPuchPotAnimation();
     void UpdateUserBalaceAfterPuchAnimation();
     void DisplayDealerMessage(const std::string& msg);
+    // The pot's text: "$0" when empty, never a bare symbol.
+    std::string Pot(Chips amount) const;
 
     TableContext& table_;
     SeatDirectory& seats_;

@@ -141,6 +141,8 @@ class TablePanels {
     virtual void HideCurrentGameDataPanel() = 0;
     // The popups any turn or table popup closes (chat, friends, variation boxes, chips, the back popup).
     virtual void HideAllCommonPopupsDuringGame() = 0;
+    // The same but the chat, which a new deal or a winner leaves open for the line being typed.
+    virtual void HideCommonPopupsButChat() = 0;
     virtual void SetBackBtnShown(bool on) = 0;
     virtual void HideWinnerPopup() = 0;
 };
@@ -192,6 +194,12 @@ inline void HideChildren(Element* e) {
 inline void ShowChildren(Element* e) {
     if (!e) return;
     for (const auto& c : e->children()) c->SetActive(true);
+}
+// A punch of `strength` swings the scale around its rest by this share of the strength (1.06: about 21 %),
+// so that a punched amount stays readable and inside its box.
+inline constexpr float kPunchSwingPerStrength = 0.2f;
+inline Vec2 PunchSwing(float strength) {
+    return Vec2{strength * kPunchSwingPerStrength, strength * kPunchSwingPerStrength};
 }
 // Punches the element's scale by `strength` over `seconds`, ending a punch that runs.
 void Punch(MainLoop& loop, Element* e, float strength, double seconds);

@@ -132,6 +132,30 @@ CREATE INDEX IF NOT EXISTS push_notifications_waiting ON push_notifications(push
     R"sql(
 CREATE UNIQUE INDEX IF NOT EXISTS ledger_receipt ON ledger(ref) WHERE kind = 'purchase' AND ref LIKE 'receipt:%';
 )sql",
+    // Private tables and the invitations to them outlive a restart.
+    R"sql(
+CREATE TABLE IF NOT EXISTS private_tables (
+    id INTEGER PRIMARY KEY,
+    owner_id INTEGER NOT NULL,
+    max_blind INTEGER NOT NULL,
+    boot INTEGER NOT NULL,
+    max_bet INTEGER NOT NULL,
+    pot_limit INTEGER NOT NULL,
+    is_limit INTEGER NOT NULL,
+    all_variations INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pvt_invitations (
+    user_id INTEGER NOT NULL,
+    table_id INTEGER NOT NULL REFERENCES private_tables(id),
+    owner_id INTEGER NOT NULL,
+    username TEXT NOT NULL,
+    avatar TEXT NOT NULL,
+    boot INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, table_id)
+);
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

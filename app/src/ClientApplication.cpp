@@ -108,6 +108,7 @@ ClientApplication::ClientApplication(CoreServices services)
     gameManager.viewLobbyScreen = &lobby;
     gameManager.viewGamePlayScreen = &table;
     facebookManager.friendsView = &table.privateTable();
+    lobby.privateTables().social = &facebookManager;
     lobby.SetAds(&admobHandler);
     admobHandler.rewardListener = &lobby;
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
@@ -129,6 +130,7 @@ ClientApplication::~ClientApplication() {
     lobby.purchases = nullptr;
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
+    lobby.privateTables().social = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
     socialChooser.reset();

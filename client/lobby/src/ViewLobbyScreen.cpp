@@ -73,7 +73,9 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
       signOut_(std::make_unique<SignOutPart>(*parts_, *parts_)),
       variations_(std::make_unique<VariationCataloguePart>(*parts_, *parts_)),
       freeChips_(std::make_unique<FreeChipsPart>(*parts_, *parts_)),
-      purchase_(std::make_unique<PurchasePart>(*parts_, *parts_)) {
+      purchase_(std::make_unique<PurchasePart>(*parts_, *parts_)),
+      privateTables_(std::make_unique<PrivateTableEntryPart>(*parts_, *parts_, *tableEntry_,
+                                                             [this] { GoToGamePlayScreen(); })) {
     purchase_->purchases = [this] { return purchases; };
     instance = this;
 }
@@ -139,20 +141,20 @@ void ViewLobbyScreen::Awake() {
     BindTouch("limitBtn", [this] { OnLimitOrNoLimit(); });
 
     // Ways to play, the artwork popup and the sign-out.
-    BindTouch("privateTableBtn", [this] { SetShown(Find("setPrivateTablePopup"), true); });
     artwork_->Bind();
     tableEntry_->Bind();
     signOut_->Bind();
     variations_->Bind();
     freeChips_->Bind();
     purchase_->Bind();
+    privateTables_->Bind();
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
     Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
-    for (const char* popup : {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup",
-                              "setPrivateTablePopup", "termsAndConditionsPopup", "helpAndSupportsPopup",
-                              "howToPlayPopup", "sendEmailPopup", "pvtTableInvitationsPopup"}) {
+    for (const char* popup :
+         {"settingPopup", "leaderboardPopup", "balanceAndActivityPopup", "termsAndConditionsPopup",
+          "helpAndSupportsPopup", "howToPlayPopup", "sendEmailPopup"}) {
         Element* p = f(popup);
         if (!p) continue;
         p->ForEach([p](Element& e) {
@@ -348,9 +350,15 @@ void ViewLobbyScreen::OnRedeemBonus(const BalanceEvent& e) {
     freeChips_->GetRedeemBonusResponseFromServer(e);
 }
 
-void ViewLobbyScreen::HandlePvtTableInvitations(const Json&) {}
-void ViewLobbyScreen::RefreshPvtTableInvitationCount(int) {}
-void ViewLobbyScreen::HandlePvtTableResponseACK(const Json&) {}
+void ViewLobbyScreen::HandlePvtTableInvitations(const Json& invitations) {
+    privateTables_->HandlePvtTableInvitations(invitations);
+}
+void ViewLobbyScreen::RefreshPvtTableInvitationCount(int count) {
+    privateTables_->RefreshPvtTableInvitationCount(count);
+}
+void ViewLobbyScreen::HandlePvtTableResponseACK(const Json& res) {
+    privateTables_->HandlePvtTableResponseACK(res);
+}
 void ViewLobbyScreen::UnlockBuyVariation(const Json& res) {
     variations_->UnlockBuyVariation(res);
 }

@@ -9,6 +9,7 @@
 #include "mirvo/core/UIView.h"
 #include "mirvo/lobby/parts/ArtworkPart.h"
 #include "mirvo/lobby/parts/FreeChipsPart.h"
+#include "mirvo/lobby/parts/PrivateTableEntryPart.h"
 #include "mirvo/lobby/parts/PurchasePart.h"
 #include "mirvo/lobby/parts/SignOutPart.h"
 #include "mirvo/lobby/parts/TableEntryPart.h"
@@ -67,6 +68,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     VariationCataloguePart& variations() { return *variations_; }
     FreeChipsPart& freeChips() { return *freeChips_; }
     PurchasePart& purchase() { return *purchase_; }
+    PrivateTableEntryPart& privateTables() { return *privateTables_; }
 
     // ---- Chip packs
     // The purchase manager the shop's buy buttons call; nothing is sold while unset.
@@ -93,6 +95,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     void ShowWatchVideoSuccessPopup(bool isVideoAvailable) override {
         freeChips_->ShowWatchVideoSuccessPopup(isVideoAvailable);
     }
+    // PrivateTableEntryPart's.
     void HandlePvtTableInvitations(const Json& invitations) override;
     void RefreshPvtTableInvitationCount(int count) override;
     void HandlePvtTableResponseACK(const Json& res) override;
@@ -178,6 +181,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     std::unique_ptr<VariationCataloguePart> variations_;
     std::unique_ptr<FreeChipsPart> freeChips_;
     std::unique_ptr<PurchasePart> purchase_;
+    std::unique_ptr<PrivateTableEntryPart> privateTables_;
 };
 
 }  // namespace mirvo

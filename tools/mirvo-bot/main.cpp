@@ -9,6 +9,9 @@
 //   ... [--buy N]                                          buys chip pack N in the lobby's shop first
 //   ... --play N [--variations] [--no-limit] [--seed S]   then plays N deals at a table and goes back
 //       [--side-show accept|decline] [--ask-side-show] [--chat TEXT] [--pick CODE[,CODE...]]
+//   mirvo-bot --social NAME                                 signs in through the simulated social network
+//       [--create-private [--level N] [--invite FRIEND]...]  creates a private table and invites friends
+//       [--invitations | --accept-invitation | --decline-invitation]   the lobby's invitations
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,8 +24,12 @@
 
 #include "Bot.h"
 #include "BuyTask.h"
+#include "CreatePrivateTask.h"
+#include "InvitationsTask.h"
+#include "InviteTask.h"
 #include "PlayTask.h"
 #include "SignInTask.h"
+#include "SocialSignInTask.h"
 #include "UnlockTask.h"
 
 using namespace mirvo;
@@ -73,6 +80,18 @@ int main(int argc, char** argv) {
                                  "CODE");
     QCommandLineOption buyOpt(
         "buy", "Buy chip pack N (1 = the shop's first) in the lobby through the store first.", "N");
+    QCommandLineOption socialOpt("social", "Sign in through the simulated social network as NAME.", "NAME");
+    QCommandLineOption createPrivateOpt("create-private",
+                                        "With --social: create a private table (then --play plays there).");
+    QCommandLineOption levelOpt("level", "With --create-private: the stake level, 0 = the lowest.", "N", "0");
+    QCommandLineOption inviteOpt("invite", "With --create-private: invite the friend FRIEND (repeatable).",
+                                 "FRIEND");
+    QCommandLineOption invitationsOpt("invitations", "With --social: list the lobby's invitations.");
+    QCommandLineOption acceptOpt("accept-invitation",
+                                 "With --social: accept the first invitation (then --play plays there).");
+    QCommandLineOption declineOpt("decline-invitation", "With --social: decline the first invitation.");
+    parser.addOptions(
+        {socialOpt, createPrivateOpt, levelOpt, inviteOpt, invitationsOpt, acceptOpt, declineOpt});
     parser.addOptions({buyOpt,      serverOpt,      dataOpt,       langOpt,     guestOpt,
                        pictureOpt,  emailOpt,       passwordOpt,   registerOpt, forgotOpt,
                        timeoutOpt,  playOpt,        variationsOpt, noLimitOpt,  seedOpt,
@@ -147,12 +166,37 @@ int main(int argc, char** argv) {
             "--variations, --no-limit, --side-show, --ask-side-show, --chat and --pick go with --play");
     }
 
+    const std::string socialName = parser.value(socialOpt).trimmed().toStdString();
+    const int privateSteps = parser.isSet(createPrivateOpt) + parser.isSet(invitationsOpt) +
+                             parser.isSet(acceptOpt) + parser.isSet(declineOpt);
+    if (privateSteps > 1)
+        return usage(
+            "choose one of --create-private, --invitations, --accept-invitation, --decline-invitation");
+    if (privateSteps > 0 && !parser.isSet(socialOpt))
+        return usage("private tables are played with social friends: add --social NAME");
+    if ((parser.isSet(inviteOpt) || parser.isSet(levelOpt)) && !parser.isSet(createPrivateOpt))
+        return usage("--invite and --level go with --create-private");
+    if (parser.isSet(socialOpt) && socialName.empty()) return usage("--social needs an account name");
+    const int level = parser.value(levelOpt).toInt(&ok);
+    if (!ok || level < 0) return usage("--level needs a stake level from 0");
+    std::vector<std::string> invitees;
+    for (const QString& f : parser.values(inviteOpt)) {
+        if (f.trimmed().isEmpty()) return usage("--invite needs a friend's name");
+        invitees.push_back(f.trimmed().toStdString());
+    }
+    if (parser.isSet(playOpt) && (parser.isSet(createPrivateOpt) || parser.isSet(acceptOpt))) {
+        if (parser.isSet(variationsOpt)) return usage("a private table is not the variations game");
+        play.mode = GameMode::PrivateYaarDost;
+    }
+
     SignInPlan plan;
-    const int ways = parser.isSet(guestOpt) + parser.isSet(forgotOpt) +
+    const int ways = parser.isSet(guestOpt) + parser.isSet(forgotOpt) + parser.isSet(socialOpt) +
                      (parser.isSet(emailOpt) || parser.isSet(registerOpt) ? 1 : 0);
     if (ways != 1)
-        return usage("choose one way in: --guest NAME, --email/--password, --register or --forgot");
-    if (parser.isSet(guestOpt)) {
+        return usage("choose one way in: --guest NAME, --email/--password, --register, --forgot or --social");
+    if (parser.isSet(socialOpt)) {
+        // Signed in by SocialSignInTask.
+    } else if (parser.isSet(guestOpt)) {
         plan.way = SignInPlan::Way::Guest;
         plan.name = parser.value(guestOpt).toStdString();
         if (parser.isSet(pictureOpt)) {
@@ -172,9 +216,22 @@ int main(int argc, char** argv) {
     }
 
     Bot bot(options);
-    bot.Add(std::make_unique<SignInTask>(plan));
+    if (parser.isSet(socialOpt))
+        bot.Add(std::make_unique<SocialSignInTask>(socialName));
+    else
+        bot.Add(std::make_unique<SignInTask>(plan));
     if (buyPack > 0) bot.Add(std::make_unique<BuyTask>(buyPack));
     if (!unlocks.empty()) bot.Add(std::make_unique<UnlockTask>(unlocks));
+    if (parser.isSet(createPrivateOpt)) {
+        bot.Add(std::make_unique<CreatePrivateTask>(socialName, level, !parser.isSet(noLimitOpt)));
+        if (!invitees.empty()) bot.Add(std::make_unique<InviteTask>(invitees));
+    }
+    if (parser.isSet(invitationsOpt) || parser.isSet(acceptOpt) || parser.isSet(declineOpt)) {
+        const auto answer = parser.isSet(acceptOpt)    ? InvitationsTask::Answer::Accept
+                            : parser.isSet(declineOpt) ? InvitationsTask::Answer::Decline
+                                                       : InvitationsTask::Answer::List;
+        bot.Add(std::make_unique<InvitationsTask>(answer, socialName));
+    }
     if (parser.isSet(playOpt)) bot.Add(std::make_unique<PlayTask>(play));
     bot.Start();
     const int rc = qapp.exec();

@@ -9,6 +9,7 @@ namespace {
 constexpr double kWaitSeconds = 20;
 // The pictures are fetched after the rows are made.
 constexpr double kPictureWaitSeconds = 3;
+constexpr double kAnswerSeconds = 1;
 
 std::string Lower(const std::string& s) {
     return QString::fromStdString(s).toLower().toStdString();
@@ -64,12 +65,22 @@ TaskState InviteTask::Step(BotContext& ctx) {
         Tap(table, "myFBFriendPopupCloseBtn");
         return TaskState::Succeeded;
     }
+    if (Element* alert = table.Find("myFBFriendAlertText");
+        alert && alert->ActiveInHierarchy() && alert->text && !alert->text->text.empty()) {
+        failure_ = "the invitation was refused: " + alert->text->text;
+        ctx.out.Line("invite refused", alert->text->text);
+        return TaskState::Failed;
+    }
     const std::string wanted = friends_[next_];
     Type(table, "searchMyFBFriendsInputField", wanted);
     for (Element* row : rows) {
         if (!row->ActiveInHierarchy() || row->name.find(Lower(wanted)) == std::string::npos) continue;
         Element* sent = row->Find("sendReqSuccessImage");
         if (sent && sent->active) {
+            // The mark holds once the server's answer had time to come back.
+            if (markedAt_ < 0) markedAt_ = ctx.now;
+            if (ctx.now - markedAt_ < kAnswerSeconds) return TaskState::Running;
+            markedAt_ = -1;
             Element* label = row->Find("friendName");
             ctx.out.Line("invited", (label && label->text ? label->text->text : row->name) + " to table " +
                                         std::to_string(app.core.globals().runningGameTableId));

@@ -24,6 +24,7 @@ class InviteTask : public BotTask {
     bool opened_ = false;
     bool listed_ = false;
     double since_ = -1;
+    double markedAt_ = -1;
 };
 
 }  // namespace mirvo::bot

@@ -197,6 +197,9 @@ TEST_F(PrivateTableE2ETest, AnInvitationSentBeforeARestartIsAcceptedAfterIt) {
         table = TableIn(asha.out(), R"(private table: created table (\d+))");
         ASSERT_GT(table, 0) << asha.out();
     }
+    // Ravi had no lobby connection: the invitation went to his device by push.
+    EXPECT_NE(server->Log().find("pushed a private-table invitation to user"), std::string::npos)
+        << server->Log();
     ASSERT_TRUE(server->Restart()) << server->Log();
     BotRun ravi(*server, Data("ravi"), {"--social", "Ravi", "--accept-invitation", "--play", "1"});
     ASSERT_TRUE(ravi.started());

@@ -179,6 +179,14 @@ TEST_F(PrivateTableTest, SeveralInvitationsMakeRowsWithTheirCountAndADeclineRemo
     EXPECT_EQ(part->totalPvtTableInvitationsCount(), 2);
     ASSERT_EQ(part->InvitationRows().size(), 2u);
     EXPECT_TRUE(Shown("pvtTableInvitationsPopup"));
+
+    // The server's counts: the badge follows them and goes at none.
+    global->ServerText(R"(42["pvtTableInvitationsCount",{"count":2}])");
+    Advance(0.01);
+    EXPECT_EQ(TextOf("showPvtTableInvitationsCounterText"), "2");
+    global->ServerText(R"(42["pvtTableInvitationsCount",{"count":0}])");
+    Advance(0.01);
+    EXPECT_FALSE(lobby->Find("showPvtTableInvitationsCounterBG")->active);
 }
 
 TEST_F(PrivateTableTest, AnEmptyListSaysThereAreNoInvitations) {

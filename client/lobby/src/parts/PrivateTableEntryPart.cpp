@@ -452,6 +452,12 @@ void PrivateTableEntryPart::HandlePvtTableInvitations(const Json& invitationData
 
 void PrivateTableEntryPart::RefreshPvtTableInvitationCount(int count) {
     totalPvtTableInvitationsCount_ = std::max(0, count);
+    // No badge and no attention for nothing to answer.
+    if (totalPvtTableInvitationsCount_ == 0) {
+        lobbyui::SetShown(counterBG_, false);
+        StopAttention();
+        return;
+    }
     lobbyui::SetText(counterText_, std::to_string(totalPvtTableInvitationsCount_));
     lobbyui::SetShown(counterBG_, true);
     StartAttention();

@@ -118,6 +118,7 @@ ClientApplication::ClientApplication(CoreServices services)
     table.leaving().playAgain = [this] {
         lobby.tableEntry().SelectTableOrPlayTeenPatti(core.globals().gameMode);
     };
+    lobby.privateTables().social = &facebookManager;
     lobby.SetAds(&admobHandler);
     lobby.SetShares(&nativeShareManager);
     nativeShareManager.showMessage = [this](const std::string& text) { lobby.ShowSuccessPopup(text); };
@@ -159,6 +160,7 @@ ClientApplication::~ClientApplication() {
     socialService->chooser = nullptr;
     facebookManager.friendsView = nullptr;
     table.leaving().playAgain = nullptr;
+    lobby.privateTables().social = nullptr;
     admobHandler.rewardListener = nullptr;
     lobby.SetAds(nullptr);
     lobby.SetShares(nullptr);

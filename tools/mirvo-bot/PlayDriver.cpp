@@ -68,6 +68,8 @@ void PlayDriver::Start() {
     phase_ = Phase::Joining;
     print_("play", "as user " + std::to_string(g_.myUserId) + ", balance " +
                        std::to_string(g_.myBalance.get()) + ", " + std::to_string(options_.deals) + " deals");
+    // A private table was entered through its own popups already.
+    if (options_.mode == GameMode::PrivateYaarDost) return;
     if (g_.currGameIsLimitTable != options_.limit) Tap(lobby_.limitBtn);
     Element* modeBtn =
         lobby_.Find(options_.mode == GameMode::VariationsDhamaal ? "variationsBtn" : "pureTeenPattiBtn");

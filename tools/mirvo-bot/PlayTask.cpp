@@ -6,10 +6,14 @@ TaskState PlayTask::Step(BotContext& ctx) {
     ClientApplication& app = ctx.app;
     if (!driver_) {
         GLOBALS& g = app.core.globals();
-        // The lobby with a loaded profile and the connection manager.
-        if (!app.socketManager || !app.lobby.IsShown() || app.launch.IsShown() || app.splash.IsShown() ||
-            !g.isProfileDataSet || g.currentScreenName != ScreenName::LobbyScreen)
-            return TaskState::Running;
+        // The lobby with a loaded profile and the connection manager; a private table's screen, which its
+        // own task reached.
+        const bool ready = options_.mode == GameMode::PrivateYaarDost
+                               ? app.socketManager && app.table.IsShown()
+                               : app.socketManager && app.lobby.IsShown() && !app.launch.IsShown() &&
+                                     !app.splash.IsShown() && g.isProfileDataSet &&
+                                     g.currentScreenName == ScreenName::LobbyScreen;
+        if (!ready) return TaskState::Running;
         Reporter& out = ctx.out;
         driver_ = std::make_unique<PlayDriver>(
             app.core, app.lobby, app.table, *app.socketManager, options_,

@@ -13,6 +13,9 @@
 //   ... [--change-name NAME] [--avatar-file FILE]          then changes the name and picture in the lobby
 //   ... [--change-password NEW]                            then changes the password (with --password)
 //   ... [--profile] [--logout]                             then prints the profile popup; then logs out
+//   mirvo-bot --social NAME                                 signs in through the simulated social network
+//       [--create-private [--level N] [--invite FRIEND]...]  creates a private table and invites friends
+//       [--invitations | --accept-invitation | --decline-invitation]   the lobby's invitations
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,13 +28,17 @@
 
 #include "Bot.h"
 #include "BuyTask.h"
+#include "CreatePrivateTask.h"
 #include "FreeChipsTask.h"
+#include "InvitationsTask.h"
+#include "InviteTask.h"
 #include "LogoutTask.h"
 #include "PasswordTask.h"
 #include "PlayTask.h"
 #include "ProfileEditTask.h"
 #include "ProfileViewTask.h"
 #include "SignInTask.h"
+#include "SocialSignInTask.h"
 #include "UnlockTask.h"
 
 using namespace mirvo;
@@ -96,6 +103,18 @@ int main(int argc, char** argv) {
     QCommandLineOption profileOpt("profile", "Print the texts of the lobby's profile popup.");
     QCommandLineOption logoutOpt("logout", "Log out from the lobby at the end.");
     parser.addOptions({changeNameOpt, avatarFileOpt, changePasswordOpt, profileOpt, logoutOpt});
+    QCommandLineOption socialOpt("social", "Sign in through the simulated social network as NAME.", "NAME");
+    QCommandLineOption createPrivateOpt("create-private",
+                                        "With --social: create a private table (then --play plays there).");
+    QCommandLineOption levelOpt("level", "With --create-private: the stake level, 0 = the lowest.", "N", "0");
+    QCommandLineOption inviteOpt("invite", "With --create-private: invite the friend FRIEND (repeatable).",
+                                 "FRIEND");
+    QCommandLineOption invitationsOpt("invitations", "With --social: list the lobby's invitations.");
+    QCommandLineOption acceptOpt("accept-invitation",
+                                 "With --social: accept the first invitation (then --play plays there).");
+    QCommandLineOption declineOpt("decline-invitation", "With --social: decline the first invitation.");
+    parser.addOptions(
+        {socialOpt, createPrivateOpt, levelOpt, inviteOpt, invitationsOpt, acceptOpt, declineOpt});
     parser.addOptions({buyOpt,      serverOpt,      dataOpt,       langOpt,     guestOpt,
                        pictureOpt,  emailOpt,       passwordOpt,   registerOpt, forgotOpt,
                        timeoutOpt,  playOpt,        variationsOpt, noLimitOpt,  seedOpt,
@@ -172,12 +191,37 @@ int main(int argc, char** argv) {
             "--variations, --no-limit, --side-show, --ask-side-show, --chat and --pick go with --play");
     }
 
+    const std::string socialName = parser.value(socialOpt).trimmed().toStdString();
+    const int privateSteps = parser.isSet(createPrivateOpt) + parser.isSet(invitationsOpt) +
+                             parser.isSet(acceptOpt) + parser.isSet(declineOpt);
+    if (privateSteps > 1)
+        return usage(
+            "choose one of --create-private, --invitations, --accept-invitation, --decline-invitation");
+    if (privateSteps > 0 && !parser.isSet(socialOpt))
+        return usage("private tables are played with social friends: add --social NAME");
+    if ((parser.isSet(inviteOpt) || parser.isSet(levelOpt)) && !parser.isSet(createPrivateOpt))
+        return usage("--invite and --level go with --create-private");
+    if (parser.isSet(socialOpt) && socialName.empty()) return usage("--social needs an account name");
+    const int level = parser.value(levelOpt).toInt(&ok);
+    if (!ok || level < 0) return usage("--level needs a stake level from 0");
+    std::vector<std::string> invitees;
+    for (const QString& f : parser.values(inviteOpt)) {
+        if (f.trimmed().isEmpty()) return usage("--invite needs a friend's name");
+        invitees.push_back(f.trimmed().toStdString());
+    }
+    if (parser.isSet(playOpt) && (parser.isSet(createPrivateOpt) || parser.isSet(acceptOpt))) {
+        if (parser.isSet(variationsOpt)) return usage("a private table is not the variations game");
+        play.mode = GameMode::PrivateYaarDost;
+    }
+
     SignInPlan plan;
-    const int ways = parser.isSet(guestOpt) + parser.isSet(forgotOpt) +
+    const int ways = parser.isSet(guestOpt) + parser.isSet(forgotOpt) + parser.isSet(socialOpt) +
                      (parser.isSet(emailOpt) || parser.isSet(registerOpt) ? 1 : 0);
     if (ways != 1)
-        return usage("choose one way in: --guest NAME, --email/--password, --register or --forgot");
-    if (parser.isSet(guestOpt)) {
+        return usage("choose one way in: --guest NAME, --email/--password, --register, --forgot or --social");
+    if (parser.isSet(socialOpt)) {
+        // Signed in by SocialSignInTask.
+    } else if (parser.isSet(guestOpt)) {
         plan.way = SignInPlan::Way::Guest;
         plan.name = parser.value(guestOpt).toStdString();
         if (parser.isSet(pictureOpt)) {
@@ -205,13 +249,26 @@ int main(int argc, char** argv) {
         return usage("--avatar-file needs a picture file");
 
     Bot bot(options);
-    bot.Add(std::make_unique<SignInTask>(plan));
+    if (parser.isSet(socialOpt))
+        bot.Add(std::make_unique<SocialSignInTask>(socialName));
+    else
+        bot.Add(std::make_unique<SignInTask>(plan));
     if (parser.isSet(redeemOpt)) bot.Add(std::make_unique<FreeChipsTask>(FreeChipsTask::Kind::Redeem));
     if (parser.isSet(watchVideoOpt))
         bot.Add(std::make_unique<FreeChipsTask>(FreeChipsTask::Kind::WatchVideo));
     if (!referral.empty()) bot.Add(std::make_unique<FreeChipsTask>(FreeChipsTask::Kind::Referral, referral));
     if (buyPack > 0) bot.Add(std::make_unique<BuyTask>(buyPack));
     if (!unlocks.empty()) bot.Add(std::make_unique<UnlockTask>(unlocks));
+    if (parser.isSet(createPrivateOpt)) {
+        bot.Add(std::make_unique<CreatePrivateTask>(socialName, level, !parser.isSet(noLimitOpt)));
+        if (!invitees.empty()) bot.Add(std::make_unique<InviteTask>(invitees));
+    }
+    if (parser.isSet(invitationsOpt) || parser.isSet(acceptOpt) || parser.isSet(declineOpt)) {
+        const auto answer = parser.isSet(acceptOpt)    ? InvitationsTask::Answer::Accept
+                            : parser.isSet(declineOpt) ? InvitationsTask::Answer::Decline
+                                                       : InvitationsTask::Answer::List;
+        bot.Add(std::make_unique<InvitationsTask>(answer, socialName));
+    }
     if (parser.isSet(playOpt)) bot.Add(std::make_unique<PlayTask>(play));
     if (parser.isSet(changeNameOpt) || parser.isSet(avatarFileOpt))
         bot.Add(std::make_unique<ProfileEditTask>(parser.value(changeNameOpt).toStdString(),

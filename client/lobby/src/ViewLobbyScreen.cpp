@@ -76,7 +76,9 @@ ViewLobbyScreen::ViewLobbyScreen(CoreApplication& app)
       purchase_(std::make_unique<PurchasePart>(*parts_, *parts_)),
       profile_(std::make_unique<ProfilePart>(*parts_, *parts_)),
       settings_(std::make_unique<SettingsPart>(*parts_)),
-      information_(std::make_unique<InformationPart>(*parts_)) {
+      information_(std::make_unique<InformationPart>(*parts_)),
+      privateTables_(std::make_unique<PrivateTableEntryPart>(*parts_, *parts_, *tableEntry_,
+                                                             [this] { GoToGamePlayScreen(); })) {
     purchase_->purchases = [this] { return purchases; };
     instance = this;
 }
@@ -135,7 +137,6 @@ void ViewLobbyScreen::Awake() {
     BindTouch("limitBtn", [this] { OnLimitOrNoLimit(); });
 
     // Ways to play, the artwork popup and the sign-out.
-    BindTouch("privateTableBtn", [this] { SetShown(Find("setPrivateTablePopup"), true); });
     artwork_->Bind();
     tableEntry_->Bind();
     signOut_->Bind();
@@ -146,17 +147,11 @@ void ViewLobbyScreen::Awake() {
     settings_->Bind();
     information_->Bind();
     BindTouch("settingQuitBtn", [this] { ShowQuitPopup(); });
+    privateTables_->Bind();
 
     // Popups.
     Bind("successBoxLobbyScreenCloseBtn", [this] { HideSuccessPopup(); });
     Bind("internetConnectivityPopupOkBtn", [this] { HideInternetConnectivityPopup(); });
-    for (const char* popup : {"setPrivateTablePopup", "pvtTableInvitationsPopup"}) {
-        Element* p = f(popup);
-        if (!p) continue;
-        p->ForEach([p](Element& e) {
-            if (e.button && e.name.ends_with("CloseBtn")) e.button->onClick = [p] { p->SetActive(false); };
-        });
-    }
     SetShown(successPopup, false);
 }
 
@@ -331,9 +326,15 @@ void ViewLobbyScreen::OnRedeemBonus(const BalanceEvent& e) {
     freeChips_->GetRedeemBonusResponseFromServer(e);
 }
 
-void ViewLobbyScreen::HandlePvtTableInvitations(const Json&) {}
-void ViewLobbyScreen::RefreshPvtTableInvitationCount(int) {}
-void ViewLobbyScreen::HandlePvtTableResponseACK(const Json&) {}
+void ViewLobbyScreen::HandlePvtTableInvitations(const Json& invitations) {
+    privateTables_->HandlePvtTableInvitations(invitations);
+}
+void ViewLobbyScreen::RefreshPvtTableInvitationCount(int count) {
+    privateTables_->RefreshPvtTableInvitationCount(count);
+}
+void ViewLobbyScreen::HandlePvtTableResponseACK(const Json& res) {
+    privateTables_->HandlePvtTableResponseACK(res);
+}
 void ViewLobbyScreen::UnlockBuyVariation(const Json& res) {
     variations_->UnlockBuyVariation(res);
 }

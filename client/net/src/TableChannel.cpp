@@ -258,14 +258,17 @@ void TableChannelMessages::SendStandUpUserDataToServer(int playerIndex) {
 }
 
 void TableChannelMessages::SendPvtTableInviteUserDataToServer(const std::string& userFBId, int userId,
-                                                              const std::string& senderUserName,
-                                                              int tableId) {
+                                                              const std::string& senderUserName, int tableId,
+                                                              std::function<void(const Json&)> answered) {
     Json p = Object();
     p["fbId"] = userFBId;
     p["userId"] = userId;
     p["sender"] = senderUserName;
     p["tableId"] = tableId;
-    EmitTable("pvtTableInvite", std::move(p), true);
+    AckHandler handler = [answered = std::move(answered)](const Json& reply) {
+        if (answered) answered(reply);
+    };
+    emitter_.Emit(Channel::Table, "pvtTableInvite", std::move(p), std::move(handler));
     Log("Emitting pvtTableInvite");
 }
 

@@ -9,6 +9,7 @@
 
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/net/MySocketManager.h"
 #include "mirvo/signin/SignInReply.h"
 #include "mirvo/signin/ViewLaunchScreen.h"
 
@@ -222,6 +223,7 @@ void FacebookManager::SendFBLoginDataToServer(const FBUser& fbUser) {
         {"fb_access_token", service_ ? service_->AccessToken() : std::string()}};
     auto& loop = app_.services().loop;
     loop.StopRoutine(this, "WaitForSendFBLoginDataToServerResponse");
+    registrationPending_ = true;
     loop.StartRoutine(this, "WaitForSendFBLoginDataToServerResponse",
                       WaitForSendFBLoginDataToServerResponse(kRegistrationPath, std::move(form)));
 }
@@ -240,6 +242,7 @@ Routine FacebookManager::WaitForSendFBLoginDataToServerResponse(
     while (!*reply) co_await NextFrame();
     // A failed transfer was logged by the web-service client.
     if (!(*reply)->failed) OnFBLoginReply(**reply);
+    registrationPending_ = false;
 }
 
 void FacebookManager::OnFBLoginReply(const WebReply& reply) {
@@ -278,6 +281,113 @@ void FacebookManager::OnFBLoginReply(const WebReply& reply) {
 
 void FacebookManager::FacebookLogout() {
     if (service_) service_->SignOut();
+}
+
+// ---- Private tables
+
+void FacebookManager::SetInFacebookLogin(bool on) {
+    inFacebookLogin = on;
+    if (ViewLaunchScreen* launch = ViewLaunchScreen::instance) launch->inFacebookLogin = on;
+}
+
+void FacebookManager::FBCheckEMailAndFriendsPermissionsFromPrivateTableCreation(
+    bool fromTableCreatorIn, bool fromAllowPermissions, const Json& notificationRecipientDataIn) {
+    fromTableCreator = fromTableCreatorIn;
+    // The allow button keeps the record of the check that showed its popup.
+    if (!fromAllowPermissions) notificationRecipientData = notificationRecipientDataIn;
+    if (ViewLaunchScreen* launch = ViewLaunchScreen::instance) {
+        launch->fromTableCreator = fromTableCreator;
+        launch->notificationRecipientData = notificationRecipientData;
+    }
+    if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance)
+        lobby->privateTables().fromTableCreator = fromTableCreator;
+    if (!app_.globals().CheckingForInternetConnectivity()) return;
+    auto& loop = app_.services().loop;
+    loop.StopRoutine(this, "PrivateTablePermissions");
+    loop.StartRoutine(
+        this, "PrivateTablePermissions",
+        FBCheckEMailAndFriendsPermissionsFromPrivateTableCreationCoroutine(fromAllowPermissions));
+}
+
+Routine FacebookManager::FBCheckEMailAndFriendsPermissionsFromPrivateTableCreationCoroutine(
+    bool fromAllowPermissions) {
+    using Popup = PrivateTableEntryPart::PermissionPopup;
+    auto popup = [](Popup which) {
+        if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance)
+            lobby->privateTables().ShowPermissionPopup(which);
+    };
+    if (!fromAllowPermissions && IsSignedIn()) {
+        const bool email = FacebookPermissions.EmailPermitted();
+        const bool friends = FacebookPermissions.FriendsPermitted();
+        if (email && friends) {
+            CreatePrivateTableAndOrGetFriends();
+            co_return;
+        }
+        auto& store = app_.globals().store();
+        const bool asked = Get(store, keys::EMailAndFriendsPermissionsRequested) != 0;
+        if (!asked) Set(store, keys::EMailAndFriendsPermissionsRequested, 1);
+        if (fromTableCreator) {
+            if ((asked || email) && friends)
+                CreatePrivateTableAndOrGetFriends();
+            else if (friends)
+                popup(Popup::Email);
+            else
+                popup(email ? Popup::Friends : Popup::EmailAndFriends);
+        } else {
+            if (asked || friends)
+                CreatePrivateTableAndOrGetFriends();
+            else
+                popup(email ? Popup::Friends : Popup::EmailAndFriends);
+        }
+        co_return;
+    }
+
+    SetInFacebookLogin(true);
+    const std::int32_t userBefore = app_.globals().myUserId;
+    auto finished = std::make_shared<bool>(false);
+    auto errorText = std::make_shared<std::string>();
+    app_.services().loop.StartRoutine(
+        this, "PrivateTableSignIn",
+        FacebookConnect([finished](bool f) { *finished = f; },
+                        [errorText](const std::string& e) { *errorText = e; }, true));
+    while (!*finished) co_await NextFrame();
+    // The table is asked for with the account the sign-in registers, so its reply is awaited.
+    while (registrationPending_) co_await NextFrame();
+    SetInFacebookLogin(false);
+    if (!errorText->empty()) {
+        app_.services().logger.Write("Social sign-in for a private table: " + *errorText);
+        co_return;
+    }
+    if (!IsSignedIn() || !isFBLoginDone) co_return;
+    GLOBALS& g = app_.globals();
+    if (g.myUserId != userBefore) {
+        // The lobby channel speaks for the account now signed in.
+        if (MySocketManager* m = MySocketManager::instance) {
+            m->DisconnectMyGlobalSocket();
+            m->ResetGlobalSocketManager();
+            m->isGlobalConnectDone = false;
+        }
+        if (ViewLobbyScreen* lobby = ViewLobbyScreen::instance) lobby->ConnectWithGlobalSocket();
+    }
+    if (FacebookPermissions.FriendsPermitted())
+        CreatePrivateTableAndOrGetFriends();
+    else if (fromTableCreator)
+        popup(Popup::FriendsMessage);
+    else
+        CreatePrivateTableAndOrGetFriends();
+}
+
+void FacebookManager::CreatePrivateTableAndOrGetFriends() {
+    ViewLobbyScreen* lobby = ViewLobbyScreen::instance;
+    if (fromTableCreator) {
+        if (lobby) lobby->privateTables().GetPrivateTableInfo();
+        GetMyFBFriends();
+    } else {
+        GetMyFBFriends();
+        if (lobby) lobby->privateTables().JoinPrivateTable(notificationRecipientData);
+    }
+    // The list is fetched once more at the end.
+    GetMyFBFriends();
 }
 
 // ---- Addresses

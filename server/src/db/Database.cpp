@@ -147,6 +147,30 @@ CREATE TABLE IF NOT EXISTS social_feed_posts (
 );
 CREATE INDEX IF NOT EXISTS social_feed_posts_user ON social_feed_posts(social_id, id);
 )sql",
+    // Private tables and the invitations to them outlive a restart.
+    R"sql(
+CREATE TABLE IF NOT EXISTS private_tables (
+    id INTEGER PRIMARY KEY,
+    owner_id INTEGER NOT NULL,
+    max_blind INTEGER NOT NULL,
+    boot INTEGER NOT NULL,
+    max_bet INTEGER NOT NULL,
+    pot_limit INTEGER NOT NULL,
+    is_limit INTEGER NOT NULL,
+    all_variations INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pvt_invitations (
+    user_id INTEGER NOT NULL,
+    table_id INTEGER NOT NULL REFERENCES private_tables(id),
+    owner_id INTEGER NOT NULL,
+    username TEXT NOT NULL,
+    avatar TEXT NOT NULL,
+    boot INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, table_id)
+);
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

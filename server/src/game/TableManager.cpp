@@ -123,6 +123,7 @@ RealtimeSettings RealtimeSettings::FromConfig(const ServerConfig& config, std::s
     whole("botBalance", s.botBalance, 1, 1e15);
     whole("autoPackLimit", s.autoPackLimit, 1, 100);
     whole("maxChatChars", s.maxChatChars, 1, 10000);
+    num("invitationSeconds", s.invitationSeconds, 1, 30 * 24 * 3600);
     if (auto f = r.find("seed"); f != r.end() && f->is_number_unsigned()) s.seed = f->get<std::uint64_t>();
     if (auto f = r.find("storePacks"); f != r.end() && f->is_array()) {
         std::vector<StorePack> packs;
@@ -198,6 +199,7 @@ TableManager::TableManager(RealtimeSettings settings, const ServerConfig& config
       accounts(accounts),
       scheduler(scheduler),
       hooks(std::move(hooks)) {
+    nowSeconds = [] { return NowSeconds(); };
     // The tables deal what the web service offers: its entries in its order, on the rules of the built-in
     // variation with the same code, with the offer's lock and price.
     auto load = engine::catalogueFromJson(config.variations);
@@ -261,7 +263,153 @@ bool TableManager::MayJoin(std::int64_t tableId, std::int64_t userId) const {
     auto it = invitations.find(userId);
     return it != invitations.end() &&
            std::any_of(it->second.begin(), it->second.end(),
-                       [tableId](const Invitation& i) { return i.tableId == tableId; });
+                       [&](const Invitation& i) { return i.tableId == tableId && !Expired(i); });
+}
+
+std::string TableManager::JoinRefusal(std::int64_t tableId, std::int64_t userId) {
+    // An unknown namespace gets Socket.IO's own answer.
+    if (!Find(tableId)) return "Invalid namespace";
+    return MayJoin(tableId, userId) ? std::string() : std::string("not_invited_to_private_table");
+}
+
+std::int64_t TableManager::Now() const {
+    return nowSeconds ? nowSeconds() : NowSeconds();
+}
+
+bool TableManager::Expired(const Invitation& i) const {
+    return static_cast<double>(Now() - i.createdAtSeconds) >= settings.invitationSeconds;
+}
+
+void TableManager::DropExpired(std::int64_t userId) {
+    auto it = invitations.find(userId);
+    if (it == invitations.end()) return;
+    auto& list = it->second;
+    for (const auto& i : list)
+        if (Expired(i)) ForgetInvitation(userId, i.tableId);
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const Invitation& i) { return Expired(i); }),
+               list.end());
+}
+
+// ---- the stored private tables ----
+
+void TableManager::SavePrivateTable(const Room& room, const SeatRequest& r) {
+    if (!db) return;
+    try {
+        db->Run(
+            "INSERT OR REPLACE INTO private_tables (id, owner_id, max_blind, boot, max_bet, pot_limit, "
+            "is_limit, "
+            "all_variations, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            room.id, room.ownerId, static_cast<std::int64_t>(r.maxBlind), r.bootAmount, r.maxBet, r.potLimit,
+            static_cast<std::int64_t>(r.isLimit ? 1 : 0),
+            static_cast<std::int64_t>(room.allVariations ? 1 : 0), Now());
+    } catch (const DbError& e) {
+        Log(std::string("private table ") + std::to_string(room.id) + " not stored: " + e.what());
+    }
+}
+
+void TableManager::ForgetPrivateTable(std::int64_t tableId) {
+    if (!db) return;
+    try {
+        Database::Transaction tx(*db);
+        db->Run("DELETE FROM pvt_invitations WHERE table_id = ?", tableId);
+        db->Run("DELETE FROM private_tables WHERE id = ?", tableId);
+        tx.Commit();
+    } catch (const DbError& e) {
+        Log(std::string("private table ") + std::to_string(tableId) + " not forgotten: " + e.what());
+    }
+}
+
+void TableManager::SaveInvitation(std::int64_t userId, const Invitation& i) {
+    if (!db) return;
+    try {
+        db->Run(
+            "INSERT OR REPLACE INTO pvt_invitations (user_id, table_id, owner_id, username, avatar, boot, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            userId, i.tableId, i.ownerId, i.username, i.avatar, i.boot, i.createdAtSeconds);
+    } catch (const DbError& e) {
+        Log(std::string("invitation to table ") + std::to_string(i.tableId) + " not stored: " + e.what());
+    }
+}
+
+void TableManager::ForgetInvitation(std::int64_t userId, std::int64_t tableId) {
+    if (!db) return;
+    try {
+        db->Run("DELETE FROM pvt_invitations WHERE user_id = ? AND table_id = ?", userId, tableId);
+    } catch (const DbError& e) {
+        Log(std::string("invitation to table ") + std::to_string(tableId) + " not forgotten: " + e.what());
+    }
+}
+
+std::size_t TableManager::UsePersistence(Database& database) {
+    db = &database;
+    std::size_t restored = 0;
+    struct Stored {
+        std::int64_t id, owner;
+        SeatRequest request;
+        bool allVariations;
+    };
+    std::vector<Stored> tables;
+    try {
+        auto st = db->Prepare(
+            "SELECT id, owner_id, max_blind, boot, max_bet, pot_limit, is_limit, all_variations FROM "
+            "private_tables "
+            "ORDER BY id");
+        while (st.Step()) {
+            Stored t{st.Int(0), st.Int(1), {}, st.Int(7) != 0};
+            t.request.userId = t.owner;
+            t.request.gameMode = "PrivateYaarDost";
+            t.request.maxBlind = static_cast<int>(st.Int(2));
+            t.request.bootAmount = st.Int(3);
+            t.request.maxBet = st.Int(4);
+            t.request.potLimit = st.Int(5);
+            t.request.isLimit = st.Int(6) != 0;
+            tables.push_back(t);
+        }
+    } catch (const DbError& e) {
+        Log(std::string("private tables not read: ") + e.what());
+        return 0;
+    }
+    for (const Stored& t : tables) {
+        nextTableId = std::max(nextTableId, t.id + 1);
+        if (Find(t.id)) continue;
+        Room& room = Create(t.request, t.id);
+        room.allVariations = t.allVariations;
+        if (!SeatHuman(room, t.owner)) {
+            // The owner can no longer play (deleted, disabled): the table and its invitations go.
+            Log("private table " + std::to_string(t.id) + " not restored: its owner cannot be seated");
+            CancelTimers(room);
+            rooms.erase(t.id);
+            ForgetPrivateTable(t.id);
+            continue;
+        }
+        FillBots(room);
+        ScheduleNextDeal(room);
+        ++restored;
+    }
+    try {
+        auto st = db->Prepare(
+            "SELECT user_id, table_id, owner_id, username, avatar, boot, created_at FROM pvt_invitations "
+            "ORDER BY "
+            "created_at, table_id");
+        while (st.Step()) {
+            Invitation i;
+            const std::int64_t user = st.Int(0);
+            i.tableId = st.Int(1);
+            i.ownerId = st.Int(2);
+            i.username = st.Text(3);
+            i.avatar = st.Text(4);
+            i.boot = st.Int(5);
+            i.createdAtSeconds = st.Int(6);
+            i.createdAt = FormatUtc(i.createdAtSeconds);
+            if (!Find(i.tableId)) continue;
+            invitations[user].push_back(std::move(i));
+        }
+    } catch (const DbError& e) {
+        Log(std::string("invitations not read: ") + e.what());
+    }
+    for (auto& [user, list] : invitations) DropExpired(user);
+    if (restored) Log("restored " + std::to_string(restored) + " private table(s)");
+    return restored;
 }
 
 int TableManager::PlayerIdOf(std::int64_t tableId, std::int64_t userId) const {
@@ -310,9 +458,9 @@ void TableManager::CancelTimers(Room& room) {
     }
 }
 
-TableManager::Room& TableManager::Create(const SeatRequest& r) {
+TableManager::Room& TableManager::Create(const SeatRequest& r, std::int64_t id) {
     auto room = std::make_unique<Room>();
-    room->id = nextTableId++;
+    room->id = id > 0 ? id : nextTableId++;
     room->mode = r.gameMode;
     room->isPrivate = r.gameMode == "PrivateYaarDost";
     room->ownerId = room->isPrivate ? r.userId : 0;
@@ -369,6 +517,7 @@ std::optional<Seat> TableManager::SeatPlayer(const SeatRequest& r) {
         DropIfEmpty(room.id);
         return std::nullopt;
     }
+    if (room.isPrivate && !best) SavePrivateTable(room, r);
     FillBots(room);
     ScheduleNextDeal(room);
     return Seat{room.id, *pid};
@@ -500,6 +649,7 @@ void TableManager::DropIfEmpty(std::int64_t tableId) {
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [tableId](const Invitation& i) { return i.tableId == tableId; }),
                    list.end());
+    if (room->isPrivate) ForgetPrivateTable(tableId);
     rooms.erase(tableId);
 }
 
@@ -1236,16 +1386,21 @@ TableManager::Outcome TableManager::Invite(Room& room, std::int64_t userId, cons
     inv.username = sender->username;
     inv.avatar = sender->avatar;
     inv.boot = room.table->config().boot;
-    inv.createdAt = FormatUtc(NowSeconds());
+    inv.createdAtSeconds = Now();
+    inv.createdAt = FormatUtc(inv.createdAtSeconds);
     list.push_back(inv);
+    SaveInvitation(invitee->id, inv);
+    const Json current = InvitationsOf(invitee->id);
     if (hooks.toUser) {
-        hooks.toUser(invitee->id, "pvtTableInvitationsCount", Json{{"count", list.size()}});
-        hooks.toUser(invitee->id, "pvtTableInvitations", InvitationsOf(invitee->id));
+        hooks.toUser(invitee->id, "pvtTableInvitationsCount", Json{{"count", current.size()}});
+        hooks.toUser(invitee->id, "pvtTableInvitations", current);
     }
+    if (hooks.invited) hooks.invited(invitee->id, sender->username);
     return {};
 }
 
-Json TableManager::InvitationsOf(std::int64_t userId) const {
+Json TableManager::InvitationsOf(std::int64_t userId) {
+    DropExpired(userId);
     Json out = Json::array();
     auto it = invitations.find(userId);
     if (it == invitations.end()) return out;
@@ -1265,27 +1420,39 @@ Json TableManager::RespondToInvitation(std::int64_t userId, std::int64_t tableId
     auto it = std::find_if(list.begin(), list.end(),
                            [tableId](const Invitation& i) { return i.tableId == tableId; });
     const bool invited = it != list.end();
-    if (invited) list.erase(it);
+    const bool expired = invited && Expired(*it);
+    if (invited) {
+        list.erase(it);
+        ForgetInvitation(userId, tableId);
+    }
     if (!accept) return nullptr;
-    Room* room = invited ? Find(tableId) : nullptr;
-    auto reply = [&](bool ok, int pid) {
-        const int count = room ? static_cast<int>(room->seats.size()) : 0;
-        return Json{{"status", ok ? "true" : "false"},
-                    {"data",
-                     {{"id", tableId},
-                      {"playerIndex", pid},
-                      {"players_count", count},
-                      {"boot_amount", room ? room->table->config().boot : 0}}}};
+    Room* room = Find(tableId);
+    auto reply = [&](bool ok, int pid, const std::string& message) {
+        Json r{{"status", ok ? "true" : "false"},
+               {"data",
+                {{"id", tableId},
+                 {"playerIndex", pid},
+                 {"players_count", room ? Humans(*room) : 0},
+                 {"boot_amount", room ? room->table->config().boot : 0}}}};
+        if (!message.empty()) r["message"] = message;
+        return r;
     };
-    if (!room) return reply(false, 0);
-    if (ledger.Balance(userId) < room->table->config().boot) return reply(false, 0);
+    if (!invited) return reply(false, 0, "not_invited_to_private_table");
+    if (expired) return reply(false, 0, "invitation_expired");
+    if (!room) return reply(false, 0, "private_table_gone");
+    if (room->PlayerOf(userId)) return reply(true, room->PlayerOf(userId), "");
+    // A table of people only has no seat left; the screen shows its full-table notice.
+    if (Humans(*room) >= engine::kSeatCount) return reply(true, 0, "private_table_full");
+    if (ledger.Balance(userId) < room->table->config().boot) return reply(false, 0, "not_enough_balance");
     if (auto seat = SeatOf(userId); seat && seat->tableId != tableId)
         if (Room* other = Find(seat->tableId)) RemoveHuman(*other, userId, LeaveKind::Leave);
+    room = Find(tableId);
+    if (!room) return reply(false, 0, "private_table_gone");
     auto pid = SeatHuman(*room, userId);
-    if (!pid) return reply(false, 0);
+    if (!pid) return reply(false, 0, "private_table_full");
     FillBots(*room);
     ScheduleNextDeal(*room);
-    return reply(true, *pid);
+    return reply(true, *pid, "");
 }
 
 void TableManager::CreditSeat(std::int64_t userId, Chips amount) {
@@ -1325,6 +1492,14 @@ TableManager::Outcome TableManager::ChangePrivateType(Room& room, std::int64_t u
     if (!Has(payload, "isAllVariations") || !payload["isAllVariations"].is_boolean())
         return Refuse("invalid_payload");
     room.allVariations = payload["isAllVariations"].get<bool>();
+    if (db) {
+        try {
+            db->Run("UPDATE private_tables SET all_variations = ? WHERE id = ?",
+                    static_cast<std::int64_t>(room.allVariations ? 1 : 0), room.id);
+        } catch (const DbError& e) {
+            Log(std::string("private table ") + std::to_string(room.id) + " not updated: " + e.what());
+        }
+    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "mirvo/server/realtime/RealtimeServer.h"
 
+#include "mirvo/server/PushProvider.h"
+
 #include "../Util.h"
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/protocol/EngineIo.h"
@@ -90,8 +92,10 @@ RealtimeServer::RealtimeServer(game::RealtimeSettings settingsIn, const ServerCo
         ToSeat(t, u, e, p);
     };
     hooks.toUser = [this](std::int64_t u, const std::string& e, const Json& p) { ToUser(u, e, p); };
+    hooks.invited = [this](std::int64_t u, const std::string& sender) { PushInvitation(u, sender); };
     manager = std::make_shared<game::TableManager>(settings, config, service.ledger(), service.accounts(),
                                                    scheduler, std::move(hooks));
+    manager->UsePersistence(db);
     adminTimer = new QTimer(this);
     connect(adminTimer, &QTimer::timeout, this, [this] { PollAdminEvents(); });
     adminTimer->start(std::max(50, options.adminPollMs));
@@ -296,9 +300,13 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
         case PacketType::Connect: {
             if (root) return;
             const std::int64_t tableId = TableOfNamespace(nsp);
-            if (!tableId || !manager->MayJoin(tableId, s.userId)) {
-                Log("refused namespace " + nsp + " for user " + std::to_string(s.userId));
-                if (auto frame = protocol::ErrorFrame(nsp, Json("Invalid namespace"))) SendRaw(s, *frame);
+            // The reason is the error's text: an unknown table, or a private table the user is not invited
+            // to.
+            const std::string refusal =
+                tableId ? manager->JoinRefusal(tableId, s.userId) : "Invalid namespace";
+            if (!refusal.empty()) {
+                Log("refused namespace " + nsp + " for user " + std::to_string(s.userId) + ": " + refusal);
+                if (auto frame = protocol::ErrorFrame(nsp, Json(refusal))) SendRaw(s, *frame);
                 return;
             }
             if (joined == s.tables.end()) {
@@ -404,6 +412,17 @@ void RealtimeServer::ToUser(std::int64_t userId, const std::string& event, const
         auto it = sessions.find(id);
         if (it != sessions.end()) Emit(*it->second, "/", event, payload);
     }
+}
+
+// An invitee without a lobby connection hears of the invitation through the push service, when his account
+// names a registered device.
+void RealtimeServer::PushInvitation(std::int64_t userId, const std::string& senderName) {
+    if (auto g = globalSessions.find(userId); g != globalSessions.end() && !g->second.empty()) return;
+    auto user = service.accounts().Find(userId);
+    if (!user || user->deviceId.empty()) return;
+    PushProvider push(config.pushService, db, clock);
+    if (push.Queue(user->deviceId, "Mirvo Teen Patti", senderName + " invites you to a private table."))
+        Log("pushed a private-table invitation to user " + std::to_string(userId));
 }
 
 // ---- global channel ----

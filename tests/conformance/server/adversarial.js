@@ -123,7 +123,7 @@ async function scenario(server) {
   const privateSeat = await getTable(server.base, c, { gameMode: 'PrivateYaarDost', bootAmount: '500' });
   const outsider = await authorised(server, a.token);
   outsider.ws.send('40/table-' + privateSeat.tableId + ',');
-  await outsider.next((f) => f === '44/table-' + privateSeat.tableId + ',"Invalid namespace"');
+  await outsider.next((f) => f === '44/table-' + privateSeat.tableId + ',"not_invited_to_private_table"');
   const insider = await authorised(server, c.token);
   insider.ws.send('40/table-' + privateSeat.tableId + ',');
   await insider.next((f) => f === '40/table-' + privateSeat.tableId + ',');

@@ -465,5 +465,94 @@ TEST_F(VariationPickTest, APersonPicksOnlyOpenOrBoughtVariations) {
     EXPECT_EQ(Picks().back().second, "9");
 }
 
+// Private tables kept in the database: invitations expire, a refusal says why, and a new manager on the same
+// file brings the table back with its owner and the invitations still open.
+class PrivateTableManagerTest : public TableManagerTest {
+  protected:
+    std::int64_t NewSocialUser(const std::string& name, const std::string& fbId) {
+        mirvo::server::NewUser u;
+        u.userType = "facebook";
+        u.username = name;
+        u.fbId = fbId;
+        u.deviceUniqueId = "device-" + name;
+        return accounts->Create(u);
+    }
+    void StartPersistent() {
+        Start();
+        manager->nowSeconds = [this] { return clock.Now(); };
+        manager->UsePersistence(*db);
+    }
+    // The owner's table and an invitation of `friendFb`.
+    std::int64_t TableWithInvitation(std::int64_t owner, const std::string& friendFb) {
+        SeatRequest r = Request(owner);
+        r.gameMode = "PrivateYaarDost";
+        auto seat = manager->SeatPlayer(r);
+        EXPECT_TRUE(seat);
+        if (!seat) return 0;
+        auto out = manager->OnEvent(
+            seat->tableId, owner, "pvtTableInvite",
+            Json{{"fbId", friendFb}, {"userId", owner}, {"sender", "Asha"}, {"tableId", seat->tableId}});
+        EXPECT_TRUE(out.ok) << out.refusal;
+        return seat->tableId;
+    }
+};
+
+TEST_F(PrivateTableManagerTest, AnExpiredInvitationIsGoneAndItsAcceptSaysSo) {
+    config->friendships = {{"fb-asha", "fb-ravi"}};
+    settings.invitationSeconds = 60;
+    StartPersistent();
+    const auto asha = NewSocialUser("Asha", "fb-asha");
+    const auto ravi = NewSocialUser("Ravi", "fb-ravi");
+    const auto table = TableWithInvitation(asha, "fb-ravi");
+    ASSERT_EQ(manager->InvitationsOf(ravi).size(), 1u);
+    EXPECT_TRUE(manager->MayJoin(table, ravi));
+
+    clock.Advance(61);
+    EXPECT_FALSE(manager->MayJoin(table, ravi));
+    EXPECT_EQ(manager->JoinRefusal(table, ravi), "not_invited_to_private_table");
+    const Json ack = manager->RespondToInvitation(ravi, table, true);
+    EXPECT_EQ(ack.value("status", ""), "false");
+    EXPECT_EQ(ack.value("message", ""), "invitation_expired");
+    EXPECT_EQ(manager->PlayerIdOf(table, ravi), 0);
+    EXPECT_TRUE(manager->InvitationsOf(ravi).empty());
+
+    // Once the listing has dropped an expired invitation, an accept finds none.
+    const auto again = TableWithInvitation(asha, "fb-ravi");
+    clock.Advance(61);
+    EXPECT_TRUE(manager->InvitationsOf(ravi).empty());
+    EXPECT_EQ(manager->RespondToInvitation(ravi, again, true).value("message", ""),
+              "not_invited_to_private_table");
+    EXPECT_EQ(manager->PlayerIdOf(again, ravi), 0);
+}
+
+TEST_F(PrivateTableManagerTest, ARestartedManagerBringsBackTheTableItsOwnerAndItsInvitation) {
+    config->friendships = {{"fb-asha", "fb-ravi"}};
+    StartPersistent();
+    const auto asha = NewSocialUser("Asha", "fb-asha");
+    const auto ravi = NewSocialUser("Ravi", "fb-ravi");
+    const auto table = TableWithInvitation(asha, "fb-ravi");
+    // A declined one of another table goes and leaves its table as it was.
+    const auto other = NewSocialUser("Dev", "fb-dev");
+    config->friendships.emplace_back("fb-dev", "fb-ravi");
+    const auto declined = TableWithInvitation(other, "fb-ravi");
+    EXPECT_TRUE(manager->RespondToInvitation(ravi, declined, false).is_null());
+    EXPECT_GT(manager->PlayerIdOf(declined, other), 0);
+
+    manager.reset();
+    StartPersistent();
+    ASSERT_TRUE(manager->HasTable(table));
+    EXPECT_GT(manager->PlayerIdOf(table, asha), 0) << "the owner is seated again";
+    const Json list = manager->InvitationsOf(ravi);
+    ASSERT_EQ(list.size(), 1u) << list.dump();
+    EXPECT_EQ(list[0].value("table_id", 0), table);
+    const Json ack = manager->RespondToInvitation(ravi, table, true);
+    EXPECT_EQ(ack.value("status", ""), "true") << ack.dump();
+    EXPECT_GT(ack["data"].value("playerIndex", 0), 0);
+    EXPECT_EQ(manager->PlayerIdOf(table, ravi), ack["data"].value("playerIndex", 0));
+    // A table made after the restart gets a new number.
+    SeatRequest r = Request(NewUser("Mira"));
+    EXPECT_GT(manager->SeatPlayer(r)->tableId, std::max(table, declined));
+}
+
 }  // namespace
 }  // namespace mirvo::server::game

@@ -321,5 +321,57 @@ TEST_F(FacebookSignInTest, PermissionCheckAsksForTheMissingPermissions) {
     EXPECT_EQ(asked, (std::vector<std::string>{"user_friends"}));
 }
 
+TEST_F(FacebookSignInTest, ThePrivateTableCheckGoesOnOrShowsThePopupForWhatIsMissing) {
+    struct Case {
+        std::vector<std::string> granted;
+        bool creator;
+        int askedBefore;
+        const char* expect;  // a lobby popup, "setUp" (the stakes are asked for) or "join"
+    };
+    const std::vector<Case> cases = {
+        {{"public_profile", "email", "user_friends"}, true, 0, "setUp"},
+        {{"public_profile", "user_friends"}, true, 0, "FBEmailPermPopup"},
+        {{"public_profile", "user_friends"}, true, 1, "setUp"},
+        {{"public_profile", "email"}, true, 1, "FBFriendsPermPopup"},
+        {{"public_profile"}, true, 0, "FBPermissionPopup"},
+        {{"public_profile", "email"}, false, 0, "FBFriendsPermPopup"},
+        {{"public_profile", "email"}, false, 1, "join"},
+        // A token with only the basic profile grants nothing, even when that one is "email".
+        {{"email"}, false, 0, "FBPermissionPopup"},
+    };
+    PressFacebookButton();
+    ChooseAccount({"public_profile"});
+    const Json ack =
+        Json::parse(R"({"status": "true", "data": {"id": 31, "playerIndex": 2, "players_count": 2,
+                                     "boot_amount": 500}})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.granted) + (c.creator ? " creator " : " joiner ") +
+                     std::to_string(c.askedBefore));
+        app->socialService->SignOut();
+        PressFacebookButton();
+        ChooseAccount(c.granted);
+        ASSERT_TRUE(fb->IsSignedIn());
+        Set(store, keys::EMailAndFriendsPermissionsRequested, c.askedBefore);
+        for (const char* p : {"FBPermissionPopup", "FBFriendsPermPopup", "FBEmailPermPopup"})
+            app->lobby.Find(p)->SetActive(false);
+        g->seating.JoinedTable(0, 0);
+        const auto infoBefore = http.sent.size();
+        fb->FBCheckEMailAndFriendsPermissionsFromPrivateTableCreation(c.creator, false,
+                                                                      c.creator ? Json() : ack);
+        Advance(0.05);
+        bool asked = false;
+        for (std::size_t i = infoBefore; i < http.sent.size(); ++i)
+            asked = asked || http.sent[i].url.ends_with("/ws/me/privatetableinfo");
+        const std::string what = c.expect;
+        EXPECT_EQ(asked, what == "setUp");
+        EXPECT_EQ(g->runningGameTableId, what == "join" ? 31 : 0);
+        for (const char* p : {"FBPermissionPopup", "FBFriendsPermPopup", "FBEmailPermPopup"})
+            EXPECT_EQ(app->lobby.Find(p)->active, what == p) << p;
+        EXPECT_EQ(Get(store, keys::EMailAndFriendsPermissionsRequested),
+                  what == "setUp" && c.askedBefore == 0 ? 0 : 1)
+            << "set the first time a permission is missing";
+    }
+}
+
 }  // namespace
 }  // namespace mirvo

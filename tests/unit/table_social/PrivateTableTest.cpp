@@ -92,6 +92,20 @@ TEST_F(PrivateTableTest, FriendRowsAreSearchedInLowerCaseAndAnInviteMarksItsRow)
     EXPECT_EQ(emitter.sent.size(), before);
 }
 
+TEST_F(PrivateTableTest, ARefusedInviteOffersTheFriendAgainAndSaysWhy) {
+    screen->SetMyFBFriendList(Friends());
+    screen->privateTable().ShowMyFBFriendsPopup();
+    Rows()[0]->Child(2)->Button().onClick();
+    Rows()[1]->Child(2)->Button().onClick();
+    ASSERT_EQ(emitter.acks.size(), 2u);
+    emitter.acks[0](Json::array({Json{{"status", true}}}));
+    emitter.acks[1](Json::array({Json{{"status", false}, {"message", "friend_not_registered"}}}));
+    EXPECT_TRUE(Shown(Rows()[0]->Child(3))) << "an accepted invitation stays marked";
+    EXPECT_TRUE(Shown(Rows()[1]->Child(2)));
+    EXPECT_FALSE(Shown(Rows()[1]->Child(3)));
+    EXPECT_EQ(Text("myFBFriendAlertText"), g->GetLangMessage("friend_not_registered"_msg));
+}
+
 TEST_F(PrivateTableTest, SoundAndVibrationButtonsFlipTheStoredSettingsAndTheirPictures) {
     Set(store, keys::isVibrationOn, 1);
     Set(store, keys::isDefaultSoundSet, 1);

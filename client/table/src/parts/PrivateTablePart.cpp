@@ -141,11 +141,33 @@ void PrivateTablePart::SetMyFBFriendList(const Json& fbFriendsList) {
 void PrivateTablePart::OnSendRequestForPvtTable(Element* row, const std::string& friendFBId) {
     if (!table_.Online()) return;
     const GLOBALS& g = table_.Globals();
+    std::weak_ptr<Element> sentRow = row ? row->weak_from_this() : std::weak_ptr<Element>();
     if (TableChannelMessages* n = table_.Net())
-        n->SendPvtTableInviteUserDataToServer(friendFBId, g.myUserId, g.myUserName, g.runningGameTableId);
+        n->SendPvtTableInviteUserDataToServer(
+            friendFBId, g.myUserId, g.myUserName, g.runningGameTableId,
+            [this, alive = std::weak_ptr<bool>(alive_), sentRow](const Json& reply) {
+                if (alive.expired()) return;
+                OnInviteAnswered(sentRow.lock().get(), reply);
+            });
     if (!row) return;
     ui::SetShown(row->Child(2), false);
     ui::SetShown(row->Child(3), true);
+}
+
+void PrivateTablePart::OnInviteAnswered(Element* row, const Json& reply) {
+    const Json& first = reply.is_array() && !reply.empty() ? reply[0] : reply;
+    if (first.is_object() && json::Bool(first, "status")) return;
+    const std::string code = first.is_object() ? json::Text(first, "message") : std::string();
+    GLOBALS& g = table_.Globals();
+    g.logger().Write("pvtTableInvite refused: " + (code.empty() ? std::string("no answer") : code));
+    // The friend is offered again, with the reason.
+    if (row) {
+        ui::SetShown(row->Child(2), true);
+        ui::SetShown(row->Child(3), false);
+    }
+    std::string text = g.GetLangMessage(code);
+    if (text.empty()) text = table_.Msg("invitation_not_sent"_msg);
+    g.ShowMyAlertMsg(table_.Find("myFBFriendAlertText"), text, kAlertRed, kAlertSeconds);
 }
 
 void PrivateTablePart::ResetAllFriendsSendRequestBtns() {

@@ -10,6 +10,7 @@
 #include "mirvo/lobby/parts/ArtworkPart.h"
 #include "mirvo/lobby/parts/FreeChipsPart.h"
 #include "mirvo/lobby/parts/InformationPart.h"
+#include "mirvo/lobby/parts/PrivateTableEntryPart.h"
 #include "mirvo/lobby/parts/ProfilePart.h"
 #include "mirvo/lobby/parts/PurchasePart.h"
 #include "mirvo/lobby/parts/SettingsPart.h"
@@ -74,6 +75,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     ProfilePart& profile() { return *profile_; }
     SettingsPart& settings() { return *settings_; }
     InformationPart& information() { return *information_; }
+    PrivateTableEntryPart& privateTables() { return *privateTables_; }
 
     // ---- Chip packs
     // The purchase manager the shop's buy buttons call; nothing is sold while unset.
@@ -102,6 +104,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     void ShowWatchVideoSuccessPopup(bool isVideoAvailable) override {
         freeChips_->ShowWatchVideoSuccessPopup(isVideoAvailable);
     }
+    // PrivateTableEntryPart's.
     void HandlePvtTableInvitations(const Json& invitations) override;
     void RefreshPvtTableInvitationCount(int count) override;
     void HandlePvtTableResponseACK(const Json& res) override;
@@ -193,6 +196,7 @@ class ViewLobbyScreen : public UIViewWithPopups<LobbyHooks>,
     std::unique_ptr<ProfilePart> profile_;
     std::unique_ptr<SettingsPart> settings_;
     std::unique_ptr<InformationPart> information_;
+    std::unique_ptr<PrivateTableEntryPart> privateTables_;
 };
 
 }  // namespace mirvo

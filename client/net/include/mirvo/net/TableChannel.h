@@ -58,7 +58,8 @@ class TableChannelMessages {
                                             const Json& animData);
     void SendStandUpUserDataToServer(int playerIndex);
     void SendPvtTableInviteUserDataToServer(const std::string& userFBId, int userId,
-                                            const std::string& senderUserName, int tableId);
+                                            const std::string& senderUserName, int tableId,
+                                            std::function<void(const Json&)> answered = {});
     // `receipt`: the store's proof of payment (sent when not empty); `answered` hears the server's reply.
     void ProductPurchasedInformToServer(Chips purchasedChips, const std::string& receipt = {},
                                         std::function<void(const Json& reply)> answered = nullptr);

@@ -11,6 +11,7 @@
 #include "mirvo/core/FriendsListView.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/core/WebService.h"
+#include "mirvo/lobby/parts/PrivateTableEntryPart.h"
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/Routine.h"
 #include "mirvo/platform/SocialService.h"
@@ -50,7 +51,7 @@ struct FBUserData {
 // game server, the granted permissions, the friends list of the table screen and the download of a user's
 // picture. The single instance registers itself when it is created. Without a service nobody is signed in
 // and every request fails.
-class FacebookManager : public AppComponent {
+class FacebookManager : public AppComponent, public PrivateTableSocial {
   public:
     using FinishedCallback = std::function<void(bool)>;
     using ErrorCallback = std::function<void(const std::string&)>;
@@ -118,9 +119,24 @@ class FacebookManager : public AppComponent {
     // 0 while the service's own screens cover the application, 1 otherwise.
     float timeScale = 1;
 
+    // ---- Private tables
+    bool SignedInToSocial() const override { return IsSignedIn(); }
+    // Stores the role and the record and starts the check (nothing while offline): with the two permissions
+    // granted it goes on to CreatePrivateTableAndOrGetFriends, else to a permission popup of the lobby; after
+    // the allow button, or with nobody signed in, it signs in asking for them first.
+    void FBCheckEMailAndFriendsPermissionsFromPrivateTableCreation(
+        bool fromTableCreator, bool fromAllowPermissions, const Json& notificationRecipientData) override;
+    Routine FBCheckEMailAndFriendsPermissionsFromPrivateTableCreationCoroutine(bool fromAllowPermissions);
+    // The creator's stake levels, or the invitee's join with the stored record; the friends list around them.
+    void CreatePrivateTableAndOrGetFriends();
+    bool fromTableCreator = false;
+    Json notificationRecipientData;
+    // True while the check's sign-in runs.
+    bool inFacebookLogin = false;
+
     // ---- Friends
     // Starts GetFriends; its outcome is only recorded here.
-    void GetMyFBFriends();
+    void GetMyFBFriends() override;
     bool isGetFriendsFinished = false;
     std::string getFriendsError;
     // Graph GET of the user's e-mail address and friends; the friends go to `friendsView`.
@@ -147,6 +163,7 @@ class FacebookManager : public AppComponent {
 
   private:
     void InitializeService();
+    void SetInFacebookLogin(bool on);
     void OnFBLoginReply(const WebReply& reply);
     // The text in the message box of the current screen: the launch screen's while it is current, the
     // lobby's otherwise.
@@ -156,6 +173,8 @@ class FacebookManager : public AppComponent {
 
     CoreApplication& app_;
     SocialService* service_;
+    // An "fbregistration" is on its way.
+    bool registrationPending_ = false;
 };
 
 }  // namespace mirvo

@@ -3,6 +3,7 @@
 #include "mirvo/engine/Table.h"
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/Config.h"
+#include "mirvo/server/Database.h"
 #include "mirvo/server/Ledger.h"
 #include "mirvo/server/TableRegistry.h"
 #include "mirvo/server/game/Scheduler.h"
@@ -43,6 +44,8 @@ struct RealtimeSettings {
     Chips botBalance = 1'000'000;
     int autoPackLimit = 2;
     std::size_t maxChatChars = 300;
+    // How long an invitation to a private table can be accepted.
+    double invitationSeconds = 1800;
     // The store's packs: a purchase is credited only for one of these amounts.
     std::vector<StorePack> storePacks = {
         {"chips_100k", 100'000}, {"chips_500k", 500'000}, {"chips_1m", 1'000'000}, {"chips_5m", 5'000'000}};
@@ -87,6 +90,8 @@ class TableManager final : public TableRegistry {
         // One user's global connections.
         std::function<void(std::int64_t userId, const std::string&, const Json&)> toUser;
         std::function<void(const DealReport&)> onDealEnd;
+        // A user was invited to a private table (after his global connections were told).
+        std::function<void(std::int64_t inviteeId, const std::string& senderName)> invited;
     };
 
     TableManager(RealtimeSettings settings, const ServerConfig& config, Ledger& ledger, Accounts& accounts,
@@ -116,10 +121,20 @@ class TableManager final : public TableRegistry {
     std::vector<std::int64_t> TableIds() const;
     const engine::Table* EngineTable(std::int64_t tableId) const;
 
-    // Private-table invitations (global channel).
-    Json InvitationsOf(std::int64_t userId) const;
-    // "accepted": seats the user; the reply is the `pvtInviteResponseACK` payload.
+    // Private tables and their invitations are kept in `db` from now on; those it holds already are brought
+    // back, each owner seated again at his table. Returns how many tables came back.
+    std::size_t UsePersistence(Database& db);
+    // The clock of the invitations (epoch seconds); the wall clock by default.
+    std::function<std::int64_t()> nowSeconds;
+
+    // Private-table invitations (global channel); expired ones are left out and forgotten.
+    Json InvitationsOf(std::int64_t userId);
+    // "accepted": seats the user; the reply is the `pvtInviteResponseACK` payload, a refusal with its
+    // `message` (invitation_expired, not_invited_to_private_table, private_table_gone, private_table_full,
+    // not_enough_balance). "declined": the invitation goes, the table stays as it was; the reply is null.
     Json RespondToInvitation(std::int64_t userId, std::int64_t tableId, bool accept);
+    // Why a user may not enter the namespace of `tableId` (empty: he may).
+    std::string JoinRefusal(std::int64_t tableId, std::int64_t userId);
     // Chips credited to a seated user outside the table (rewards, purchases in the lobby) reach the seat.
     void CreditSeat(std::int64_t userId, Chips amount);
 
@@ -138,11 +153,21 @@ class TableManager final : public TableRegistry {
         std::string avatar;
         Chips boot = 0;
         std::string createdAt;
+        std::int64_t createdAtSeconds = 0;
     };
 
     Room* Find(std::int64_t tableId);
     const Room* Find(std::int64_t tableId) const;
-    Room& Create(const SeatRequest& request);
+    Room& Create(const SeatRequest& request, std::int64_t id = 0);
+    std::int64_t Now() const;
+    bool Expired(const Invitation& invitation) const;
+    // Drops the expired invitations of `userId`.
+    void DropExpired(std::int64_t userId);
+    // The stored copies; a failing database is logged and play goes on.
+    void SavePrivateTable(const Room& room, const SeatRequest& request);
+    void ForgetPrivateTable(std::int64_t tableId);
+    void SaveInvitation(std::int64_t userId, const Invitation& invitation);
+    void ForgetInvitation(std::int64_t userId, std::int64_t tableId);
     std::optional<int> SeatHuman(Room& room, std::int64_t userId);
     void RemoveHuman(Room& room, std::int64_t userId, engine::LeaveKind kind);
     // Between deals, for a person who can no longer cover the boot.
@@ -198,6 +223,7 @@ class TableManager final : public TableRegistry {
     std::vector<engine::Variation> catalogue;
     std::map<std::int64_t, std::unique_ptr<Room>> rooms;
     std::map<std::int64_t, std::vector<Invitation>> invitations;  // by invited user
+    Database* db = nullptr;
     std::int64_t nextTableId = 1;
     std::int64_t nextBotId = -1;
     Chips botBank = 0;

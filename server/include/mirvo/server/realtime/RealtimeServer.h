@@ -67,6 +67,7 @@ class RealtimeServer final : public QObject {
     void RestartHeartbeat(Session& s);
     void PollAdminEvents();
     void PayDailyReward(std::int64_t userId);
+    void PushInvitation(std::int64_t userId, const std::string& senderName);
 
     game::RealtimeSettings settings;
     const ServerConfig& config;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class ChatPart;
 class PrivateTablePart : public FriendsListView {
   public:
     static constexpr double kPrivateTableInfoSeconds = 5.0;  // the information popup stays up
+    // A refused invitation's reason stays this long in the popup.
+    static constexpr float kAlertSeconds = 4.0f;
+    static constexpr Color kAlertRed{1.0f, 0.25f, 0.25f, 1.0f};
 
     PrivateTablePart(TableContext& table, ChatPart& chat);
     ~PrivateTablePart() override;
@@ -41,6 +45,8 @@ class PrivateTablePart : public FriendsListView {
     void ShowFriends(const Json& friends) override { SetMyFBFriendList(friends); }
     std::vector<Element*> FriendRows() const override;
     void OnSendRequestForPvtTable(Element* row, const std::string& friendFBId);
+    // The server's answer to an invitation: a refusal brings the row's invite button back and says why.
+    void OnInviteAnswered(Element* row, const Json& reply);
     void ResetAllFriendsSendRequestBtns();
     // Rows whose name holds the typed text (any case) stay; an empty text shows all.
     void OnEditSearchFBFriends(const std::string& editedInputData);
@@ -56,6 +62,7 @@ class PrivateTablePart : public FriendsListView {
     Element* myFBFriendsDataParent_ = nullptr;
     Element* myFBFriendDataPrefab_ = nullptr;
     Element* searchMyFBFriendsInputField_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mirvo

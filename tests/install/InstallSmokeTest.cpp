@@ -76,26 +76,33 @@ class InstallSmoke : public ::testing::Test {
 
     static QString Prefix(const QString& relative) { return QDir(prefixDir_->path()).filePath(relative); }
 
+    struct Launch {
+        QImage picture;
+        QString log;            // the program's output and the embedded server's log
+        bool tokenKept = true;  // whether the stored token is still there afterwards
+    };
     // The game with a stored token the server refuses: it asks the server, signs out and shows the
-    // launch screen. Returns the picture; `log` gets the program's output and the embedded server's log.
-    static QImage LaunchScreen(const QString& program, QString* log) {
+    // launch screen.
+    static Launch LaunchScreen(const QString& program, const QStringList& extraArgs = {}) {
         QTemporaryDir data;
+        const std::string settings = data.filePath("settings.sqlite").toStdString();
         std::string error;
-        {
-            auto store =
-                qt::SqliteSettingsStore::Open(data.filePath("settings.sqlite").toStdString(), &error);
-            EXPECT_TRUE(store) << error;
-            if (store) {
-                store->SetInt("isDefaultAccessTokenSet", 1);
-                store->SetString("myAccessToken", "Bearer not-a-token-of-this-server");
-            }
+        if (auto store = qt::SqliteSettingsStore::Open(settings, &error)) {
+            store->SetInt("isDefaultAccessTokenSet", 1);
+            store->SetString("myAccessToken", "Bearer not-a-token-of-this-server");
+        } else {
+            ADD_FAILURE() << error;
         }
         const QString png = data.filePath("shot.png");
-        const auto r = RunProgram(
-            program, {"--data-dir", data.path(), "--lang", "hd", "--screenshot", png, "--after", "5"});
+        const auto r = RunProgram(program, QStringList{"--data-dir", data.path(), "--lang", "hd",
+                                                       "--screenshot", png, "--after", "5"} +
+                                               extraArgs);
         EXPECT_EQ(r.code, 0) << r.output.toStdString();
-        *log = r.output + ReadText(data.filePath("server/mirvo-server.log"));
-        return QImage(png);
+        Launch out{QImage(png), r.output + ReadText(data.filePath("server/mirvo-server.log"))};
+        if (auto store = qt::SqliteSettingsStore::Open(settings, &error))
+            out.tokenKept =
+                store->GetInt("isDefaultAccessTokenSet") != 0 || !store->GetString("myAccessToken").empty();
+        return out;
     }
 
     static std::unique_ptr<QTemporaryDir> prefixDir_;
@@ -154,6 +161,14 @@ TEST_F(InstallSmoke, DesktopEntryAndMetainfoPassTheirValidators) {
     EXPECT_EQ(r.code, 0) << r.output.toStdString();
 }
 
+// The unit's syntax, and that the program it starts exists, where systemd's tools are.
+TEST_F(InstallSmoke, ServiceUnitVerifies) {
+    const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+    if (analyze.isEmpty()) GTEST_SKIP() << "no systemd-analyze on this machine";
+    const auto r = RunProgram(analyze, {"verify", Prefix("lib/systemd/system/mirvo-server.service")});
+    EXPECT_EQ(r.code, 0) << r.output.toStdString();
+}
+
 // Also where there is no display: a terminal of a server, a check after installing.
 TEST_F(InstallSmoke, EachProgramPrintsThePackageVersionWithoutADisplay) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -166,24 +181,30 @@ TEST_F(InstallSmoke, EachProgramPrintsThePackageVersionWithoutADisplay) {
     }
 }
 
-// The same screen as the program of the build tree draws, so the art and fonts it found are the same.
-TEST_F(InstallSmoke, GameDrawsTheLaunchScreenWhileItsInstalledServerAnswers) {
-    QString log;
-    const QImage installed = LaunchScreen(Prefix("bin/mirvo-teenpatti"), &log);
-    ASSERT_FALSE(installed.isNull());
-    ExpectNotBlank(installed);
-    // The game, and the server it started from beside it, read the prefix's files, not the build's.
-    EXPECT_TRUE(log.contains("Data: " + Prefix("share/mirvo-teenpatti") +
-                             ", art: " + Prefix("share/mirvo-teenpatti/generated")))
-        << log.toStdString();
-    EXPECT_TRUE(log.contains("config " + Prefix("share/mirvo-teenpatti/server/default.json")))
-        << log.toStdString();
-    EXPECT_TRUE(log.contains("GET /ws/me/profileWithSettingsAndVariations -> ")) << log.toStdString();
+// Start-up from the prefix: the stored token is checked with the embedded server started from beside the
+// program, refused and dropped, and the launch screen comes up, the same screen as the build tree's program
+// draws (so the art and fonts it found are the same). The layouts adapt to a listed screen width as well.
+TEST_F(InstallSmoke, GameStartsUpFromThePrefixLikeTheBuiltOne) {
+    const Launch installed = LaunchScreen(Prefix("bin/mirvo-teenpatti"));
+    ASSERT_FALSE(installed.picture.isNull());
+    ExpectNotBlank(installed.picture);
+    // The game, and the server it started, read the prefix's files, not the build's.
+    EXPECT_TRUE(installed.log.contains("Data: " + Prefix("share/mirvo-teenpatti") +
+                                       ", art: " + Prefix("share/mirvo-teenpatti/generated")))
+        << installed.log.toStdString();
+    EXPECT_TRUE(installed.log.contains("config " + Prefix("share/mirvo-teenpatti/server/default.json")))
+        << installed.log.toStdString();
+    EXPECT_TRUE(installed.log.contains("GET /ws/me/profileWithSettingsAndVariations -> "))
+        << installed.log.toStdString();
+    EXPECT_FALSE(installed.tokenKept);
 
-    QString buildLog;
-    const QImage built = LaunchScreen(QStringLiteral(MIRVO_APP_BINARY), &buildLog);
-    ASSERT_FALSE(built.isNull());
-    EXPECT_LT(Difference(installed, built), 0.01);
+    const Launch built = LaunchScreen(QStringLiteral(MIRVO_APP_BINARY));
+    ASSERT_FALSE(built.picture.isNull());
+    EXPECT_LT(Difference(installed.picture, built.picture), 0.01);
+
+    const Launch adapted = LaunchScreen(Prefix("bin/mirvo-teenpatti"), {"--screen-width", "2400"});
+    ASSERT_FALSE(adapted.picture.isNull());
+    EXPECT_GT(Difference(installed.picture, adapted.picture), 0.01) << "the launch screen's boxes are scaled";
 }
 
 TEST_F(InstallSmoke, FontsOfEachScriptLoadFromTheInstalledAssets) {

@@ -11,6 +11,5 @@ file(RELATIVE_PATH MIRVO_INSTALLED_DATA_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INST
 # The desktop entry's, icons' and metainfo's name, and the metainfo's home page; the release date goes with
 # the project's version.
 set(MIRVO_APP_ID "example.mirvo.TeenPatti" CACHE STRING "Reverse-DNS id of the desktop program")
-set(MIRVO_DEVELOPER_ID "example.mirvo" CACHE STRING "Reverse-DNS id of the developer")
 set(MIRVO_HOMEPAGE "https://mirvo.example/" CACHE STRING "Home page; screenshots/launch.png is below it")
 set(MIRVO_RELEASE_DATE "2026-12-26")

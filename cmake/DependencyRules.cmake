@@ -61,7 +61,8 @@ mirvo_allow(mirvo_server_lib ${server_deps})
 mirvo_allow(mirvo-server mirvo_server_lib ${server_deps})
 
 # ---- app/, tools/, bench/: anything
-foreach(target mirvo_client_app mirvo_embedded_server mirvo-teenpatti mirvo-bot mirvo-assetgen mirvo_engine_bench)
+foreach(target mirvo_client_app mirvo_embedded_server mirvo-teenpatti mirvo-bot mirvo-assetgen mirvo_engine_bench
+               mirvo-icongen)
   mirvo_allow(${target} *)
 endforeach()
 

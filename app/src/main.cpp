@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "EmbeddedServer.h"
+#include "InstallPaths.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/Layout.h"
@@ -53,17 +55,11 @@ void OnSignal(int) {
 }
 
 QString AssetsDir() {
-    const QByteArray env = qgetenv("MIRVO_ASSETS_DIR");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets"));
-    if (QFileInfo(beside + "/layouts").isDir()) return beside;
-    return QStringLiteral(MIRVO_ASSETS_DIR);
+    return FindDataDirs().assets;
 }
 
 QString GeneratedAssetsDir() {
-    const QByteArray env = qgetenv("MIRVO_GENERATED_ASSETS_DIR");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    return QStringLiteral(MIRVO_GENERATED_ASSETS_DIR);
+    return FindDataDirs().generated;
 }
 
 // --help, -h, -?, --help-all, --version or -v before any "--".
@@ -99,9 +95,17 @@ struct Session {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The version needs no display (a terminal without one, a package check).
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("mirvo-teenpatti %s\n", MIRVO_VERSION);
+            return 0;
+        }
+    }
     g_previousHandler = qInstallMessageHandler(FilterQtMessages);
     QCoreApplication::setApplicationName(QStringLiteral("MirvoTeenPatti"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRVO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRVO_APP_ID));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -194,6 +198,7 @@ int main(int argc, char** argv) {
 
     const QString assetsDir = AssetsDir();
     AssetLibrary assets(GeneratedAssetsDir(), assetsDir + "/layouts");
+    logger.Write("Data: " + assetsDir.toStdString() + ", art: " + assets.generatedDir().toStdString());
     GameWindow window(assets, loop, device);
     window.setWindowTitle(QStringLiteral("Mirvo Teen Patti"));
     window.resize(windowSize);

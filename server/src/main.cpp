@@ -35,6 +35,10 @@ void OnSignal(int) {
 QString DefaultConfigPath() {
     const QString nextToBinary = QCoreApplication::applicationDirPath() + "/config/default.json";
     if (QFileInfo::exists(nextToBinary)) return nextToBinary;
+    // Installed: <prefix>/bin/mirvo-server reads <prefix>/share/mirvo-teenpatti/server/default.json.
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                              "/" MIRVO_INSTALLED_DATA_DIR "/server/default.json");
+    if (QFileInfo::exists(installed)) return installed;
     return QStringLiteral(MIRVO_SERVER_CONFIG_DIR "/default.json");
 }
 
@@ -66,10 +70,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Mirvo");
     QCoreApplication::setApplicationName("mirvo-server");
+    QCoreApplication::setApplicationVersion(MIRVO_VERSION);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription) + QString::fromUtf8(AdminUsage()));
     parser.addHelpOption();
+    parser.addVersionOption();
     QCommandLineOption portOpt("port", "Port on 127.0.0.1 (0 picks a free one and prints it).", "port");
     QCommandLineOption dbOpt("db", "SQLite database file (default: " + DefaultDbPath() + ").", "file");
     QCommandLineOption configOpt("config", "Config file merged over " + DefaultConfigPath() + ".", "file");
@@ -172,6 +178,9 @@ int main(int argc, char** argv) {
         std::signal(SIGINT, OnSignal);
     }
 
+    std::string configLine = "config";
+    for (const auto& file : files) configLine += " " + file;
+    Log(configLine);
     Log("database " + dbOptions.path + " (schema " + std::to_string(db->SchemaVersion()) + ")" +
         (db->ReadOnly() ? ", read-only: every write is refused" : ""));
     std::cout << "mirvo-server listening on http://127.0.0.1:" << bound << " port " << bound << std::endl;

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "EmbeddedServer.h"
+#include "InstallPaths.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
@@ -15,9 +16,7 @@ namespace {
 constexpr int kFrameMillis = 16;  // the window's frame rate
 
 QString AssetsDir() {
-    const QByteArray env = qgetenv("MIRVO_ASSETS_DIR");
-    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-    return QStringLiteral(MIRVO_ASSETS_DIR);
+    return FindDataDirs().assets;
 }
 
 }  // namespace

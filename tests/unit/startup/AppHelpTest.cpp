@@ -42,7 +42,7 @@ TEST(AppHelpTest, HelpAndVersionNeedNoDisplay) {
     }
     const Outcome version = RunWithoutDisplay("--version");
     EXPECT_EQ(version.exitCode, 0) << version.output;
-    EXPECT_NE(version.output.find("MirvoTeenPatti"), std::string::npos) << version.output;
+    EXPECT_NE(version.output.find("mirvo-teenpatti "), std::string::npos) << version.output;
 }
 
 TEST(AppHelpTest, AGameRunStillNeedsADisplay) {

@@ -214,13 +214,31 @@ const State kLaunchStates[] = {
     {"loading", [](ViewLaunchScreen& s) { s.ShowLoadingPopup(); }},
 };
 
-// The lobby's popups. Left out while other work rebuilds them: the profile popups (profilePopup,
-// updateProfilePopup, changeAccountInfoPopup, changePasswordPopup, forgotPasswordPopup,
-// forgotPasswordSuccessPopup), the settings and information popups (settingPopup, leaderboardPopup,
-// balanceAndActivityPopup, helpAndSupportsPopup, howToPlayPopup, sendEmailPopup) and the private-table
-// popups (setPrivateTablePopup, pvtTableInvitationsPopup).
+// Every popup of the lobby.
 const char* const kLobbyPopups[] = {
     "dailyRewardPopup",
+    "leaderboardPopup",
+    "settingPopup",
+    "balanceAndActivityPopup",
+    "setPrivateTablePopup",
+    "helpAndSupportsPopup",
+    "howToPlayPopup",
+    "handsRanksPopup",
+    "sendEmailPopup",
+    "pvtTableInvitationsPopup",
+    "playWithFacebookFriendsPopup",
+    "FBPermissionPopup",
+    "FBFriendsPermPopup",
+    "FBEmailPermPopup",
+    "FBPFriendsMsgPopup",
+    "privateTableFullJoiningIssuePopup",
+    "privateTableEmptyJoiningIssuePopup",
+    "profilePopup",
+    "updateProfilePopup",
+    "changeAccountInfoPopup",
+    "changePasswordPopup",
+    "forgotPasswordPopup",
+    "forgotPasswordSuccessPopup",
     "getMoreChipsPopup",
     "iAPSuccessPopup",
     "selectTablePopup",

@@ -133,6 +133,8 @@ ClientApplication::ClientApplication(CoreServices services)
     iapManager.playSound = [this](const std::string& clip) { soundManager.Play(clip); };
     admobHandler.rewardListener = &lobby;
     galleryManager.lobbyScreen = &lobby.profile();
+    galleryManager.launchScreen = &launch;
+    launch.picker = &galleryManager;
     lobby.profile().picker = &galleryManager;
     lobby.profile().showChangeTempPasswordPopup = [this] {
         launch.changeTempPasswordPopup().ShowChangeTempPasswordPopup();
@@ -167,6 +169,8 @@ ClientApplication::~ClientApplication() {
     nativeShareManager.showMessage = nullptr;
     nativeShareManager.shareMTPLink = nullptr;
     galleryManager.lobbyScreen = nullptr;
+    galleryManager.launchScreen = nullptr;
+    launch.picker = nullptr;
     lobby.profile().picker = nullptr;
     lobby.profile().showChangeTempPasswordPopup = nullptr;
     lobby.signOut().socialSignOut = nullptr;

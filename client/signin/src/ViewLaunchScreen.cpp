@@ -129,6 +129,8 @@ void ViewLaunchScreen::Awake() {
     Bind("guestAccountConfirmCancelBtn", [this] { HideGuestAccountConfirmPopup(); });
     Bind("guestAccountBoxCloseBtn", [this] { HideGuestAccountPopup(); });
     Bind("guestPlayNowBtn", [this] { OnPlayNow_GuestPopup(); });
+    Bind("guestCameraBtn", [this] { OnTakeAPhotoFormCamera(); });
+    Bind("guestAlbumBtn", [this] { OnSelectPhotoFromGallery(); });
     for (Element* button : guestProfilePicBtnsList) {
         button->Button().onClick = [this, button] { OnGuestUserProfilePic(button); };
     }
@@ -527,8 +529,10 @@ Element* ViewLaunchScreen::StoredGuestPictureButton() const {
 void ViewLaunchScreen::SelectGuestPicture(Element* button) {
     auto& g = app_.globals();
     if (!button) return;
-    if (goldenRingForSelectedGuestProfilePic)
+    if (goldenRingForSelectedGuestProfilePic) {
         button->AddChild(goldenRingForSelectedGuestProfilePic->shared_from_this());
+        goldenRingForSelectedGuestProfilePic->SetActive(true);
+    }
     const std::string sprite = button->image ? button->image->sprite : button->name;
     if (myAvatarImage) myAvatarImage->Image().sprite = sprite;
     g.myAvatar = Picture{sprite, {}};
@@ -564,11 +568,32 @@ void ViewLaunchScreen::OnGuestUserProfilePic(Element* selectedProfilePic) {
 }
 
 void ViewLaunchScreen::OnTakeAPhotoFormCamera() {
-    app_.services().logger.Write("No camera on this device");
+    if (picker)
+        picker->OnTakePhotoFromCamera();
+    else
+        OnAvatarPickFailed("no_camera");
 }
 
 void ViewLaunchScreen::OnSelectPhotoFromGallery() {
-    app_.services().logger.Write("No photo gallery on this device");
+    if (picker)
+        picker->OnSelectPhotoFromGallery();
+    else
+        OnAvatarPickFailed("no_camera");
+}
+
+void ViewLaunchScreen::OnOwnAvatarSaved() {
+    auto& g = app_.globals();
+    // The own photo replaces the built-in picture: no ring marks one of those any more.
+    if (goldenRingForSelectedGuestProfilePic) goldenRingForSelectedGuestProfilePic->SetActive(false);
+    if (myAvatarImage) myAvatarImage->Image().sprite = g.myAvatar.sprite;
+    ClearText(guestAccountAlertMsgText);
+}
+
+void ViewLaunchScreen::OnAvatarPickFailed(const std::string& msgCode) {
+    auto& g = app_.globals();
+    if (guestAccountAlertMsgText)
+        g.ShowMyAlertMsg(guestAccountAlertMsgText, g.GetLangMessage(msgCode), GLOBALS::kAlertRed,
+                         kAlertSeconds);
 }
 
 void ViewLaunchScreen::OnPlayNow_GuestPopup() {

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../profile/FakePictures.h"
 #include "mirvo/app/ClientApplication.h"
+#include "mirvo/cipher/AesCryptor.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/testing/Fakes.h"
 #include "mirvo/signin/SignInChecks.h"
@@ -541,6 +544,51 @@ TEST_F(LaunchScreenTest, GuestSignUpStoresTheWayInWhateverTheReplyAndReadsStatus
     launch->ShowGuestAccountPopup();
     EXPECT_EQ(Typed("userNameInputFieldGuestAccount"), "Meera");
     EXPECT_EQ(launch->goldenRingForSelectedGuestProfilePic->parent(), launch->guestProfilePicBtnsList.at(1));
+}
+
+// The guest popup's camera and album: without a camera it says so in the screen's language and changes
+// nothing; a photo from the album becomes the guest's picture and goes with the sign-up as a PNG.
+TEST_F(LaunchScreenTest, TheGuestPopupsCameraAndAlbumGiveAnOwnPictureOrSayWhyNot) {
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("mirvo-launch-avatar-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    device.dataFolder = dir.string();
+    Start();
+    g->myLangCode = "guj";
+    launch->ShowGuestAccountConfirmPopup();
+    launch->OnGuestAccountConfirmOK();
+    launch->OnGuestUserProfilePic(launch->guestProfilePicBtnsList.at(2));
+
+    // No picture service: no camera.
+    launch->Find("guestCameraBtn")->button->onClick();
+    Advance(0.05);
+    EXPECT_EQ(TextOf("guestAccountAlertMsgText"), g->langMessagesDictionary["guj"]["no_camera"]);
+    EXPECT_EQ(launch->myAvatarImage->image->sprite, "GuestProfilePic_3");
+    EXPECT_FALSE(store.HasKey(keys::isSetCustomAvatar.name) && Get(store, keys::isSetCustomAvatar) == 1);
+
+    mirvo::testing::FakePictures pictures;
+    app->galleryManager.pictures = &pictures;
+    pictures.next = {PickReason::Picked, mirvo::testing::FakePictures::Filled(400, 300, 0x2040C0FF),
+                     "/pics/me.jpg"};
+    launch->Find("guestAlbumBtn")->button->onClick();
+    EXPECT_EQ(pictures.lastSource, PictureSource::Album);
+    Advance(0.05);
+    EXPECT_EQ(Get(store, keys::isSetCustomAvatar), 1);
+    EXPECT_FALSE(g->myAvatar.sprite.empty());
+    EXPECT_EQ(launch->myAvatarImage->image->sprite, g->myAvatar.sprite);
+    EXPECT_FALSE(launch->goldenRingForSelectedGuestProfilePic->active);
+    Type("userNameInputFieldGuestAccount", "Meera");
+    launch->OnPlayNow_GuestPopup();
+    EXPECT_EQ(FieldOf(PostsTo("guestuser").at(0), "avatar"), Base64Encode(g->myAvatarTexture.bytes));
+
+    // A built-in picture again: the ring is back on it.
+    launch->OnGuestUserProfilePic(launch->guestProfilePicBtnsList.at(0));
+    EXPECT_TRUE(launch->goldenRingForSelectedGuestProfilePic->active);
+    app->galleryManager.pictures = nullptr;
+    app.reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(LaunchScreenTest, GuestPlayWithAStoredTokenGoesToTheLobbyWithoutARequest) {

@@ -8,6 +8,7 @@
 
 #include "mirvo/core/UIView.h"
 #include "mirvo/net/Receivers.h"
+#include "mirvo/platform/PictureService.h"
 #include "mirvo/platform/Routine.h"
 #include "mirvo/signin/ChangeTempPasswordPopup.h"
 
@@ -16,7 +17,9 @@ namespace mirvo {
 // The launch screen: the first screen a user meets when nobody is signed in on the device. It signs in with
 // an e-mail account, creates accounts, signs up guests, asks for a temporary password and sends support
 // mail; every way in ends in the lobby.
-class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchReceiver {
+class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>,
+                         public LaunchReceiver,
+                         public AvatarPickScreen {
   public:
     static ViewLaunchScreen* instance;
 
@@ -74,8 +77,13 @@ class ViewLaunchScreen : public UIViewWithPopups<ScreenHooks>, public LaunchRece
     void ShowGuestAccountPopup();
     void HideGuestAccountPopup();
     void OnGuestUserProfilePic(Element* selectedProfilePic);
+    // The guest popup's camera and album buttons: the avatar picker (unset: there is no camera or album).
+    AvatarPicking* picker = nullptr;
     void OnTakeAPhotoFormCamera();
     void OnSelectPhotoFromGallery();
+    // AvatarPickScreen: the own photo is the guest's picture, or the pick changed nothing and says why.
+    void OnOwnAvatarSaved() override;
+    void OnAvatarPickFailed(const std::string& msgCode) override;
     void OnPlayNow_GuestPopup();
     // ---- Social sign-in (through the social sign-in manager)
     void OnLoginWithFB();

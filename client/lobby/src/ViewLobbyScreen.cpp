@@ -229,6 +229,8 @@ void ViewLobbyScreen::Show() {
 }
 
 void ViewLobbyScreen::Hide() {
+    // The reward popups and their banner do not follow the user to the table.
+    freeChips_->CloseRewardPopups();
     UIView::Hide();
 }
 

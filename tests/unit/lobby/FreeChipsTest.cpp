@@ -224,6 +224,15 @@ TEST_F(FreeChipsTest, TheDailyRewardPopupHidesAfterTenSecondsAndTheBannerStaysWh
     EXPECT_TRUE(ads.banner);
     Click("earnFreeChipsPopupCloseBtn");
     EXPECT_FALSE(ads.banner);
+
+    // Leaving the lobby for a table with the popup open takes the popup and its banner away.
+    lobby->ShowDailyRewardPopup();
+    EXPECT_TRUE(ads.banner);
+    lobby->Hide();
+    EXPECT_FALSE(ads.banner);
+    EXPECT_FALSE(lobby->Find("dailyRewardPopup")->active);
+    Advance(10.5);
+    EXPECT_FALSE(ads.banner);
 }
 
 TEST_F(FreeChipsTest, BothVideoOutcomesPayReportTheViewAndRestartTheCountdown) {

@@ -131,6 +131,13 @@ void FreeChipsPart::RefreshBanner() {
         ads_->HideBanner();
 }
 
+void FreeChipsPart::CloseRewardPopups() {
+    lobby_.Loop().CancelInvoke(this, kHideDailyRewardInvoke);
+    for (Element* p : {dailyRewardPopup_, redeemBonusPopup_, earnFreeChipsPopup_})
+        lobbyui::SetShown(p, false);
+    RefreshBanner();
+}
+
 // ---- Daily reward
 
 void FreeChipsPart::ShowDailyRewardPopup() {

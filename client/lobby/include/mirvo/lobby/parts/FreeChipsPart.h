@@ -52,6 +52,10 @@ class FreeChipsPart {
     // Picks the coin effect: an index below the count it is given (random by default).
     std::function<std::size_t(std::size_t count)> pickCoinEffect;
 
+    // The lobby goes: the daily-reward, redeem and earn-free-chips popups close, and the banner with them
+    // (a redeem count still running ends in the header).
+    void CloseRewardPopups();
+
     // ---- Daily reward (the channel has set the balance already)
     void ShowDailyRewardPopup();
     void HideDailyRewardPopup();

@@ -130,9 +130,12 @@ Routine NativeShareManager::ShareViaFB() {
     sharingViaFB_ = true;
     auto finished = std::make_shared<bool>(false);
     auto& logger = app_.services().logger;
-    co_await shareMTPLink([finished](bool f) { *finished = f; },
-                          [&logger](const std::string& e) { logger.Write("Social feed share failed: " + e); },
-                          websiteURL, app_.globals().myReferralCode, msgForShare, pictureURL);
+    // The post runs as a routine of its own; this one waits for its end.
+    app_.services().loop.StartRoutine(
+        this, "ShareMTPLink",
+        shareMTPLink([finished](bool f) { *finished = f; },
+                     [&logger](const std::string& e) { logger.Write("Social feed share failed: " + e); },
+                     websiteURL, app_.globals().myReferralCode, msgForShare, pictureURL));
     while (!*finished) co_await NextFrame();
     sharingViaFB_ = false;
 }

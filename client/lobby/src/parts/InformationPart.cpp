@@ -1,9 +1,8 @@
 #include "mirvo/lobby/parts/InformationPart.h"
 
-#include <cctype>
-#include <cstdio>
 
 #include "mirvo/core/Decode.h"
+#include "mirvo/core/FieldChecks.h"
 #include "mirvo/core/Format.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/core/MultiLangualManager.h"
@@ -14,34 +13,6 @@ namespace {
 
 constexpr const char* kReplyInvoke = "InformationReply";
 constexpr std::string_view kGuestPicturePrefix = "GuestProfilePic_";
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// ".+@.+\.[A-Za-z]{2,}" over the whole address, without line breaks.
-bool IsValidEmail(std::string_view address) {
-    if (address.find_first_of("\r\n") != std::string_view::npos) return false;
-    std::size_t letters = 0;
-    while (letters < address.size() && IsLetter(address[address.size() - 1 - letters])) ++letters;
-    if (letters < 2 || letters + 1 > address.size()) return false;
-    const std::size_t dot = address.size() - 1 - letters;
-    if (address[dot] != '.' || dot < 3) return false;
-    for (std::size_t at = 1; at + 1 < dot; ++at)
-        if (address[at] == '@') return true;
-    return false;
-}
 
 // The typed text of an input field; an element without one reads as empty and ignores writes.
 std::string InputText(const Element* field) {
@@ -169,40 +140,16 @@ void InformationPart::ShowAlert(const std::string& message) {
 }
 
 bool InformationPart::CheckingForSupportEmailValidations() {
-    const std::string email = Trim(InputText(userEmailInputFieldSendEmail_));
+    std::string email = InputText(userEmailInputFieldSendEmail_);
+    const auto failed = CheckSupportMail(email, InputText(userMessageInputFieldSendEmail_));
     SetInputText(userEmailInputFieldSendEmail_, email);
-    if (email.empty()) {
-        ShowAlert(lobby_.Msg("empty_email"_msg));
-        return false;
-    }
-    std::string lower = email;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!IsValidEmail(lower)) {
-        ShowAlert(lobby_.Msg("invalid_email"_msg));
-        return false;
-    }
-    if (InputText(userMessageInputFieldSendEmail_).empty()) {
-        ShowAlert(lobby_.Msg("empty_send_email_message"_msg));
-        return false;
-    }
-    return true;
+    if (!failed) return true;
+    ShowAlert(lobby_.Msg(*failed));
+    return false;
 }
 
 std::string InformationPart::MyEscapeURL(std::string_view url) {
-    std::string out;
-    out.reserve(url.size() * 3);
-    for (unsigned char c : url) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += "%20";  // form escaping gives "+", which then becomes "%20"
-        } else {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        }
-    }
-    return out;
+    return mirvo::MyEscapeURL(url);
 }
 
 void InformationPart::OnSendSupportMail() {

@@ -1,6 +1,5 @@
 #include "mirvo/lobby/parts/InformationPart.h"
 
-
 #include "mirvo/core/Decode.h"
 #include "mirvo/core/FieldChecks.h"
 #include "mirvo/core/Format.h"

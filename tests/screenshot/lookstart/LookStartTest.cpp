@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "../LaunchStates.h"
 #include "QtTextFitter.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
@@ -153,67 +154,6 @@ void Tap(Element* e) {
         e->button->onClick();
 }
 
-void TypeInto(ViewLaunchScreen& s, const char* field, const std::string& text) {
-    if (Element* e = s.Find(field); e && e->input) e->input->text = text;
-}
-
-struct State {
-    const char* name;
-    std::function<void(ViewLaunchScreen&)> open;
-};
-
-// The launch screen before and after its entry button, and each popup with its longest alert or message.
-const State kLaunchStates[] = {
-    {"entry", [](ViewLaunchScreen&) {}},
-    {"ways in", [](ViewLaunchScreen& s) { s.AnimateLoginPowerBtnsParent(); }},
-    {"sign-in, invalid e-mail",
-     [](ViewLaunchScreen& s) {
-         s.ShowSignInPopup();
-         TypeInto(s, "userEmailInputFieldSignIn", "asha@example");
-         TypeInto(s, "userPasswordInputFieldSignIn", "secret");
-         s.OnSignIn();
-     }},
-    {"sign-in, empty fields", [](ViewLaunchScreen& s) { s.ShowSignInPopup(); }},
-    {"new account, passwords differ",
-     [](ViewLaunchScreen& s) {
-         s.ShowCreateNewAccountPopup();
-         TypeInto(s, "userNameInputFieldCreateAccount", "Asha");
-         TypeInto(s, "userEmailInputFieldCreateAccount", "asha@example.com");
-         TypeInto(s, "userPasswordInputFieldCreateAccount", "secret1");
-         TypeInto(s, "userConfirmPasswordInputFieldCreateAccount", "secret2");
-         s.OnCreateAccount();
-     }},
-    {"guest question", [](ViewLaunchScreen& s) { s.ShowGuestAccountConfirmPopup(); }},
-    {"guest, invalid name",
-     [](ViewLaunchScreen& s) {
-         s.OnGuestAccountConfirmOK();
-         TypeInto(s, "userNameInputFieldGuestAccount", "Meera.J");
-         s.OnPlayNow_GuestPopup();
-     }},
-    {"forgotten password, invalid e-mail",
-     [](ViewLaunchScreen& s) {
-         s.ShowForgotPasswordPopup();
-         TypeInto(s, "userEmailInputFieldForgotPassword", "asha@example");
-         s.OnForgotPassword();
-     }},
-    {"forgotten password sent", [](ViewLaunchScreen& s) { s.ShowForgotPasswordSuccessPopup(); }},
-    {"support mail, empty message",
-     [](ViewLaunchScreen& s) {
-         s.ShowSendEmailPopup();
-         TypeInto(s, "userEmailInputFieldSendEmail", "asha@example.com");
-         s.OnSendSupportMail();
-     }},
-    {"message box",
-     [](ViewLaunchScreen& s) {
-         s.SetSuccessPopupMsgText(GLOBALS::instance->GetLangMessage("invalid_login_details"_msg));
-         s.ShowSuccessPopup();
-     }},
-    {"no internet", [](ViewLaunchScreen& s) { s.ShowNoInternetConnectionPopup(); }},
-    {"server issue", [](ViewLaunchScreen& s) { s.ShowServerIssuePopup(); }},
-    {"quit", [](ViewLaunchScreen& s) { s.ShowQuitPopup(); }},
-    {"loading", [](ViewLaunchScreen& s) { s.ShowLoadingPopup(); }},
-};
-
 // Every popup of the lobby.
 const char* const kLobbyPopups[] = {
     "dailyRewardPopup",
@@ -268,16 +208,12 @@ TEST_F(LookStartTest, NoTextsOverlapOrAreTooSmallOnTheLaunchScreenTheLobbyAndThe
         Make(lang);
         ASSERT_TRUE(app);
         ViewLaunchScreen& s = app->launch;
-        for (const State& state : kLaunchStates) {
-            SCOPED_TRACE(state.name);
+        for (const testing::LaunchState& state : testing::kLaunchStates) {
+            SCOPED_TRACE(state.label);
             state.open(s);
-            Run(0.1);
+            Run(1.5);  // the entry buttons' and popups' animations end; alerts last 4 s
             EXPECT_EQ(Findings(), "");
-            for (Element* p :
-                 {s.signInPopup, s.createNewAccountPopup, s.guestAccountConfirmPopup, s.guestAccountPopup,
-                  s.forgotPasswordPopup, s.forgotPasswordSuccessPopup, s.sendEmailPopup, s.successPopup,
-                  s.internetConnectivityPopup, s.serverIssuePopup, s.quitPopup, s.loadingPopup})
-                if (p) p->SetActive(false);
+            testing::CloseLaunchPopups(s);
         }
 
         SignUpAsGuest();

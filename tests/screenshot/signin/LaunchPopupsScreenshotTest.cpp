@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "../LaunchStates.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/qt/GameWindow.h"
@@ -48,11 +49,6 @@ int Colours(const QImage& img) {
         for (int x = 0; x < img.width(); x += 2) ++counts[img.pixel(x, y) & 0xF8F8F8];
     return static_cast<int>(counts.size());
 }
-
-struct Shot {
-    const char* name;
-    std::function<void(ViewLaunchScreen&)> open;
-};
 
 class LaunchPopupsScreenshotTest : public ::testing::Test {
   protected:
@@ -129,66 +125,22 @@ class LaunchPopupsScreenshotTest : public ::testing::Test {
     std::unique_ptr<ClientApplication> app;
 };
 
-void TypeInto(ViewLaunchScreen& s, const char* field, const std::string& text) {
-    if (Element* e = s.Find(field); e && e->input) e->input->text = text;
-}
+using testing::TypeInto;
 
 TEST_F(LaunchPopupsScreenshotTest, EveryPopupWithItsAlertInEachLanguage) {
-    const Shot shots[] = {
-        {"launch", [](ViewLaunchScreen&) {}},
-        {"signin_invalid_email",
-         [](ViewLaunchScreen& s) {
-             s.ShowSignInPopup();
-             TypeInto(s, "userEmailInputFieldSignIn", "asha@example");
-             TypeInto(s, "userPasswordInputFieldSignIn", "secret");
-             s.OnSignIn();
-         }},
-        {"new_account_mismatch",
-         [](ViewLaunchScreen& s) {
-             s.ShowCreateNewAccountPopup();
-             TypeInto(s, "userNameInputFieldCreateAccount", "Asha");
-             TypeInto(s, "userEmailInputFieldCreateAccount", "asha@example.com");
-             TypeInto(s, "userPasswordInputFieldCreateAccount", "secret1");
-             TypeInto(s, "userConfirmPasswordInputFieldCreateAccount", "secret2");
-             s.OnCreateAccount();
-         }},
-        {"guest_confirm", [](ViewLaunchScreen& s) { s.ShowGuestAccountConfirmPopup(); }},
-        {"guest_invalid_name",
-         [](ViewLaunchScreen& s) {
-             s.OnGuestAccountConfirmOK();
-             s.OnGuestUserProfilePic(s.guestProfilePicBtnsList.at(6));
-             TypeInto(s, "userNameInputFieldGuestAccount", "Meera.J");
-             s.OnPlayNow_GuestPopup();
-         }},
-        {"forgot_invalid_email",
-         [](ViewLaunchScreen& s) {
-             s.ShowForgotPasswordPopup();  // takes the address typed into the sign-in popup
-             s.OnForgotPassword();
-         }},
-        {"forgot_sent", [](ViewLaunchScreen& s) { s.ShowForgotPasswordSuccessPopup(); }},
-        {"support_empty_message",
-         [](ViewLaunchScreen& s) {
-             s.ShowSendEmailPopup();
-             TypeInto(s, "userEmailInputFieldSendEmail", "asha@example.com");
-             s.OnSendSupportMail();
-         }},
-        {"quit", [](ViewLaunchScreen& s) { s.ShowQuitPopup(); }},
-    };
     for (const char* lang : {"en", "hd", "guj"}) {
         SCOPED_TRACE(lang);
         Make(lang);
         ASSERT_TRUE(app);
         ViewLaunchScreen& s = app->launch;
-        for (const Shot& shot : shots) {
-            SCOPED_TRACE(shot.name);
-            shot.open(s);
-            const QImage img = Take(std::string(shot.name) + "_" + lang);
+        for (const testing::LaunchState& state : testing::kLaunchStates) {
+            SCOPED_TRACE(state.label);
+            state.open(s);
+            Run(1.5);  // the entry buttons' and popups' animations end; alerts last 4 s
+            const QImage img = Take(std::string(state.shot) + "_" + lang);
             ASSERT_EQ(img.size(), QSize(1280, 720));
             EXPECT_GT(Colours(img), 300) << "the picture looks blank";
-            for (Element* p :
-                 {s.signInPopup, s.createNewAccountPopup, s.guestAccountConfirmPopup, s.guestAccountPopup,
-                  s.forgotPasswordPopup, s.forgotPasswordSuccessPopup, s.sendEmailPopup, s.quitPopup})
-                if (p) p->SetActive(false);
+            testing::CloseLaunchPopups(s);
         }
 
         // The message box with a refusal of the server, and the loading popup offering a retry.

@@ -6,16 +6,14 @@
 
 #include <QApplication>
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "../table/RecordedTable.h"
 #include "LayoutCheck.h"
 #include "QtTextFitter.h"
 #include "mirvo/core/CoreApplication.h"
-#include "mirvo/net/TableChannel.h"
 #include "mirvo/platform/qt/ElementRenderer.h"
 #include "mirvo/platform/qt/GameWindow.h"
 #include "mirvo/platform/testing/Fakes.h"
@@ -24,26 +22,11 @@
 namespace mirvo {
 namespace {
 
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
-constexpr int kMe = 3;  // the recorded seat
+constexpr int kMe = testing::kRecordedSeat;
 constexpr Rect kStage{0, 0, GameWindow::kStageWidth, GameWindow::kStageHeight};
 
-struct NullEmitter : MessageEmitter {
-    void Emit(Channel, std::string_view, std::optional<Json>, std::optional<AckHandler>) override {}
-    bool HasSocket(Channel) const override { return true; }
-};
-
-struct Channel : TableChannelMessages {
-    using TableChannelMessages::TableChannelMessages;
-    void DisconnectMySocket() override {}
-    void SetNamespaceForSocket(const std::string&) override {}
-};
-
 Json LoadDeal() {
-    std::ifstream in(std::string(MIRVO_SOURCE_DIR) + "/tests/screenshot/table/fixtures/deal_show.json");
-    std::stringstream s;
-    s << in.rdbuf();
-    return json::Parse(s.str()).value_or(Json::array());
+    return testing::LoadRecordedDeal();
 }
 
 class TableLayoutCheckTest : public ::testing::TestWithParam<std::string> {
@@ -56,60 +39,17 @@ class TableLayoutCheckTest : public ::testing::TestWithParam<std::string> {
         if (!QApplication::instance()) new QApplication(argc, argv);
     }
     void SetUp() override {
-        std::string error;
-        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-        ASSERT_TRUE(config) << error;
-        app = std::make_unique<CoreApplication>(
-            CoreServices{loop, store, device, http, logger, *config, kAssetsDir});
-        screen = &app->Add<ViewGamePlayScreen>(*app);
-        ASSERT_EQ(screen->layoutError, "");
-        app->Start();
-        GLOBALS& g = app->globals();
-        g.myUserId = 77;
-        g.myUserName = "Meera";
-        g.wallet.Hold(25000);
-        g.seating.JoinedTable(52, kMe);
-        g.currGameIsLimitTable = false;
-        g.isChatMessageOn = true;
-        g.myLangCode = GetParam();
-        app->lang().ConvertScreenDataByLanguage(GetParam());
-        receivers.table = screen;
-        channel = std::make_unique<Channel>(g, emitter, receivers);
-        screen->net = channel.get();
-        screen->random = [n = 0](int m) mutable { return (n++ * 7 + 3) % m; };
-        stage = Element::Create("Stage");
-        stage->anchorMin = {0, 0};
-        stage->anchorMax = {1, 1};
-        stage->size = {0, 0};
-        stage->AddChild(screen->cam);
+        table.Start(GetParam());
+        ASSERT_FALSE(HasFatalFailure());
+        app = table.app.get();
+        screen = table.screen;
+        stage = table.stage;
         screen->Show();
     }
-    void TearDown() override {
-        stage->DestroyChildren();
-        channel.reset();
-        app.reset();
-    }
-    void Run(double seconds) {
-        constexpr double kFrame = 1.0 / 32;
-        const double end = clock.Now() + seconds;
-        for (int guard = 0; guard < 100000; ++guard) {
-            double next = std::min(end, clock.Now() + kFrame);
-            const double due = loop.NextDueTime();
-            if (due >= 0 && due < next) next = std::max(due, clock.Now());
-            clock.Set(next);
-            loop.Tick();
-            if (next >= end) break;
-        }
-    }
+    void TearDown() override { table.Stop(); }
+    void Run(double seconds) { table.Run(seconds); }
     std::size_t Play(const Json& deal, std::size_t from, const std::function<bool(const Json&)>& stop) {
-        for (std::size_t i = from; i < deal.size(); ++i) {
-            const Json& e = deal[i];
-            const std::string name = json::Text(e, "event");
-            channel->DispatchTableEvent(name, Json::array({e.contains("payload") ? e["payload"] : Json()}));
-            if (stop(e)) return i + 1;
-            Run(name == "animationBroadcast" ? 0.1 : name == "timer" ? 0.6 : name == "roundInit" ? 2.0 : 0.9);
-        }
-        return deal.size();
+        return table.Play(deal, from, stop);
     }
     // The screen as drawn now has no finding.
     void ExpectClean(const std::string& moment) {
@@ -120,20 +60,12 @@ class TableLayoutCheckTest : public ::testing::TestWithParam<std::string> {
                                       << layoutcheck::Describe(findings);
     }
 
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice device;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
-    std::unique_ptr<CoreApplication> app;
+    testing::RecordedTable table;
+    CoreApplication* app = nullptr;
     ViewGamePlayScreen* screen = nullptr;
-    NullEmitter emitter;
-    NetReceivers receivers;
-    std::unique_ptr<Channel> channel;
+    Element::Ptr stage;
     AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
     ElementRenderer renderer{assets};
-    Element::Ptr stage;
 };
 
 TEST_P(TableLayoutCheckTest, ADealFromItsFirstTurnToItsWinner) {
@@ -157,7 +89,7 @@ TEST_P(TableLayoutCheckTest, ADealFromItsFirstTurnToItsWinner) {
     Run(5);
     ExpectClean("after the winner popup");
     // The user packed out for missed turns: the notice in his language.
-    channel->DispatchTableEvent("autoPackedExitUser", Json::array({Json{{"playerId", kMe}}}));
+    table.channel->DispatchTableEvent("autoPackedExitUser", Json::array({Json{{"playerId", kMe}}}));
     Run(0.5);
     ASSERT_TRUE(screen->Find("standUpNoticePopup")->ActiveInHierarchy());
     ExpectClean("the stand-up notice");

@@ -10,14 +10,12 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "RecordedTable.h"
 #include "mirvo/core/CoreApplication.h"
-#include "mirvo/net/TableChannel.h"
 #include "mirvo/platform/qt/GameWindow.h"
 #include "mirvo/platform/testing/Fakes.h"
 #include "mirvo/table/ViewGamePlayScreen.h"
@@ -25,28 +23,11 @@
 namespace mirvo {
 namespace {
 
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
-constexpr int kMe = 3;  // the recorded seat
-
-struct NullEmitter : MessageEmitter {
-    std::vector<std::string> sent;
-    void Emit(Channel, std::string_view event, std::optional<Json>, std::optional<AckHandler>) override {
-        sent.emplace_back(event);
-    }
-    bool HasSocket(Channel) const override { return true; }
-};
-
-struct Channel : TableChannelMessages {
-    using TableChannelMessages::TableChannelMessages;
-    void DisconnectMySocket() override {}
-    void SetNamespaceForSocket(const std::string&) override {}
-};
+using testing::kRecordedSeat;
+constexpr int kMe = kRecordedSeat;
 
 Json LoadDeal() {
-    std::ifstream in(std::string(MIRVO_SOURCE_DIR) + "/tests/screenshot/table/fixtures/deal_show.json");
-    std::stringstream s;
-    s << in.rdbuf();
-    return json::Parse(s.str()).value_or(Json::array());
+    return testing::LoadRecordedDeal();
 }
 
 // Many colours and none covering most of the picture.
@@ -76,72 +57,28 @@ class TableScreenshotTest : public ::testing::Test {
         if (!QApplication::instance()) new QApplication(argc, argv);
     }
     void SetUp() override {
-        std::string error;
-        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-        ASSERT_TRUE(config) << error;
-        app = std::make_unique<CoreApplication>(
-            CoreServices{loop, store, device, http, logger, *config, kAssetsDir});
-        screen = &app->Add<ViewGamePlayScreen>(*app);
-        ASSERT_EQ(screen->layoutError, "");
-        app->Start();
-        GLOBALS& g = app->globals();
-        g.myLangCode = "en";
-        g.myUserId = 77;
-        g.myUserName = "Meera";
-        g.wallet.Hold(25000);
-        g.seating.JoinedTable(52, kMe);
-        g.currGameIsLimitTable = false;
-        g.isChatMessageOn = true;
-        receivers.table = screen;
-        channel = std::make_unique<Channel>(g, emitter, receivers);
-        screen->net = channel.get();
-        screen->random = [n = 0](int m) mutable { return (n++ * 7 + 3) % m; };
-
-        stage = Element::Create("Stage");
-        stage->anchorMin = {0, 0};
-        stage->anchorMax = {1, 1};
-        stage->size = {0, 0};
-        stage->AddChild(screen->cam);
+        table.Start("en");
+        ASSERT_FALSE(HasFatalFailure());
+        app = table.app.get();
+        screen = table.screen;
         QtDevice::Options o;
         o.dataFolder = dataDir.path();
         qtDevice = std::make_unique<QtDevice>(o);
-        window = std::make_unique<GameWindow>(assets, loop, *qtDevice);
+        window = std::make_unique<GameWindow>(assets, table.loop, *qtDevice);
         window->resize(GameWindow::kStageWidth, GameWindow::kStageHeight);
-        window->SetStage(stage);
+        window->SetStage(table.stage);
         window->show();
+        table.afterRun = [this] { window->Frame(); };
         screen->Show();
     }
     void TearDown() override {
+        table.afterRun = nullptr;
         window.reset();
-        stage->DestroyChildren();
-        channel.reset();
-        app.reset();
+        table.Stop();
     }
-    // Moves the clock on in frames, stopping at every due timer on the way.
-    void Run(double seconds) {
-        constexpr double kFrame = 1.0 / 32;
-        const double end = clock.Now() + seconds;
-        for (int guard = 0; guard < 100000; ++guard) {
-            double next = std::min(end, clock.Now() + kFrame);
-            const double due = loop.NextDueTime();
-            if (due >= 0 && due < next) next = std::max(due, clock.Now());
-            clock.Set(next);
-            loop.Tick();
-            if (next >= end) break;
-        }
-        window->Frame();
-    }
-    // Plays the recorded events up to the first one for which `stop` is true (that one included).
+    void Run(double seconds) { table.Run(seconds); }
     std::size_t Play(const Json& deal, std::size_t from, const std::function<bool(const Json&)>& stop) {
-        for (std::size_t i = from; i < deal.size(); ++i) {
-            const Json& e = deal[i];
-            const std::string name = json::Text(e, "event");
-            channel->DispatchTableEvent(name, Json::array({e.contains("payload") ? e["payload"] : Json()}));
-            if (stop(e)) return i + 1;
-            // A bet box's broadcast comes just ahead of its action.
-            Run(name == "animationBroadcast" ? 0.1 : name == "timer" ? 0.6 : name == "roundInit" ? 2.0 : 0.9);
-        }
-        return deal.size();
+        return table.Play(deal, from, stop);
     }
     void MidDeal(const std::string& lang);
     QImage Save(const char* name) {
@@ -153,22 +90,13 @@ class TableScreenshotTest : public ::testing::Test {
         return img;
     }
 
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice device;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
-    std::unique_ptr<CoreApplication> app;
+    testing::RecordedTable table;
+    CoreApplication* app = nullptr;
     ViewGamePlayScreen* screen = nullptr;
-    NullEmitter emitter;
-    NetReceivers receivers;
-    std::unique_ptr<Channel> channel;
     QTemporaryDir dataDir;
     AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
     std::unique_ptr<QtDevice> qtDevice;
     std::unique_ptr<GameWindow> window;
-    Element::Ptr stage;
 };
 
 TEST_F(TableScreenshotTest, MidDealWithTheActionPanelOpen) {

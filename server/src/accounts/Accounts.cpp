@@ -200,6 +200,10 @@ void Accounts::RevokeTokens(std::int64_t userId) {
     db.Run("DELETE FROM tokens WHERE user_id = ?", userId);
 }
 
+void Accounts::RevokeOtherTokens(std::int64_t userId, std::string_view keepToken) {
+    db.Run("DELETE FROM tokens WHERE user_id = ? AND token_hash != ?", userId, TokenHash(keepToken));
+}
+
 bool Accounts::SetPasswordHash(std::int64_t userId, const std::string& hash) {
     db.Run(
         "UPDATE users SET password_hash = ?, temp_hash = NULL, temp_expires_at = 0, temp_pass = 0 WHERE id = "

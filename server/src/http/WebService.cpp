@@ -666,6 +666,8 @@ WebReply WebService::ChangePassword(Context& c) {
     auto hash = HashPassword(*next, config.hashOpsLimit, config.hashMemLimitBytes);
     if (!hash) return Refuse("server_error"_msg);
     accountsStore.SetPasswordHash(c.userId, *hash);
+    // Whoever knew the old password is signed out everywhere else; this session goes on.
+    accountsStore.RevokeOtherTokens(c.userId, c.token);
     return Ok("success_pass_update"_msg);
 }
 

@@ -467,10 +467,18 @@ TEST_F(ServerTest, ChangePasswordAndTheTemporaryPasswordFlow) {
               "min_limit_pass");
     EXPECT_EQ(server->Post("/ws/me/changepassword", {{"new_password", "second12"}}, a.token).message(),
               "empty_current_pass");
+    // A second session, say on another device.
+    auto other = SignIn("pass@example.com", "first123");
+    ASSERT_TRUE(other.ok());
+    const std::string otherToken = other.data().at("user").at("token");
+    ASSERT_TRUE(server->Get("/ws/me/profile", otherToken).ok());
     auto changed = server->Post("/ws/me/changepassword",
                                 {{"current_password", "first123"}, {"new_password", "second12"}}, a.token);
     ASSERT_TRUE(changed.ok());
     EXPECT_EQ(changed.message(), "success_pass_update");
+    // The change ends every other session; the one that made it goes on.
+    EXPECT_FALSE(server->Get("/ws/me/profile", otherToken).ok());
+    EXPECT_TRUE(server->Get("/ws/me/profile", a.token).ok());
     EXPECT_FALSE(SignIn("pass@example.com", "first123").ok());
     ASSERT_TRUE(SignIn("pass@example.com", "second12").ok());
 

@@ -86,6 +86,8 @@ class Accounts {
     // Unknown, expired, disabled and deleted all give nullopt.
     std::optional<std::int64_t> Authenticate(std::string_view authorization);
     void RevokeTokens(std::int64_t userId);
+    // Ends every session of the account but the one of `keepToken` (a password change).
+    void RevokeOtherTokens(std::int64_t userId, std::string_view keepToken);
     // True when the token is known but past its lifetime.
     bool Expired(std::string_view authorization);
 

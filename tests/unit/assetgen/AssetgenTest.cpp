@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include "mirvo/services/SoundManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 
 // The system font library keeps a few allocations for the life of the process once a font is loaded.
 extern "C" const char* __lsan_default_suppressions() {
@@ -237,30 +240,16 @@ bool ReadWav(const QString& path, Wav* w) {
 }
 
 TEST_F(Assets, EverySoundClipIsShortAudibleMonoPcm) {
-    const char* clips[] = {"betSound",
-                           "packSound",
-                           "buyChipsSound",
-                           "collectChipsSound",
-                           "redeemBonusGetChipSound",
-                           "coinShowerSound",
-                           "cardDealSound",
-                           "deckSound",
-                           "shuffleCardsSound",
-                           "cardSeenSound",
-                           "buttonClickedSound",
-                           "cameraShutterSound",
-                           "notifySound",
-                           "applauseSound",
-                           "winnerSound",
-                           "timerTickTickSound",
-                           "currPlayerTurnSound",
-                           "splashLogoSound"};
+    // Every clip the sound manager plays.
+    const auto& clips = mirvo::SoundManager::kClips;
     std::set<std::string> listed;
     for (const auto& s : manifest_["sounds"]) listed.insert(s["name"].get<std::string>());
-    for (const char* clip : clips) {
+    for (std::string_view name : clips) {
+        const std::string clip(name);
         ASSERT_TRUE(listed.count(clip)) << clip;
         Wav w;
-        ASSERT_TRUE(ReadWav(dir_->filePath(QString("sounds/%1.wav").arg(clip)), &w)) << clip;
+        ASSERT_TRUE(ReadWav(dir_->filePath(QString("sounds/%1.wav").arg(QString::fromStdString(clip))), &w))
+            << clip;
         EXPECT_EQ(w.format, 1) << clip;
         EXPECT_EQ(w.channels, 1) << clip;
         EXPECT_EQ(w.rate, 44100) << clip;

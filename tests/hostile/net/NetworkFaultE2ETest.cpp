@@ -62,14 +62,13 @@ class NetworkFaultE2ETest : public ::testing::Test {
         EnsureWidgetsApp("network_fault_e2e_test");
         // A short ping time-out, so a silent connection is given up quickly; turns long enough that the
         // user's turn is still running while the network misbehaves.
-        server = std::make_unique<ServerProcess>(serverData.path(),
-                                                 Json{{"realtime",
-                                                       {{"turnSeconds", 8},
-                                                        {"betweenDealsSeconds", 0.5},
-                                                        {"botThinkSeconds", 0.2},
-                                                        {"pingIntervalMs", 1000},
-                                                        {"pingTimeoutMs", 3000},
-                                                        {"autoPackLimit", 100}}}});
+        server = std::make_unique<ServerProcess>(serverData.path(), Json{{"realtime",
+                                                                          {{"turnSeconds", 8},
+                                                                           {"betweenDealsSeconds", 0.5},
+                                                                           {"botThinkSeconds", 0.2},
+                                                                           {"pingIntervalMs", 1000},
+                                                                           {"pingTimeoutMs", 3000},
+                                                                           {"autoPackLimit", 100}}}});
         ASSERT_TRUE(server->Start()) << server->Log();
         proxy = std::make_unique<LoopbackProxy>(server->port());
         ASSERT_TRUE(proxy->ok());
@@ -106,10 +105,9 @@ class NetworkFaultE2ETest : public ::testing::Test {
         Element* notice = app.table.Find("internetConnectivityPopup");
         ASSERT_TRUE(notice);
         bool noticeSeen = false;
-        EXPECT_TRUE(client->RunUntil([&] { return client->InLobby(); }, kStepMillis,
-                                     [&] {
-                                         noticeSeen = noticeSeen || (app.table.IsShown() && Shown(notice));
-                                     }))
+        EXPECT_TRUE(
+            client->RunUntil([&] { return client->InLobby(); }, kStepMillis,
+                             [&] { noticeSeen = noticeSeen || (app.table.IsShown() && Shown(notice)); }))
             << "the table screen stayed up: " << client->Describe();
         EXPECT_TRUE(noticeSeen) << "the no-internet notice was not shown before going back";
     }

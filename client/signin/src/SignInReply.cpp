@@ -1,7 +1,11 @@
 #include "mirvo/signin/SignInReply.h"
 
 #include "mirvo/core/Decode.h"
+#include "mirvo/core/Format.h"
 #include "mirvo/core/StoredKeys.h"
+#include "mirvo/msgcode/MessageCode.h"
+
+#include <cmath>
 
 namespace mirvo {
 
@@ -26,6 +30,20 @@ bool ApplySignInReply(GLOBALS& g, const WebReply& reply, std::string_view what, 
     g.currentScreenName = ScreenName::LobbyScreen;
     if (steps.toLobby) steps.toLobby();
     return true;
+}
+
+std::string SignInRefusalText(GLOBALS& g, const WebReply& reply) {
+    using namespace mirvo::literals;
+    if (reply.message != "too_many_signin_attempts"_msg.code) return g.GetLangMessage(reply.message);
+    const Json* wait = json::Find(reply.data, "retry_after_sec");
+    // A whole number of seconds, at most a year; a fraction is rounded up.
+    const double seconds = wait && wait->is_number() ? wait->get<double>() : -1;
+    if (!std::isfinite(seconds) || seconds <= 0 || seconds > 365.0 * 86400) {
+        g.LogException("sign-in lockout without its seconds to wait");
+        return g.GetLangMessage("server_busy"_msg);
+    }
+    const auto whole = static_cast<std::int64_t>(std::ceil(seconds));
+    return ReplacePlaceholders(g.GetLangMessage(reply.message), {.firstUser = std::to_string(whole)});
 }
 
 }  // namespace mirvo

@@ -335,7 +335,7 @@ void ViewLaunchScreen::OnSignIn() {
         kReplyDelaySeconds, [this] { OnSignIn(); },
         [this](const WebReply& reply) {
             if (!StatusIsTrue(reply)) {
-                ShowMessageBox(app_.globals().GetLangMessage(reply.message));
+                ShowMessageBox(SignInRefusalText(app_.globals(), reply));
                 return;
             }
             if (!ApplySignInReply(reply, true)) OfferRequestRetry([this] { OnSignIn(); });

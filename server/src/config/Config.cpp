@@ -212,11 +212,36 @@ std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::s
         const auto& h = j.at("passwordHash");
         std::size_t memKiB = c.hashMemLimitBytes >> 10;
         if (!h.is_object() || !ReadInt(h, "opsLimit", c.hashOpsLimit, 1, 100, &err) ||
-            !ReadInt(h, "memLimitKiB", memKiB, 8, 4LL << 20, &err)) {
+            !ReadInt(h, "memLimitKiB", memKiB, 8, 4LL << 20, &err) ||
+            !ReadInt(h, "workers", c.hashWorkers, 1, 64, &err) ||
+            !ReadInt(h, "queue", c.hashQueue, 1, 100000, &err)) {
             if (err.empty()) err = "setting \"passwordHash\" must be an object";
             return fail();
         }
         c.hashMemLimitBytes = memKiB << 10;
+    }
+    if (j.contains("signInLimits")) {
+        const auto& l = j.at("signInLimits");
+        auto& out = c.signInLimits;
+        if (!l.is_object() || !ReadInt(l, "accountAttempts", out.accountAttempts, 1, 1000, &err) ||
+            !ReadInt(l, "addressAttempts", out.addressAttempts, 1, 100000, &err) ||
+            !ReadInt(l, "firstLockSeconds", out.firstLockSeconds, 1, 86400, &err) ||
+            !ReadInt(l, "maxLockSeconds", out.maxLockSeconds, 1, 30LL * 86400, &err) ||
+            !ReadInt(l, "forgetSeconds", out.forgetSeconds, 1, 365LL * 86400, &err)) {
+            if (err.empty()) err = "setting \"signInLimits\" must be an object";
+            return fail();
+        }
+        if (l.contains("trustForwardedFor")) {
+            if (!l.at("trustForwardedFor").is_boolean()) {
+                err = "setting \"signInLimits.trustForwardedFor\" must be true or false";
+                return fail();
+            }
+            out.trustForwardedFor = l.at("trustForwardedFor").get<bool>();
+        }
+        if (out.maxLockSeconds < out.firstLockSeconds) {
+            err = "setting \"signInLimits.maxLockSeconds\" must not be below firstLockSeconds";
+            return fail();
+        }
     }
     if (j.contains("generalSettings")) {
         const auto& g = j.at("generalSettings");

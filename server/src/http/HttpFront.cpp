@@ -3,6 +3,10 @@
 #include "../Util.h"
 #include "mirvo/msgcode/MessageCode.h"
 
+#include <memory>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <QtNetwork/QTcpSocket>
@@ -99,7 +103,13 @@ std::string MethodName(QHttpServerRequest::Method m) {
 }  // namespace
 
 HttpFront::HttpFront(WebService& service, std::size_t maxRequestBytes)
-    : service(service), maxRequestBytes(maxRequestBytes) {}
+    : service(service), maxRequestBytes(maxRequestBytes) {
+    // Password hashes finish on the application's loop, which outlives the service's workers.
+    if (QCoreApplication::instance())
+        service.SetLoopPost([](std::function<void()> call) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+        });
+}
 
 quint16 HttpFront::ListenLoopback(quint16 port) {
     tcp = new GuardedTcpServer(static_cast<qint64>(maxRequestBytes), this);
@@ -130,14 +140,20 @@ bool HttpFront::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         const QByteArray lower = name.toLower();
         if (lower == "authorization") web.authorization = value.toStdString();
         if (lower == "content-type") web.contentType = value.toStdString();
+        if (lower == "x-forwarded-for") web.forwardedFor = value.toStdString();
     }
-    WebReply reply = service.Handle(web);
-    Log(web.method + " " + path + " -> " + std::to_string(reply.httpStatus) + " " + reply.logNote);
-
-    auto responder = makeResponder(request, socket);
-    responder.write(QByteArray(reply.body.data(), static_cast<qsizetype>(reply.body.size())),
-                    QByteArray::fromStdString(reply.contentType),
-                    static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
+    web.peerAddress = socket->peerAddress().toString().toStdString();
+    // The reply may come later (a password hash); the connection may be gone by then.
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    QPointer<QTcpSocket> connection(socket);
+    const std::string line = web.method + " " + path;
+    service.HandleAsync(std::move(web), [responder, connection, line](WebReply reply) {
+        Log(line + " -> " + std::to_string(reply.httpStatus) + " " + reply.logNote);
+        if (!connection || connection->state() != QAbstractSocket::ConnectedState) return;
+        responder->write(QByteArray(reply.body.data(), static_cast<qsizetype>(reply.body.size())),
+                         QByteArray::fromStdString(reply.contentType),
+                         static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
+    });
     return true;
 }
 

@@ -55,6 +55,22 @@ bool IsPng(const std::string& bytes) {
            bytes.compare(12, 4, "IHDR") == 0;
 }
 
+// A picture file just written, removed again unless the change that names it is kept.
+struct NewPicture {
+    explicit NewPicture(const std::filesystem::path& dir) : dir(dir) {}
+    ~NewPicture() {
+        if (path.size() <= 9) return;
+        std::error_code ec;
+        std::filesystem::remove(dir / path.substr(9), ec);
+    }
+    NewPicture(const NewPicture&) = delete;
+    NewPicture& operator=(const NewPicture&) = delete;
+    void Keep() { path.clear(); }
+
+    const std::filesystem::path& dir;
+    std::string path;  // "/avatars/<file>"
+};
+
 }  // namespace
 
 ordered_json Envelope(bool status, std::string_view message, ordered_json data) {
@@ -90,16 +106,20 @@ WebService::WebService(const ServerConfig& config, Database& db, const Clock& cl
       ads(config.adNetwork),
       push(config.pushService, db, clock),
       store(config.appStore),
-      tables(std::make_shared<SimpleTableRegistry>()) {
+      tables(std::make_shared<SimpleTableRegistry>()),
+      throttle(config.signInLimits, clock),
+      workers(std::make_unique<HashWorkers>(config.hashWorkers, config.hashQueue)) {
     AddRoutes();
 }
 
-WebService::~WebService() = default;
+WebService::~WebService() {
+    *alive = false;   // results still on their way to the loop are dropped there
+    workers.reset();  // waits for the hashes running
+}
 
 void WebService::AddRoutes() {
-    auto add = [this](const std::string& path, const std::string& method, bool token,
-                      WebReply (WebService::*fn)(Context&)) {
-        routes[path].push_back({method, token, [this, fn](Context& c) { return (this->*fn)(c); }});
+    auto add = [this](const std::string& path, const std::string& method, bool token, auto fn) {
+        routes[path].push_back({method, token, [this, fn](Context& c) { return Outcome((this->*fn)(c)); }});
     };
     add("auth", "POST", false, &WebService::Auth);
     add("registration", "POST", false, &WebService::Registration);
@@ -121,19 +141,115 @@ void WebService::AddRoutes() {
     add("userActivity", "POST", true, &WebService::UserActivity);
 }
 
-WebReply WebService::Handle(const WebRequest& request) {
+namespace {
+
+// The refusal for the exception being handled.
+WebReply FromException(const std::string& path) {
     try {
-        return Dispatch(request);
+        throw;
     } catch (const DbError& e) {
-        Log(std::string("database error on ") + request.path + ": " + e.what());
+        Log("database error on " + path + ": " + e.what());
         return Refuse(e.Busy() ? "server_busy"_msg : "server_error"_msg);
     } catch (const std::exception& e) {
-        Log(std::string("error on ") + request.path + ": " + e.what());
-        return Reply(500, false, "server_error"_msg);
+        Log("error on " + path + ": " + e.what());
+    } catch (...) {
+        Log("error on " + path);
+    }
+    return Reply(500, false, "server_error"_msg);
+}
+
+}  // namespace
+
+WebService::Outcome WebService::Start(const WebRequest& request) {
+    try {
+        return Dispatch(request);
+    } catch (...) {
+        return FromException(request.path);
     }
 }
 
-WebReply WebService::Dispatch(const WebRequest& request) {
+WebReply WebService::Finish(const std::string& path, const Outcome& outcome) {
+    try {
+        return outcome.onLoop();
+    } catch (...) {
+        return FromException(path);
+    }
+}
+
+WebReply WebService::Handle(const WebRequest& request) {
+    Outcome outcome = Start(request);
+    if (outcome.reply) return std::move(*outcome.reply);
+    try {
+        outcome.offLoop();
+    } catch (...) {
+        if (outcome.dropped) outcome.dropped();
+        return FromException(request.path);
+    }
+    return Finish(request.path, outcome);
+}
+
+void WebService::SetLoopPost(LoopPost post) {
+    loopPost = std::move(post);
+}
+
+void WebService::HandleAsync(WebRequest request, std::function<void(WebReply)> done) {
+    if (!loopPost) {
+        done(Handle(request));
+        return;
+    }
+    Outcome outcome = Start(request);
+    if (outcome.reply) {
+        done(std::move(*outcome.reply));
+        return;
+    }
+    auto job = std::make_shared<Outcome>(std::move(outcome));
+    auto reply = std::make_shared<std::function<void(WebReply)>>(std::move(done));
+    // The worker hands everything it holds over to the loop, so nothing of the reply is freed on its thread.
+    const bool queued =
+        workers->Submit([this, job, reply, post = loopPost, path = request.path, flag = alive]() mutable {
+            std::string failure;
+            try {
+                job->offLoop();
+            } catch (const std::exception& e) {
+                failure = e.what()[0] ? e.what() : "failed";
+            } catch (...) {
+                failure = "failed";
+            }
+            post([this, job = std::move(job), reply = std::move(reply), path, flag, failure] {
+                if (!*flag) return;
+                if (!failure.empty()) {
+                    Log("password hashing on " + path + ": " + failure);
+                    if (job->dropped) job->dropped();
+                    (*reply)(Reply(500, false, "server_error"_msg));
+                    return;
+                }
+                (*reply)(Finish(path, *job));
+            });
+        });
+    if (!queued) {
+        Log("password hashing queue full: refused " + request.path);
+        if (job->dropped) job->dropped();
+        (*reply)(Refuse("server_busy"_msg));
+    }
+}
+
+std::string WebService::ClientAddress(const WebRequest& request) const {
+    if (config.signInLimits.trustForwardedFor && !request.forwardedFor.empty()) {
+        const std::size_t comma = request.forwardedFor.rfind(',');
+        const std::string last =
+            Trim(comma == std::string::npos ? request.forwardedFor : request.forwardedFor.substr(comma + 1));
+        if (!last.empty()) return last.substr(0, kMaxFieldBytes);
+    }
+    return request.peerAddress;
+}
+
+WebReply WebService::Locked(std::int64_t waitSeconds) {
+    WebReply r = Reply(200, false, "too_many_signin_attempts"_msg, {{"retry_after_sec", waitSeconds}});
+    r.logNote += " " + std::to_string(waitSeconds) + " s";
+    return r;
+}
+
+WebService::Outcome WebService::Dispatch(const WebRequest& request) {
     const std::string& path = request.path;
     if (path.rfind(config.graphPrefix + "/", 0) == 0) return provider.Handle(request, baseUrl);
     if (path.rfind(std::string(AdNetwork::kPrefix) + "/", 0) == 0) return ads.Handle(request);
@@ -177,9 +293,9 @@ WebReply WebService::Dispatch(const WebRequest& request) {
             if (*id != c.userId) return Refuse("user_mismatch"_msg);
         }
     }
-    WebReply reply = route->handler(c);
-    if (c.userId) reply.logNote += " user " + std::to_string(c.userId);
-    return reply;
+    Outcome outcome = route->handler(c);
+    if (c.userId && outcome.reply) outcome.reply->logNote += " user " + std::to_string(c.userId);
+    return outcome;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -284,6 +400,17 @@ std::optional<std::string> WebService::StoreAvatar(std::int64_t userId, const st
     return "/avatars/" + std::string(name);
 }
 
+bool WebService::OwnAvatar(std::int64_t userId, const std::string& avatar) const {
+    const std::string prefix = "/avatars/u" + std::to_string(userId) + "_";
+    return avatar.rfind(prefix, 0) == 0 && avatar.find('/', prefix.size()) == std::string::npos;
+}
+
+void WebService::RemoveAvatar(std::int64_t userId, const std::string& avatar) {
+    if (!OwnAvatar(userId, avatar)) return;
+    std::error_code ec;
+    std::filesystem::remove(avatarDir / avatar.substr(9), ec);
+}
+
 WebReply WebService::Avatar(const WebRequest& request) {
     if (request.method != "GET") return Reply(405, false, "method_not_allowed"_msg);
     const std::string name = request.path.substr(9);
@@ -319,7 +446,7 @@ std::optional<std::string> DecryptPassword(const ServerConfig& config, const std
 
 }  // namespace
 
-WebReply WebService::Auth(Context& c) {
+WebService::Outcome WebService::Auth(Context& c) {
     const std::string email = Trim(c.Text("username"));
     if (email.empty()) return Refuse("empty_email"_msg);
     if (!IsValidEmail(email)) return Refuse("invalid_email"_msg);
@@ -330,23 +457,66 @@ WebReply WebService::Auth(Context& c) {
         return Refuse("invalid_login_details"_msg);
     }
     auto user = accountsStore.FindByEmail(email);
-    if (!user || user->userType != "email") return Refuse("invalid_login_details"_msg);
-    if (user->disabled) return Refuse("account_inactive_by_admin"_msg);
-    bool main = VerifyPassword(user->passwordHash, *password);
-    bool temp = !main && !user->tempHash.empty() && user->tempExpiresAt > clock.Now() &&
-                VerifyPassword(user->tempHash, *password);
-    if (!main && !temp) return Refuse("invalid_login_details"_msg);
-    Database::Transaction txn(db);
-    if (main && !user->tempHash.empty()) accountsStore.ClearTempPassword(user->id);
-    if (temp) accountsStore.MarkTempSignIn(user->id);
-    if (c.Get("device_id"))
-        accountsStore.UpdateDevice(user->id, c.Text("device_id").substr(0, kMaxFieldBytes));
-    WebReply r = SignInReply(user->id, temp ? "auth (temporary password)" : "auth");
-    txn.Commit();
-    return r;
+    const bool known = user && user->userType == "email";
+    if (known && user->disabled) return Refuse("account_inactive_by_admin"_msg);
+    const std::string account = ToLower(email), address = ClientAddress(c.request);
+    if (auto wait = throttle.Begin(account, address)) return Locked(wait);
+
+    struct Check {
+        std::int64_t userId = 0;
+        std::string password, mainHash, tempHash;
+        unsigned long long ops = 0;
+        std::size_t mem = 0;
+        bool main = false, temp = false;
+    };
+    auto check = std::make_shared<Check>();
+    check->password = std::move(*password);
+    check->ops = config.hashOpsLimit;
+    check->mem = config.hashMemLimitBytes;
+    if (known) {
+        check->userId = user->id;
+        check->mainHash = user->passwordHash;
+        if (user->tempExpiresAt > clock.Now()) check->tempHash = user->tempHash;
+    }
+    const std::optional<std::string> device =
+        c.Get("device_id") ? std::optional<std::string>(c.Text("device_id").substr(0, kMaxFieldBytes))
+                           : std::nullopt;
+    auto offLoop = [check] {
+        // An unknown address costs the same work as a wrong password.
+        if (!check->userId) {
+            HashPassword(check->password, check->ops, check->mem);
+            return;
+        }
+        check->main = VerifyPassword(check->mainHash, check->password);
+        check->temp =
+            !check->main && !check->tempHash.empty() && VerifyPassword(check->tempHash, check->password);
+    };
+    auto onLoop = [this, check, account, address, device]() -> WebReply {
+        if (!check->main && !check->temp) return Refuse("invalid_login_details"_msg);
+        // What the hash was checked against may have changed meanwhile.
+        auto now = accountsStore.Find(check->userId);
+        if (!now || now->deleted) return Refuse("invalid_login_details"_msg);
+        if (now->disabled) return Refuse("account_inactive_by_admin"_msg);
+        if ((check->main && now->passwordHash != check->mainHash) ||
+            (check->temp && (now->tempHash != check->tempHash || now->tempExpiresAt <= clock.Now())))
+            return Refuse("invalid_login_details"_msg);
+        throttle.Passed(account, address);
+        Database::Transaction txn(db);
+        if (check->main && !now->tempHash.empty()) accountsStore.ClearTempPassword(now->id);
+        if (check->temp) {
+            accountsStore.MarkTempSignIn(now->id);
+            // A reset ends every session the account had; only the one issued below goes on.
+            accountsStore.RevokeTokens(now->id);
+        }
+        if (device) accountsStore.UpdateDevice(now->id, *device);
+        WebReply r = SignInReply(now->id, check->temp ? "auth (temporary password)" : "auth");
+        txn.Commit();
+        return r;
+    };
+    return Outcome(offLoop, onLoop, [this, account, address] { throttle.Dropped(account, address); });
 }
 
-WebReply WebService::Registration(Context& c) {
+WebService::Outcome WebService::Registration(Context& c) {
     const std::string username = Trim(c.Text("username"));
     if (auto problem = UsernameProblem(username); !problem.empty()) return Refuse(problem);
     const std::string email = Trim(c.Text("email"));
@@ -365,28 +535,37 @@ WebReply WebService::Registration(Context& c) {
         avatar = "GuestProfilePic_1";
     }
     if (accountsStore.FindByEmail(email)) return Refuse("email_already_registered"_msg);
-    auto hash = HashPassword(*password, config.hashOpsLimit, config.hashMemLimitBytes);
-    if (!hash) return Refuse("server_error"_msg);
 
-    NewUser nu;
-    nu.userType = "email";
-    nu.username = username;
-    nu.email = email;
-    nu.passwordHash = *hash;
-    nu.deviceId = c.Text("device_id").substr(0, kMaxFieldBytes);
-    nu.avatar = avatar;
-    Database::Transaction txn(db);
-    std::int64_t id = accountsStore.Create(nu);
-    if (!pendingPng.empty()) {
-        std::string code;
-        auto path = StoreAvatar(id, pendingPng, &code);
-        if (!path) return Refuse(code);
-        accountsStore.UpdateProfile(id, username, *path);
-    }
-    txn.Commit();
-    WebReply r = Ok("registration_success"_msg);
-    r.logNote += " user " + std::to_string(id);
-    return r;
+    auto nu = std::make_shared<NewUser>();
+    nu->userType = "email";
+    nu->username = username;
+    nu->email = email;
+    nu->deviceId = c.Text("device_id").substr(0, kMaxFieldBytes);
+    nu->avatar = avatar;
+    auto offLoop = [nu, plain = std::move(*password), ops = config.hashOpsLimit,
+                    mem = config.hashMemLimitBytes] {
+        if (auto hash = HashPassword(plain, ops, mem)) nu->passwordHash = *hash;
+    };
+    auto onLoop = [this, nu, pendingPng = std::move(pendingPng)]() -> WebReply {
+        if (nu->passwordHash.empty()) return Refuse("server_error"_msg);
+        if (accountsStore.FindByEmail(nu->email)) return Refuse("email_already_registered"_msg);
+        Database::Transaction txn(db);
+        std::int64_t id = accountsStore.Create(*nu);
+        NewPicture picture(avatarDir);
+        if (!pendingPng.empty()) {
+            std::string code;
+            auto path = StoreAvatar(id, pendingPng, &code);
+            if (!path) return Refuse(code);
+            picture.path = *path;
+            accountsStore.UpdateProfile(id, nu->username, *path);
+        }
+        txn.Commit();
+        picture.Keep();
+        WebReply r = Ok("registration_success"_msg);
+        r.logNote += " user " + std::to_string(id);
+        return r;
+    };
+    return Outcome(offLoop, onLoop);
 }
 
 WebReply WebService::GuestUser(Context& c) {
@@ -402,9 +581,16 @@ WebReply WebService::GuestUser(Context& c) {
     Database::Transaction txn(db);
     auto existing = accountsStore.FindGuestByDevice(device);
     std::int64_t id = 0;
+    std::string note = existing ? "guestuser (returning)" : "guestuser (new)";
+    std::optional<std::string> stored = avatar;
     if (existing) {
         if (existing->disabled) return Refuse("account_inactive_by_admin"_msg);
         id = existing->id;
+        // The device's id names the account; a picture file takes the account's own token as well.
+        if (!builtIn && accountsStore.Authenticate(c.request.authorization) != id) {
+            stored.reset();
+            note += ", picture ignored without the account's token";
+        }
     } else {
         NewUser nu;
         nu.userType = "guest";
@@ -413,20 +599,23 @@ WebReply WebService::GuestUser(Context& c) {
         nu.deviceId = c.Text("device_id").substr(0, kMaxFieldBytes);
         id = accountsStore.Create(nu);
     }
-    std::optional<std::string> stored = avatar;
-    if (!builtIn) {
+    NewPicture picture(avatarDir);
+    if (stored && !builtIn) {
         std::string code;
         stored = StoreAvatar(id, avatar, &code);
         if (!stored) return Refuse(code);
+        picture.path = *stored;
     }
     accountsStore.UpdateProfile(id, username, stored);
     if (c.Get("device_id")) accountsStore.UpdateDevice(id, c.Text("device_id").substr(0, kMaxFieldBytes));
-    WebReply r = SignInReply(id, existing ? "guestuser (returning)" : "guestuser (new)");
+    WebReply r = SignInReply(id, note.c_str());
     txn.Commit();
+    picture.Keep();
+    if (existing && stored && *stored != existing->avatar) RemoveAvatar(id, existing->avatar);
     return r;
 }
 
-WebReply WebService::Forgot(Context& c) {
+WebService::Outcome WebService::Forgot(Context& c) {
     const std::string email = Trim(c.Text("email"));
     if (email.empty()) return Refuse("empty_email"_msg);
     if (!IsValidEmail(email)) return Refuse("invalid_email"_msg);
@@ -437,27 +626,35 @@ WebReply WebService::Forgot(Context& c) {
     static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::string temp;
     for (int i = 0; i < 10; ++i) temp.push_back(alphabet[randombytes_uniform(sizeof(alphabet) - 1)]);
-    auto hash = HashPassword(temp, config.hashOpsLimit, config.hashMemLimitBytes);
-    if (!hash) return Refuse("server_error"_msg);
-
-    auto key = OutboxKey(db.Path(), true);
-    if (!key) {
-        Log("cannot read or create the outbox key beside the database");
-        return Refuse("server_error"_msg);
-    }
-    const std::string body = "Hello " + user->username + ",\n\nYour temporary password is: " + temp +
-                             "\nSign in with it and choose a new password. It stays valid for " +
-                             std::to_string(config.tempPasswordLifetimeSeconds / 3600) + " hours.\n";
-    Database::Transaction txn(db);
-    accountsStore.SetTempPassword(user->id, *hash, clock.Now() + config.tempPasswordLifetimeSeconds);
-    db.Run(
-        "INSERT INTO outbox (kind, recipient, subject, body, sealed, created_at) VALUES ('password', ?, ?, "
-        "?, 1, ?)",
-        user->email, "Your temporary password", AesCryptor(*key).Encrypt(body), clock.Now());
-    txn.Commit();
-    WebReply r = Ok("");
-    r.logNote = "temporary password mailed, user " + std::to_string(user->id);
-    return r;
+    auto hash = std::make_shared<std::string>();
+    auto offLoop = [hash, temp, ops = config.hashOpsLimit, mem = config.hashMemLimitBytes] {
+        if (auto h = HashPassword(temp, ops, mem)) *hash = *h;
+    };
+    auto onLoop = [this, hash, temp, userId = user->id]() -> WebReply {
+        if (hash->empty()) return Refuse("server_error"_msg);
+        auto user = accountsStore.Find(userId);
+        if (!user || user->deleted || user->userType != "email") return Refuse("email_not_registered"_msg);
+        if (user->disabled) return Refuse("account_inactive_by_admin"_msg);
+        auto key = OutboxKey(db.Path(), true);
+        if (!key) {
+            Log("cannot read or create the outbox key beside the database");
+            return Refuse("server_error"_msg);
+        }
+        const std::string body = "Hello " + user->username + ",\n\nYour temporary password is: " + temp +
+                                 "\nSign in with it and choose a new password. It stays valid for " +
+                                 std::to_string(config.tempPasswordLifetimeSeconds / 3600) + " hours.\n";
+        Database::Transaction txn(db);
+        accountsStore.SetTempPassword(user->id, *hash, clock.Now() + config.tempPasswordLifetimeSeconds);
+        db.Run(
+            "INSERT INTO outbox (kind, recipient, subject, body, sealed, created_at) VALUES ('password', ?, "
+            "?, ?, 1, ?)",
+            user->email, "Your temporary password", AesCryptor(*key).Encrypt(body), clock.Now());
+        txn.Commit();
+        WebReply r = Ok("");
+        r.logNote = "temporary password mailed, user " + std::to_string(user->id);
+        return r;
+    };
+    return Outcome(offLoop, onLoop);
 }
 
 WebReply WebService::SupportEmail(Context& c) {
@@ -556,8 +753,10 @@ WebReply WebService::ProfileRead(Context& c) {
 WebReply WebService::ProfileUpdate(Context& c) {
     const std::string username = Trim(c.Text("username"));
     if (auto problem = UsernameProblem(username); !problem.empty()) return Refuse(problem);
+    auto before = accountsStore.Find(c.userId);
+    if (!before) return Refuse("invalid_token"_msg);
     std::optional<std::string> avatar;
-    std::string oldFile;
+    NewPicture picture(avatarDir);
     if (auto a = c.Get("avatar"); a && !a->empty()) {
         if (IsBuiltInAvatar(*a)) {
             avatar = *a;
@@ -565,15 +764,12 @@ WebReply WebService::ProfileUpdate(Context& c) {
             std::string code;
             avatar = StoreAvatar(c.userId, *a, &code);
             if (!avatar) return Refuse(code);
+            picture.path = *avatar;
         }
-        if (auto before = accountsStore.Find(c.userId); before && before->avatar.rfind("/avatars/", 0) == 0)
-            oldFile = before->avatar.substr(9);
     }
     accountsStore.UpdateProfile(c.userId, username, avatar);
-    if (!oldFile.empty() && avatar && "/avatars/" + oldFile != *avatar) {
-        std::error_code ec;
-        std::filesystem::remove(avatarDir / oldFile, ec);
-    }
+    picture.Keep();
+    if (avatar && *avatar != before->avatar) RemoveAvatar(c.userId, before->avatar);
     auto user = accountsStore.Find(c.userId);
     return Ok("profile_update"_msg, ProfileJson(*user, c.token));
 }
@@ -637,7 +833,7 @@ WebReply WebService::PrivateTableInfo(Context&) {
     return Ok("", config.potLevels);
 }
 
-WebReply WebService::ChangePassword(Context& c) {
+WebService::Outcome WebService::ChangePassword(Context& c) {
     auto user = accountsStore.Find(c.userId);
     if (!user) return Refuse("invalid_token"_msg);
     if (user->userType != "email") return Refuse("invalid_request"_msg);
@@ -654,21 +850,53 @@ WebReply WebService::ChangePassword(Context& c) {
     if (!current || !next) return Refuse("invalid_request"_msg);
     if (next->empty()) return Refuse("empty_new_pass"_msg);
     if (next->size() < 6) return Refuse("min_limit_pass"_msg);
-    if (current->empty()) {
-        // Only a sign-in with a temporary password may set a new one without the current one.
-        if (user->tempPass != 1) return Refuse("empty_current_pass"_msg);
-    } else {
-        bool matches = VerifyPassword(user->passwordHash, *current) ||
-                       (!user->tempHash.empty() && user->tempExpiresAt > clock.Now() &&
-                        VerifyPassword(user->tempHash, *current));
-        if (!matches || *current == *next) return Refuse("pass_not_match_with_current_pass"_msg);
-    }
-    auto hash = HashPassword(*next, config.hashOpsLimit, config.hashMemLimitBytes);
-    if (!hash) return Refuse("server_error"_msg);
-    accountsStore.SetPasswordHash(c.userId, *hash);
-    // Whoever knew the old password is signed out everywhere else; this session goes on.
-    accountsStore.RevokeOtherTokens(c.userId, c.token);
-    return Ok("success_pass_update"_msg);
+    // Only a sign-in with a temporary password may set a new one without the current one.
+    if (current->empty() && user->tempPass != 1) return Refuse("empty_current_pass"_msg);
+    if (!current->empty() && *current == *next) return Refuse("pass_not_match_with_current_pass"_msg);
+    // A current password is a guess like a sign-in's, counted on the same account.
+    const std::string account = ToLower(user->email), address = ClientAddress(c.request);
+    const bool guess = !current->empty();
+    if (guess)
+        if (auto wait = throttle.Begin(account, address)) return Locked(wait);
+
+    struct Change {
+        std::string current, next, mainHash, tempHash, newHash;
+        unsigned long long ops = 0;
+        std::size_t mem = 0;
+        bool matches = false;
+    };
+    auto change = std::make_shared<Change>();
+    change->current = std::move(*current);
+    change->next = std::move(*next);
+    change->mainHash = user->passwordHash;
+    change->tempHash = user->tempExpiresAt > clock.Now() ? user->tempHash : std::string();
+    change->ops = config.hashOpsLimit;
+    change->mem = config.hashMemLimitBytes;
+    auto offLoop = [change] {
+        change->matches = change->current.empty() || VerifyPassword(change->mainHash, change->current) ||
+                          (!change->tempHash.empty() && VerifyPassword(change->tempHash, change->current));
+        if (!change->matches) return;
+        if (auto hash = HashPassword(change->next, change->ops, change->mem)) change->newHash = *hash;
+    };
+    auto onLoop = [this, change, account, address, guess, userId = c.userId, token = c.token]() -> WebReply {
+        if (!change->matches) return Refuse("pass_not_match_with_current_pass"_msg);
+        if (change->newHash.empty()) return Refuse("server_error"_msg);
+        // The session may have ended, or the password changed, while the hashes ran.
+        if (accountsStore.Authenticate(token) != userId) return Refuse("invalid_token"_msg);
+        auto now = accountsStore.Find(userId);
+        if (!now || now->passwordHash != change->mainHash)
+            return Refuse("pass_not_match_with_current_pass"_msg);
+        if (guess) throttle.Passed(account, address);
+        Database::Transaction txn(db);
+        accountsStore.SetPasswordHash(userId, change->newHash);
+        // Whoever knew the old password is signed out everywhere else; this session goes on.
+        accountsStore.RevokeOtherTokens(userId, token);
+        txn.Commit();
+        return Ok("success_pass_update"_msg);
+    };
+    std::function<void()> dropped;
+    if (guess) dropped = [this, account, address] { throttle.Dropped(account, address); };
+    return Outcome(offLoop, onLoop, dropped);
 }
 
 WebReply WebService::WatchVideoCompleted(Context& c) {

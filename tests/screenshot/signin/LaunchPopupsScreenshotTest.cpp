@@ -154,6 +154,12 @@ TEST_F(LaunchPopupsScreenshotTest, EveryPopupWithItsAlertInEachLanguage) {
         Take(std::string("message_box_refusal_") + lang);
         s.HideSuccessPopup();
         s.OnSignIn();
+        Reply("auth", R"({"status": false, "message": "too_many_signin_attempts",
+            "data": {"retry_after_sec": 900}})");
+        EXPECT_TRUE(s.successPopup->ActiveInHierarchy());
+        Take(std::string("message_box_lockout_") + lang);
+        s.HideSuccessPopup();
+        s.OnSignIn();
         ASSERT_TRUE(http->FailTransport("Connection refused", "auth"));
         Run(0.6);
         EXPECT_TRUE(s.Find("loadingRetryBox")->ActiveInHierarchy());

@@ -432,6 +432,47 @@ TEST_F(LaunchScreenTest, RefusalsShowTheServersMessageAndKeepWhatWasTyped) {
     EXPECT_TRUE(launch->IsShown());
 }
 
+TEST_F(LaunchScreenTest, ASignInLockoutSaysHowManySecondsToWait) {
+    Start();
+    launch->ShowSignInPopup();
+    Type("userEmailInputFieldSignIn", "asha@example.com");
+    Type("userPasswordInputFieldSignIn", "secret12");
+    const std::string english = "Too many sign-in attempts. Please try again in 30 seconds.";
+    struct Case {
+        const char* data;
+        std::string lang;
+        std::string shown;  // empty: the busy server's text
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"retry_after_sec": 30})", "en", english},
+             {R"({"retry_after_sec": 12.2})", "en",
+              "Too many sign-in attempts. Please try again in 13 seconds."},
+             {R"({"retry_after_sec": 900})", "hd",
+              "साइन इन के बहुत अधिक प्रयास हुए। कृपया 900 सेकंड बाद फिर से कोशिश करें।"},
+             {R"({"retry_after_sec": 45})", "guj",
+              "સાઇન ઇનના ઘણા બધા પ્રયાસો થયા. કૃપા કરીને 45 સેકન્ડ પછી ફરી પ્રયાસ કરો."},
+             {R"({})", "en", ""},
+             {R"({"retry_after_sec": "soon"})", "en", ""},
+             {R"({"retry_after_sec": -5})", "en", ""},
+             {R"({"retry_after_sec": 1e300})", "en", ""},
+         }) {
+        SCOPED_TRACE(c.data);
+        g->myLangCode = c.lang;
+        launch->HideSuccessPopup();
+        launch->OnSignIn();
+        ASSERT_TRUE(
+            http.Reply(200,
+                       std::string(R"({"status": false, "message": "too_many_signin_attempts", "data": )") +
+                           c.data + "}",
+                       "auth"));
+        Advance(0.6);
+        EXPECT_TRUE(Shown("successPopup"));
+        EXPECT_EQ(TextOf("successPopupMsgText"), c.shown.empty() ? Msg("server_busy") : c.shown);
+        EXPECT_EQ(Typed("userEmailInputFieldSignIn"), "asha@example.com");
+        EXPECT_TRUE(launch->IsShown());
+    }
+}
+
 TEST_F(LaunchScreenTest, TransportFailuresAndNonJsonRepliesAreLoggedAndOfferARetryWithTheInputsKept) {
     Start();
     launch->ShowSignInPopup();

@@ -5,10 +5,17 @@
 #include "mirvo/server/Database.h"
 #include "mirvo/server/Ledger.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace mirvo::server {
 
@@ -65,6 +72,66 @@ bool VerifyPassword(std::string_view hash, std::string_view password);
 // Random token of 32 bytes as 64 hex digits, and the hash under which it is stored.
 std::string NewToken();
 std::string TokenHash(std::string_view token);
+
+// Failed sign-ins counted per account and per address, with a lock that grows with each failure past the
+// free ones (see SignInLimits). Every attempt counts as failed from the moment it starts, so parallel
+// attempts cannot outrun the count; `Passed` takes a right one back. Used on the event-loop thread only.
+class SignInThrottle {
+  public:
+    SignInThrottle(const SignInLimits& limits, const Clock& clock) : limits(limits), clock(clock) {}
+
+    // Counts an attempt for the account (and the address, when not empty) and returns 0; or, when either
+    // is locked, counts nothing and returns the seconds left to wait.
+    std::int64_t Begin(const std::string& account, const std::string& address);
+    // The attempt was right: the account's count is cleared and the address's attempt taken back.
+    void Passed(const std::string& account, const std::string& address);
+    // The attempt was never checked (refused as busy): taken back from both.
+    void Dropped(const std::string& account, const std::string& address);
+    // Seconds the account or address must still wait (0: none).
+    std::int64_t AccountWait(const std::string& account) const;
+    std::int64_t AddressWait(const std::string& address) const;
+
+  private:
+    struct Entry {
+        int failures = 0;
+        std::int64_t lockedUntil = 0;
+        std::int64_t lastAt = 0;
+    };
+    using Map = std::unordered_map<std::string, Entry>;
+    static std::int64_t Left(const Map& map, const std::string& key, std::int64_t now);
+    void Count(Map& map, const std::string& key, int freeAttempts, std::int64_t now);
+    static void TakeBack(Map& map, const std::string& key, int freeAttempts);
+    void Prune(Map& map, std::int64_t now);
+
+    const SignInLimits& limits;
+    const Clock& clock;
+    Map accounts;
+    Map addresses;
+};
+
+// A few threads that hash and verify passwords, so that the event loop never waits for one. A job must touch
+// nothing but what it holds.
+class HashWorkers {
+  public:
+    HashWorkers(int threads, std::size_t queueLimit) : threads(threads), queueLimit(queueLimit) {}
+    ~HashWorkers();  // drops the jobs not started and waits for the running ones
+    HashWorkers(const HashWorkers&) = delete;
+    HashWorkers& operator=(const HashWorkers&) = delete;
+
+    // Queues a job (the threads start with the first); false when `queueLimit` jobs already wait.
+    bool Submit(std::function<void()> job);
+
+  private:
+    void Run();
+
+    const int threads;
+    const std::size_t queueLimit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    std::vector<std::thread> pool;
+    bool stopping = false;
+};
 
 class Accounts {
   public:

@@ -59,6 +59,18 @@ struct AppStoreConfig {
     double declineChance = 0;            // of a purchase answered "pay", the share declined instead
 };
 
+// Sign-in throttling: after `accountAttempts` failed passwords for one account (or `addressAttempts` from one
+// address) further attempts wait `firstLockSeconds`, doubling with each failure up to `maxLockSeconds`.
+// A success clears the account's count; counts not added to for `forgetSeconds` are dropped.
+struct SignInLimits {
+    int accountAttempts = 5;
+    int addressAttempts = 20;
+    std::int64_t firstLockSeconds = 30;
+    std::int64_t maxLockSeconds = 900;
+    std::int64_t forgetSeconds = 86400;
+    bool trustForwardedFor = false;  // behind a reverse proxy: the address is the last X-Forwarded-For one
+};
+
 struct ServerConfig {
     nlohmann::ordered_json raw;  // the merged files, as read
 
@@ -67,6 +79,9 @@ struct ServerConfig {
     std::string publicBaseUrl;  // empty: http://127.0.0.1:<port>
     unsigned long long hashOpsLimit = 2;
     std::size_t hashMemLimitBytes = 64u << 20;
+    int hashWorkers = 2;         // threads that hash and verify passwords, off the event loop
+    std::size_t hashQueue = 64;  // hashing requests waiting beyond that are refused as "server_busy"
+    SignInLimits signInLimits;
     std::int64_t tokenLifetimeSeconds = 30 * 86400;
     std::int64_t tempPasswordLifetimeSeconds = 86400;
     std::size_t maxBodyBytes = 1 << 20;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "mirvo/core/Globals.h"
@@ -24,5 +25,9 @@ struct SignInSteps {
 // "<what> reply without a user record" logged and nothing applied, when the reply has no user record or an
 // empty token.
 bool ApplySignInReply(GLOBALS& g, const WebReply& reply, std::string_view what, const SignInSteps& steps);
+
+// The text of a refused sign-in: its message code's, and for "too_many_signin_attempts" the seconds to wait
+// (`data.retry_after_sec`) in its "@@". Without a usable number of seconds, the busy server's text.
+std::string SignInRefusalText(GLOBALS& g, const WebReply& reply);
 
 }  // namespace mirvo

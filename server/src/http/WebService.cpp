@@ -126,7 +126,9 @@ WebReply WebService::Handle(const WebRequest& request) {
         return Dispatch(request);
     } catch (const DbError& e) {
         Log(std::string("database error on ") + request.path + ": " + e.what());
-        return Refuse(e.Busy() ? "server_busy"_msg : "server_error"_msg);
+        return Refuse(e.Busy()          ? "server_busy"_msg
+                      : e.CannotWrite() ? "server_cannot_save"_msg
+                                        : "server_error"_msg);
     } catch (const std::exception& e) {
         Log(std::string("error on ") + request.path + ": " + e.what());
         return Reply(500, false, "server_error"_msg);

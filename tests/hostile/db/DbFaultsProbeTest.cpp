@@ -178,6 +178,14 @@ TEST_F(DbFaultsProbe, AFullDatabaseRefusesTheDealsItCannotRecordAndStaysUp) {
     Hold(500);
     EXPECT_TRUE(server->Running());
     EXPECT_TRUE(server->Get("/ws/me/profile", g.token).ok());
+    // New accounts fit in the last free room of their pages for a while; then they are refused, clearly.
+    std::string refusal;
+    for (int i = 0; i < 200 && refusal.empty(); ++i) {
+        auto r = server->Post("/ws/guestuser", {{"device_unique_id", "device-late-" + std::to_string(i)},
+                                                {"username", "Late"}});
+        if (!r.ok()) refusal = r.message();
+    }
+    EXPECT_EQ(refusal, "server_cannot_save");
     EXPECT_THAT(server->Log(), ::testing::Not(HasSubstr("terminate")));
     server->Stop();
     EXPECT_TRUE(ChipsConserved(Db()));

@@ -732,6 +732,14 @@ TableManager::Posting TableManager::PostLedger(Room& room, const std::vector<eng
     bool posts = settles && room.openDeal;
     for (const auto& e : entries)
         posts = posts || (e.userId > 0 && (isStake(e) || e.kind == LedgerKind::Win));
+    if (posts && scheduler.Now() < busyUntil) {
+        // Another writer held the database a moment ago: refused at once rather than waiting on it again,
+        // which would hold every table and request up.
+        out.status = Posting::Status::Failed;
+        out.transient = true;
+        out.error = "database is locked (a moment before trying again)";
+        return out;
+    }
     if (posts) {
         // A person's seat mirrors his account: his stakes and wins are posted, with the deal's pot, and on a
         // settlement the bots' part and the end of the open record too, all in one transaction. A deal is
@@ -775,6 +783,7 @@ TableManager::Posting TableManager::PostLedger(Room& room, const std::vector<eng
             out.status = Posting::Status::Failed;
             out.transient = e.Busy();
             out.error = e.what();
+            if (e.Busy()) busyUntil = scheduler.Now() + kBusyPauseSeconds;
             return out;
         }
         room.openDeal = openDeal;

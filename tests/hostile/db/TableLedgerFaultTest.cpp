@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sodium.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -176,6 +177,29 @@ TEST_F(TableLedgerFaultTest, APersonLeavingWhileTheDatabaseTakesNothingGetsHisSt
         sent.clear();
         user = NewUser("Asha" + std::to_string(bots));
     }
+}
+
+TEST_F(TableLedgerFaultTest, ALockRefusesTheActionAndTablesWaitAMomentBeforeWritingAgain) {
+    Start();
+    ASSERT_TRUE(RunUntil([&] { return MyTurn(); }));
+    const Chips pot = Table().pot();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "db").string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Act("blind").refusal, "server_busy");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // The lock is gone, but within the pause nothing waits on the database again.
+    EXPECT_EQ(Act("blind").refusal, "server_busy");
+    EXPECT_EQ(Table().pot(), pot);
+    EXPECT_TRUE(MyTurn()) << "his turn goes on";
+    scheduler.Advance(1.0);
+    ASSERT_TRUE(MyTurn());
+    EXPECT_TRUE(Act("blind").ok);
+    EXPECT_EQ(Table().pot(), pot + 1000);
+    EXPECT_EQ(Count("dealerMsg", "deal_called_off"), 0) << "two refusals do not call the deal off";
+    const auto audit = ledger->RunAudit();
+    EXPECT_TRUE(audit.ok()) << (audit.problems.empty() ? "" : audit.problems.front());
 }
 
 }  // namespace

@@ -261,6 +261,9 @@ class TableManager final : public TableRegistry {
     std::uint64_t dealsPlayed = 0;
     std::uint64_t seedCounter = 0;
     std::vector<std::int64_t> pendingRefunds;  // open records of deals called off, stakes not yet returned
+    // After a write found the database locked, table writes are refused at once until then (game seconds).
+    static constexpr double kBusyPauseSeconds = 1.0;
+    double busyUntil = -1;
 };
 
 }  // namespace mirvo::server::game

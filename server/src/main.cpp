@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     Database::Options dbOptions;
     dbOptions.path = dbPath.toStdString();
     dbOptions.busyTimeoutMs = config->busyTimeoutMs;
+    dbOptions.maxPages = config->databaseMaxPages;
     dbOptions.readOnly = parser.isSet(readOnlyOpt);
     auto db = Database::Open(dbOptions, &error);
     if (!db) {

@@ -943,6 +943,24 @@ Result Table::timeout(int playerId) {
     return r;
 }
 
+Result Table::voidDeal() {
+    if (!dealRunning()) return refuse(Refusal::NoDeal);
+    Result r;
+    if (phase_ == Phase::SideShowPending) cancelSideShow(r);
+    for (auto& s : seats_) {
+        if (!s || s->putIn <= 0) continue;
+        if (!s->left) s->balance += s->putIn;
+        pot_ -= s->putIn;
+        ledger(r, LedgerKind::Return, *s, s->putIn);
+        s->putIn = 0;
+    }
+    currentId_ = 0;
+    phase_ = Phase::Finished;
+    publishAction(r);
+    removeLeft();
+    return r;
+}
+
 // ---- round end -------------------------------------------------------------------------------------------
 
 void Table::finish(Result& r, std::vector<int> contenders, bool showdown, int askerId) {

@@ -18,7 +18,8 @@ const char* AdminUsage() {
            "  disable <id> | enable <id> disable or re-enable an account (disable signs it out)\n"
            "  delete <id>                delete an account (signs it out)\n"
            "  outbox                     print the mails waiting in the outbox\n"
-           "  push <id> <title> <text>   push a notification to the device the account last signed in on\n";
+           "  push <id> <title> <text>   push a notification to the device the account last signed in on\n"
+           "  audit                      check that chips are conserved (exit 1 when not)\n";
 }
 
 int RunAdminCommand(Database& db, const ServerConfig& config, const std::vector<std::string>& args,
@@ -115,6 +116,18 @@ int RunAdminCommand(Database& db, const ServerConfig& config, const std::vector<
             txn.Commit();
             out << "user " << user->id << " push queued for " << user->deviceId << '\n';
             return 0;
+        }
+        if (cmd == "audit" && args.size() == 1) {
+            const Ledger::Audit a = ledger.RunAudit();
+            out << "accounts " << a.accounts << ", balances " << a.balances << ", ledger rows sum "
+                << a.ledgerSum << '\n'
+                << "open deals " << a.openDeals << ", open pots " << a.openPots << "; closed deals "
+                << a.closedDeals << '\n'
+                << "balances + open pots " << a.balances + a.openPots << "; chips issued " << a.issued
+                << " + the house's net at the tables " << a.houseNet << '\n';
+            for (const auto& p : a.problems) out << "problem: " << p << '\n';
+            out << (a.ok() ? "chips conserved\n" : "chips NOT conserved\n");
+            return a.ok() ? 0 : 1;
         }
         if (cmd == "outbox" && args.size() == 1) {
             auto key = OutboxKey(db.Path(), false);

@@ -204,6 +204,7 @@ std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::s
         !ReadInt(j, "activityLimit", c.activityLimit, 1, 10000, &err) ||
         !ReadText(j, "supportAddress", c.supportAddress, &err))
         return fail();
+    if (!ReadInt(j, "databaseMaxPages", c.databaseMaxPages, 0, 1LL << 31, &err)) return fail();
     if (c.cipherKey.empty()) {
         err = "setting \"cipherKey\" is missing";
         return fail();

@@ -171,6 +171,22 @@ CREATE TABLE IF NOT EXISTS pvt_invitations (
     PRIMARY KEY (user_id, table_id)
 );
 )sql",
+    // The tables' pots as an account of their own, by the deal's open record: a person's stake comes in with
+    // his bet (entry_id: his ledger row), the house's bots' stakes and wins when the deal is settled, wins
+    // and refunds go out. A closed deal's rows sum to zero; an open one's to the stakes it holds.
+    R"sql(
+CREATE TABLE IF NOT EXISTS pot_ledger (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    deal_id INTEGER NOT NULL,
+    ref TEXT NOT NULL,
+    user_id INTEGER,
+    kind TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    entry_id INTEGER,
+    created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS pot_ledger_deal ON pot_ledger(deal_id);
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {
@@ -186,6 +202,12 @@ bool DbError::Busy() const {
 
 bool DbError::ReadOnly() const {
     return (code & 0xff) == SQLITE_READONLY;
+}
+
+bool DbError::Full() const {
+    // A write that finds no room fails with SQLITE_FULL, or as an I/O error of the write itself.
+    return (code & 0xff) == SQLITE_FULL || code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC ||
+           code == SQLITE_IOERR_SHMSIZE || code == SQLITE_IOERR_TRUNCATE;
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db(db) {
@@ -335,6 +357,7 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
             }
             d->Migrate();
         }
+        if (options.maxPages > 0) d->Exec("PRAGMA max_page_count = " + std::to_string(options.maxPages));
     } catch (const DbError& e) {
         *error = e.what();
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "../Util.h"
 #include "mirvo/engine/Bot.h"
+#include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/server/AppStore.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 namespace mirvo::server::game {
 
 using engine::LeaveKind;
+using namespace mirvo::literals;
 using engine::Recipients;
 using engine::Refusal;
 
@@ -54,6 +56,26 @@ std::string TextOf(const Json& payload, const char* key) {
     if (it->is_boolean()) return it->get<bool>() ? "true" : "false";
     if (it->is_number()) return it->dump();
     return {};
+}
+
+// The multiple of a blind or raise: a whole number from 1 to 1000 (1 when not given). Text, fractions,
+// NaN, infinities and numbers out of range are refused, never taken as 1.
+std::optional<int> XFactorOf(const Json& payload) {
+    if (!payload.is_object()) return std::nullopt;
+    auto it = payload.find("xFactor");
+    if (it == payload.end()) return 1;
+    std::optional<std::int64_t> v;
+    if (it->is_number_integer()) {
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() > 1000) return std::nullopt;
+        v = it->get<std::int64_t>();
+    } else if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) <= 1000) v = static_cast<std::int64_t>(d);
+    } else if (it->is_string()) {
+        v = ParseInt(Trim(it->get<std::string>()));
+    }
+    if (!v || *v < 1 || *v > 1000) return std::nullopt;
+    return static_cast<int>(*v);
 }
 
 bool Has(const Json& payload, const char* key) {
@@ -179,6 +201,8 @@ struct TableManager::Room {
     double pickLeft = 0;
     std::uint64_t dealNo = 0;
     std::int64_t openDeal = 0;  // the ledger's open record of the deal in progress (0: no stake of a person)
+    int dbFailures = 0;         // requests of the deal in progress the ledger failed to take, in a row
+    int startFailures = 0;      // deal starts the ledger failed to take, in a row
 
     int PlayerOf(std::int64_t userId) const {
         for (const auto& [pid, o] : seats)
@@ -525,7 +549,15 @@ std::optional<Seat> TableManager::SeatPlayer(const SeatRequest& r) {
 
 std::optional<int> TableManager::SeatHuman(Room& room, std::int64_t userId) {
     if (int pid = room.PlayerOf(userId)) return pid;
-    auto user = accounts.Find(userId);
+    std::optional<UserRecord> user;
+    Chips account = 0;
+    try {
+        user = accounts.Find(userId);
+        account = user ? ledger.Balance(userId) : 0;
+    } catch (const DbError& e) {
+        Log("seat refused at table " + std::to_string(room.id) + ": " + e.what());
+        return std::nullopt;
+    }
     if (!user || user->disabled || user->deleted) return std::nullopt;
     int pid = 0;
     for (int id = 1; id <= engine::kSeatCount && !pid; ++id)
@@ -537,7 +569,7 @@ std::optional<int> TableManager::SeatHuman(Room& room, std::int64_t userId) {
         if (!pid) return std::nullopt;
         const int botId = pid;
         room.seats.erase(botId);
-        Process(room, room.table->unseat(botId, LeaveKind::Leave));
+        Unseat(room, botId, LeaveKind::Leave);
     }
     Room::Occupant o;
     o.userId = userId;
@@ -548,7 +580,7 @@ std::optional<int> TableManager::SeatHuman(Room& room, std::int64_t userId) {
     room.seats[pid] = o;
     room.stats[pid] = {};
     if (!stillHeld) {
-        const Chips balance = std::clamp<Chips>(ledger.Balance(userId), 0, engine::kMaxBalance);
+        const Chips balance = std::clamp<Chips>(account, 0, engine::kMaxBalance);
         auto res = room.table->seat({pid, userId, o.name, o.avatar, balance});
         if (!res.ok()) {
             Log("seat refused at table " + std::to_string(room.id) + ": " + engine::refusalName(res.refusal));
@@ -564,10 +596,10 @@ void TableManager::RemoveHuman(Room& room, std::int64_t userId, LeaveKind kind) 
     if (!pid) return;
     const bool pending = room.seats[pid].pending;
     room.seats.erase(pid);
-    if (!pending) Process(room, room.table->unseat(pid, kind));
+    if (!pending) Unseat(room, pid, kind);
     FillBots(room);
     const std::int64_t id = room.id;
-    scheduler.After(0, [this, id] { DropIfEmpty(id); });
+    After(0, [this, id] { DropIfEmpty(id); });
 }
 
 void TableManager::FillBots(Room& room) {
@@ -586,7 +618,7 @@ void TableManager::FillBots(Room& room) {
     for (int pid : lookalikes) {
         if (!room.seats.count(pid)) continue;
         room.seats.erase(pid);
-        Process(room, room.table->unseat(pid, LeaveKind::Leave));
+        Unseat(room, pid, LeaveKind::Leave);
     }
     int bots = 0;
     for (const auto& [pid, o] : room.seats) bots += o.bot;
@@ -598,7 +630,7 @@ void TableManager::FillBots(Room& room) {
             if (!victim || (p && !p->inDeal)) victim = pid;
         }
         room.seats.erase(victim);
-        Process(room, room.table->unseat(victim, LeaveKind::Leave));
+        Unseat(room, victim, LeaveKind::Leave);
         --bots;
     }
     // Bots sit from the top seat down, people from seat 1 up.
@@ -642,9 +674,31 @@ void TableManager::DropIfEmpty(std::int64_t tableId) {
     for (const auto& [pid, o] : room->seats)
         if (o.bot)
             if (auto p = room->table->player(pid)) botBank += p->balance;
-    // A pot left without people goes back to the bots' bank, so no chip is lost, and the deal is over.
-    botBank += room->table->pot();
-    ledger.CloseDeal(room->openDeal);
+    // A pot left without people goes back to the bots' bank, so no chip is lost, and the deal is over. When
+    // the ledger cannot record that, the deal is called off instead: the people's stakes go back to them
+    // once the database takes writes again, and only the bots' stay with the bank.
+    Chips botStakes = 0;
+    for (const auto& e : room->table->dealLedger())
+        if (e.userId <= 0 && (e.kind == engine::LedgerKind::Boot || e.kind == engine::LedgerKind::Bet))
+            botStakes += e.amount;
+    if (room->openDeal) {
+        try {
+            Ledger::Batch batch(ledger);
+            ledger.PostHouse(room->openDeal,
+                             "table " + std::to_string(tableId) + " deal " + std::to_string(room->dealNo),
+                             botStakes, room->table->pot());
+            ledger.CloseDeal(room->openDeal);
+            batch.Commit();
+            botBank += room->table->pot();
+        } catch (const DbError& e) {
+            Log("table " + std::to_string(tableId) + " deal " + std::to_string(room->dealNo) +
+                " left without people is called off: " + e.what());
+            pendingRefunds.push_back(room->openDeal);
+            botBank += std::min(botStakes, room->table->pot());
+        }
+    } else {
+        botBank += room->table->pot();
+    }
     for (auto& [user, list] : invitations)
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [tableId](const Invitation& i) { return i.tableId == tableId; }),
@@ -667,52 +721,98 @@ void TableManager::Send(Room& room, const std::string& event, Json payload, Reci
     hooks.toTable(m);
 }
 
-void TableManager::PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries, bool settles) {
+TableManager::Posting TableManager::PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries,
+                                               bool settles) {
+    using engine::LedgerKind;
+    Posting out;
     const std::string ref = "table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo);
-    // The wins of a deal and the end of its open record are one transaction: a deal is either returned after
-    // a crash or paid out, never both.
-    std::optional<Ledger::Batch> settlement;
-    if (settles && room.openDeal) settlement.emplace(ledger);
+    auto isStake = [](const engine::LedgerEntry& e) {
+        return e.kind == LedgerKind::Boot || e.kind == LedgerKind::Bet;
+    };
+    bool posts = settles && room.openDeal;
+    for (const auto& e : entries)
+        posts = posts || (e.userId > 0 && (isStake(e) || e.kind == LedgerKind::Win));
+    if (posts && scheduler.Now() < busyUntil) {
+        // Another writer held the database a moment ago: refused at once rather than waiting on it again,
+        // which would hold every table and request up.
+        out.status = Posting::Status::Failed;
+        out.transient = true;
+        out.error = "database is locked (a moment before trying again)";
+        return out;
+    }
+    if (posts) {
+        // A person's seat mirrors his account: his stakes and wins are posted, with the deal's pot, and on a
+        // settlement the bots' part and the end of the open record too, all in one transaction. A deal is
+        // either returned after a crash or paid out, never both.
+        std::int64_t openDeal = room.openDeal;
+        try {
+            Ledger::Batch batch(ledger);
+            Chips lostWins = 0;
+            for (const auto& e : entries) {
+                if (e.userId <= 0) continue;
+                if (isStake(e)) {
+                    if (!openDeal) openDeal = ledger.OpenDeal(ref);
+                    if (!ledger.PostStake(openDeal, e.userId, e.amount, ref).ok())
+                        out.refusedUsers.push_back(e.userId);
+                } else if (e.kind == LedgerKind::Win) {
+                    if (!ledger.PostPayout(openDeal, e.userId, e.amount, ref).ok()) {
+                        // The winner's account is gone: the house keeps his win.
+                        Log("table " + std::to_string(room.id) + ": the win of user " +
+                            std::to_string(e.userId) + " at " + ref +
+                            " stays with the house: the account is gone");
+                        lostWins += e.amount;
+                    }
+                }
+            }
+            if (!out.refusedUsers.empty()) {
+                out.status = Posting::Status::Refused;
+                return out;
+            }
+            if (settles && openDeal) {
+                Chips botStakes = 0, botWins = lostWins;
+                for (const auto& e : room.table->dealLedger())
+                    if (e.userId <= 0 && isStake(e)) botStakes += e.amount;
+                for (const auto& e : entries)
+                    if (e.userId <= 0 && e.kind == LedgerKind::Win) botWins += e.amount;
+                ledger.PostHouse(openDeal, ref, botStakes, botWins);
+                ledger.CloseDeal(openDeal);
+                openDeal = 0;
+            }
+            batch.Commit();
+        } catch (const DbError& e) {
+            out.status = Posting::Status::Failed;
+            out.transient = e.Busy();
+            out.error = e.what();
+            if (e.Busy()) busyUntil = scheduler.Now() + kBusyPauseSeconds;
+            return out;
+        }
+        room.openDeal = openDeal;
+    }
     for (const auto& e : entries) {
         auto& st = room.stats[e.playerId];
-        switch (e.kind) {
-            case engine::LedgerKind::Boot:
-            case engine::LedgerKind::Bet:
-                st.betAmount += e.amount;
-                if (e.kind == engine::LedgerKind::Bet) ++st.betCount;
-                break;
-            case engine::LedgerKind::Win:
-                st.wonAmount += e.amount;
-                break;
-            default:
-                break;
+        if (isStake(e)) {
+            st.betAmount += e.amount;
+            if (e.kind == LedgerKind::Bet) ++st.betCount;
+        } else if (e.kind == LedgerKind::Win) {
+            st.wonAmount += e.amount;
         }
-        if (e.userId <= 0) {
-            if (e.kind == engine::LedgerKind::Departure) botBank += e.amount;
-            continue;
-        }
-        // A person's seat mirrors his account: stakes and wins are posted, the rest already was.
-        LedgerResult posted;
-        if (e.kind == engine::LedgerKind::Boot || e.kind == engine::LedgerKind::Bet) {
-            if (!room.openDeal) room.openDeal = ledger.OpenDeal(ref);
-            posted = ledger.PostStake(room.openDeal, e.userId, e.amount, ref);
-        } else if (e.kind == engine::LedgerKind::Win) {
-            posted = ledger.PostWin(e.userId, e.amount, ref);
-        } else {
-            continue;
-        }
-        if (!posted.ok())
-            Log("ledger refused a table posting for user " + std::to_string(e.userId) + " at " + ref);
+        if (e.userId <= 0 && e.kind == LedgerKind::Departure) botBank += e.amount;
     }
-    if (settles && room.openDeal) {
-        ledger.CloseDeal(room.openDeal);
-        room.openDeal = 0;
+    return out;
+}
+
+TableManager::Posting TableManager::Commit(Room& room, engine::Table&& before, engine::Result r) {
+    Posting posting = PostLedger(room, r.ledger, r.roundEnd.has_value());
+    if (!posting.ok()) {
+        *room.table = std::move(before);
+        return posting;
     }
-    if (settlement) settlement->Commit();
+    room.dbFailures = 0;
+    Process(room, std::move(r));
+    return posting;
 }
 
 void TableManager::Process(Room& room, engine::Result r) {
-    PostLedger(room, r.ledger, r.roundEnd.has_value());
     for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
     if (r.roundEnd) AfterDeal(room, *r.roundEnd);
     for (int pid : r.standUpDue) {
@@ -721,12 +821,12 @@ void TableManager::Process(Room& room, engine::Result r) {
         const auto userId = it->second.userId;
         const bool bot = it->second.bot;
         room.seats.erase(it);
-        Process(room, room.table->unseat(pid, LeaveKind::AutoPacked));
+        Unseat(room, pid, LeaveKind::AutoPacked);
         if (!bot) {
             Log("user " + std::to_string(userId) + " stood up at table " + std::to_string(room.id) +
                 " after automatic packs");
             const std::int64_t id = room.id;
-            scheduler.After(0, [this, id] { DropIfEmpty(id); });
+            After(0, [this, id] { DropIfEmpty(id); });
         }
     }
     if (room.table->dealRunning()) {
@@ -741,6 +841,101 @@ void TableManager::Process(Room& room, engine::Result r) {
     }
 }
 
+void TableManager::Unseat(Room& room, int playerId, LeaveKind kind) {
+    engine::Table before = *room.table;
+    engine::Result r = room.table->unseat(playerId, kind);
+    if (!r.ok()) return;
+    const Posting posting = Commit(room, std::move(before), std::move(r));
+    if (posting.ok()) return;
+    // His leaving would end the deal, which the ledger cannot settle now: the deal is called off, and he
+    // leaves a table between deals.
+    VoidDeal(room, posting.error);
+    engine::Table idle = *room.table;
+    Commit(room, std::move(idle), room.table->unseat(playerId, kind));
+}
+
+void TableManager::VoidDeal(Room& room, const std::string& why) {
+    engine::Result r = room.table->voidDeal();
+    if (!r.ok()) return;
+    // The stakes of bots that left during the deal go back to the bots' bank; those seated have them back.
+    for (const auto& e : r.ledger) {
+        if (e.userId > 0) continue;
+        auto seat = room.seats.find(e.playerId);
+        if (seat == room.seats.end() || seat->second.userId != e.userId) botBank += e.amount;
+    }
+    const std::string ref = "table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo);
+    if (room.openDeal) {
+        try {
+            ledger.RefundDeal(room.openDeal);
+            Log(ref + " called off (" + why + "): every stake returned");
+        } catch (const DbError& e) {
+            pendingRefunds.push_back(room.openDeal);
+            Log(ref + " called off (" + why +
+                "): the people's stakes go back once the database takes writes (" + e.what() + ")");
+        }
+        room.openDeal = 0;
+    } else {
+        Log(ref + " called off (" + why + ")");
+    }
+    room.dbFailures = 0;
+    for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
+    SendRecalculate(room);
+    Notice(room, "deal_called_off"_msg);
+    for (auto* t : {&room.turnTimer, &room.botTimer}) {
+        if (*t) scheduler.Cancel(*t);
+        *t = 0;
+    }
+    room.stage = Room::Stage::Waiting;
+    ScheduleNextDeal(room);
+}
+
+void TableManager::AfterFailedPosting(Room& room, const Posting& posting, bool giveTurnAgain) {
+    const bool lasting = !posting.transient || posting.status == Posting::Status::Refused;
+    ++room.dbFailures;
+    Log("table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo) +
+        ": the ledger did not take a request (" +
+        (posting.error.empty() ? std::string("refused") : posting.error) + ")");
+    if (lasting || room.dbFailures >= 3) {
+        VoidDeal(room, posting.error.empty() ? std::string("the ledger refused it") : posting.error);
+        return;
+    }
+    if (!giveTurnAgain) return;
+    // The table goes on: the awaited player's turn (a bot's move, a person's time) starts again.
+    ScheduleTurn(room);
+    if (room.table->dealRunning()) Send(room, "timer", room.table->timerPayload());
+}
+
+void TableManager::RetryRefunds() {
+    while (!pendingRefunds.empty()) {
+        try {
+            const RefundedDeal deal = ledger.RefundDeal(pendingRefunds.front());
+            std::string line = "returned the stakes of " + deal.ref + " (open deal " +
+                               std::to_string(deal.dealId) + ") called off:";
+            for (const auto& [user, chips] : deal.refunds)
+                line += " user " + std::to_string(user) + " " + std::to_string(chips);
+            Log(line);
+        } catch (const DbError&) {
+            return;  // the next deal start tries again
+        }
+        pendingRefunds.erase(pendingRefunds.begin());
+    }
+}
+
+void TableManager::Notice(Room& room, std::string_view code) {
+    Send(room, "dealerMsg",
+         Json{{"msg", std::string(code)}, {"name1", ""}, {"name2", ""}, {"isDisplayOnTop", true}});
+}
+
+Scheduler::Id TableManager::After(double seconds, std::function<void()> fn) {
+    return scheduler.After(seconds, [fn = std::move(fn)] {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log(std::string("fault in a table timer: ") + e.what());
+        }
+    });
+}
+
 // ---- the deal loop ----
 
 void TableManager::ScheduleNextDeal(Room& room) {
@@ -748,7 +943,7 @@ void TableManager::ScheduleNextDeal(Room& room) {
     if (Humans(room) == 0) return;
     room.stage = Room::Stage::Pause;
     const std::int64_t id = room.id;
-    room.stageTimer = scheduler.After(settings.betweenDealsSeconds, [this, id] {
+    room.stageTimer = After(settings.betweenDealsSeconds, [this, id] {
         if (Room* r = Find(id)) {
             r->stageTimer = 0;
             BeginDeal(*r);
@@ -760,8 +955,15 @@ void TableManager::SyncSeats(Room& room) {
     // Seats reserved during the last deal, then every person's seat checked against his account.
     for (auto& [pid, o] : room.seats) {
         if (!o.pending) continue;
+        std::optional<Chips> account;
+        try {
+            account = ledger.Balance(o.userId);
+        } catch (const DbError& e) {
+            Log("seat of user " + std::to_string(o.userId) + " kept waiting: " + e.what());
+            continue;
+        }
         o.pending = false;
-        const Chips balance = std::clamp<Chips>(ledger.Balance(o.userId), 0, engine::kMaxBalance);
+        const Chips balance = std::clamp<Chips>(*account, 0, engine::kMaxBalance);
         if (!room.table->seat({pid, o.userId, o.name, o.avatar, balance}).ok()) o.pending = true;
     }
     // A person whose account no longer covers the boot loses his seat.
@@ -781,7 +983,13 @@ void TableManager::SyncSeats(Room& room) {
             }
             continue;
         }
-        const Chips account = std::clamp<Chips>(ledger.Balance(o.userId), 0, engine::kMaxBalance);
+        Chips account = 0;
+        try {
+            account = std::clamp<Chips>(ledger.Balance(o.userId), 0, engine::kMaxBalance);
+        } catch (const DbError& e) {
+            Log("seat of user " + std::to_string(o.userId) + " not checked: " + e.what());
+            continue;
+        }
         if (account < room.table->config().boot) {
             short_.push_back(o.userId);
         } else if (account > p->balance) {
@@ -807,10 +1015,12 @@ void TableManager::ForceStandUp(Room& room, std::int64_t userId) {
     // The others see an ordinary stand-up; the person himself is told with "uiStandup", which also takes
     // his panels down, and is offered chips.
     if (room.table->player(pid)) {
+        engine::Table before = *room.table;
         engine::Result r = room.table->unseat(pid, LeaveKind::StandUp);
         auto events = std::move(r.events);
         r.events.clear();
-        Process(room, std::move(r));
+        // Between deals: nothing of it goes to the ledger.
+        Commit(room, std::move(before), std::move(r));
         for (auto& ev : events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to), userId);
     } else if (settings.tableRecords) {
         Send(room, "standUpUser",
@@ -829,12 +1039,13 @@ void TableManager::ForceStandUp(Room& room, std::int64_t userId) {
         ": the account no longer covers the boot of " + std::to_string(room.table->config().boot));
     FillBots(room);
     const std::int64_t id = room.id;
-    scheduler.After(0, [this, id] { DropIfEmpty(id); });
+    After(0, [this, id] { DropIfEmpty(id); });
 }
 
 void TableManager::BeginDeal(Room& room) {
     room.stage = Room::Stage::Waiting;
     const std::int64_t id = room.id;
+    RetryRefunds();
     SyncSeats(room);
     if (!Find(id) || Humans(room) == 0) return;
     Balance(room);
@@ -874,7 +1085,7 @@ void TableManager::StartPick(Room& room) {
     if (o.bot) {
         // The house's bots may deal any variation of the catalogue; locks hold for people only.
         const std::string code = catalogue[room.rng.below(catalogue.size())].variationCode;
-        room.botTimer = scheduler.After(settings.botThinkSeconds, [this, id, code] {
+        room.botTimer = After(settings.botThinkSeconds, [this, id, code] {
             if (Room* r = Find(id)) {
                 r->botTimer = 0;
                 if (r->stage == Room::Stage::Picking) FinishPick(*r, code);
@@ -895,7 +1106,7 @@ void TableManager::PickTick(Room& room) {
     const double step = std::min(1.0, room.pickLeft);
     room.pickLeft -= step;
     const std::int64_t id = room.id;
-    room.stageTimer = scheduler.After(step, [this, id] {
+    room.stageTimer = After(step, [this, id] {
         if (Room* r = Find(id)) PickTick(*r);
     });
 }
@@ -915,26 +1126,59 @@ void TableManager::FinishPick(Room& room, const std::string& code) {
 void TableManager::StartDeal(Room& room, const std::string& code) {
     // Accounts may have changed during the variation pick.
     SyncSeats(room);
-    std::optional<std::uint64_t> seed;
-    if (settings.seed) seed = *settings.seed * 1'000'003u + seedCounter++;
-    ++room.dealNo;
-    engine::Result r = room.table->startDeal(seed, code);
-    if (!r.ok()) {
-        room.stage = Room::Stage::Waiting;
-        if (r.refusal != Refusal::NotEnoughPlayers)
-            Log("deal not started at table " + std::to_string(room.id) + ": " +
-                engine::refusalName(r.refusal));
+    // The boots go to the ledger before the deal is dealt; a person whose account cannot pay his any more
+    // stands up and the others are dealt again.
+    for (int attempt = 0; attempt <= engine::kSeatCount; ++attempt) {
+        std::optional<std::uint64_t> seed;
+        if (settings.seed) seed = *settings.seed * 1'000'003u + seedCounter++;
+        ++room.dealNo;
+        engine::Table before = *room.table;
+        engine::Result r = room.table->startDeal(seed, code);
+        if (!r.ok()) {
+            room.stage = Room::Stage::Waiting;
+            if (r.refusal != Refusal::NotEnoughPlayers)
+                Log("deal not started at table " + std::to_string(room.id) + ": " +
+                    engine::refusalName(r.refusal));
+            return;
+        }
+        const Posting posting = PostLedger(room, r.ledger, false);
+        if (!posting.ok()) {
+            *room.table = std::move(before);
+            --room.dealNo;
+        }
+        if (posting.status == Posting::Status::Refused) {
+            for (auto user : posting.refusedUsers) ForceStandUp(room, user);
+            continue;
+        }
+        if (posting.status == Posting::Status::Failed) {
+            // Nothing was dealt: the table tries again after the pause between deals.
+            if (room.startFailures++ % 10 == 0)
+                Log("deal not started at table " + std::to_string(room.id) + " (" +
+                    std::to_string(room.startFailures) + " time(s)): " + posting.error);
+            if (room.startFailures == 1)
+                Notice(room, posting.transient ? "server_busy"_msg : "server_cannot_save"_msg);
+            room.stage = Room::Stage::Waiting;
+            ScheduleNextDeal(room);
+            return;
+        }
+        if (room.startFailures) {
+            Log("table " + std::to_string(room.id) + " deals again after " +
+                std::to_string(room.startFailures) + " failed start(s)");
+            room.startFailures = 0;
+        }
+        room.dbFailures = 0;
+        room.dealOrder.clear();
+        for (int pid : room.table->seatedIds()) room.dealOrder.push_back(pid);
+        for (int pid : room.dealOrder) {
+            auto p = room.table->player(pid);
+            if (p && p->inDeal) ++room.stats[pid].handsPlayed;
+        }
+        room.stage = Room::Stage::Playing;
+        Process(room, std::move(r));
+        if (room.stage == Room::Stage::Playing && room.table->dealRunning()) SendRecalculate(room);
         return;
     }
-    room.dealOrder.clear();
-    for (int pid : room.table->seatedIds()) room.dealOrder.push_back(pid);
-    for (int pid : room.dealOrder) {
-        auto p = room.table->player(pid);
-        if (p && p->inDeal) ++room.stats[pid].handsPlayed;
-    }
-    room.stage = Room::Stage::Playing;
-    Process(room, std::move(r));
-    if (room.stage == Room::Stage::Playing && room.table->dealRunning()) SendRecalculate(room);
+    room.stage = Room::Stage::Waiting;
 }
 
 void TableManager::ScheduleTurn(Room& room) {
@@ -947,14 +1191,14 @@ void TableManager::ScheduleTurn(Room& room) {
     const std::int64_t id = room.id;
     if (room.IsBot(awaited)) {
         const double think = settings.botThinkSeconds * (0.5 + room.rng.unit());
-        room.botTimer = scheduler.After(think, [this, id] {
+        room.botTimer = After(think, [this, id] {
             if (Room* r = Find(id)) {
                 r->botTimer = 0;
                 BotMove(*r);
             }
         });
     }
-    room.turnTimer = scheduler.After(settings.turnSeconds, [this, id, awaited] {
+    room.turnTimer = After(settings.turnSeconds, [this, id, awaited] {
         if (Room* r = Find(id)) {
             r->turnTimer = 0;
             TurnTimeout(*r, awaited);
@@ -986,15 +1230,20 @@ void TableManager::BroadcastBotStake(Room& room, int pid, const engine::Result& 
 void TableManager::BotMove(Room& room) {
     const int pid = room.table->awaitedPlayerId();
     if (!room.IsBot(pid)) return;
-    for (int step = 0; step < 3; ++step) {
+    engine::Table before = *room.table;
+    engine::Result r;
+    bool decided = false;
+    for (int step = 0; step < 3 && !decided; ++step) {
         const engine::BotChoice choice = engine::decideBot(room.table->botView(pid), room.rng);
-        engine::Result r;
+        decided = true;
         switch (choice.kind) {
             case engine::BotChoice::Kind::SeeCards:
                 r = room.table->seeCards(pid);
                 if (r.ok()) {
-                    PostLedger(room, r.ledger, false);
+                    // Looking moves no chips: it is told at once and the bot decides again.
                     for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
+                    before = *room.table;
+                    decided = false;
                     continue;
                 }
                 r = room.table->act(pid, engine::ActionWord::Packed, 1);
@@ -1002,7 +1251,6 @@ void TableManager::BotMove(Room& room) {
             case engine::BotChoice::Kind::Act:
                 r = room.table->act(pid, choice.action, choice.xFactor);
                 if (!r.ok()) r = room.table->act(pid, engine::ActionWord::Packed, 1);
-                BroadcastBotStake(room, pid, r);
                 break;
             case engine::BotChoice::Kind::AnswerSideShow:
                 r = room.table->answerSideShow(pid, choice.accept);
@@ -1011,10 +1259,18 @@ void TableManager::BotMove(Room& room) {
                 r = room.table->timeout(pid);
                 break;
         }
-        Process(room, std::move(r));
+    }
+    if (!decided) r = room.table->act(pid, engine::ActionWord::Packed, 1);
+    if (!r.ok()) return;
+    const Posting posting = PostLedger(room, r.ledger, r.roundEnd.has_value());
+    if (!posting.ok()) {
+        *room.table = std::move(before);
+        AfterFailedPosting(room, posting, true);
         return;
     }
-    Process(room, room.table->act(pid, engine::ActionWord::Packed, 1));
+    room.dbFailures = 0;
+    BroadcastBotStake(room, pid, r);
+    Process(room, std::move(r));
 }
 
 void TableManager::TurnTimeout(Room& room, int playerId) {
@@ -1023,7 +1279,11 @@ void TableManager::TurnTimeout(Room& room, int playerId) {
     if (it != room.seats.end() && !it->second.bot && hooks.toSeat)
         hooks.toSeat(room.id, it->second.userId, "packPing",
                      Json{{"userId", it->second.userId}, {"playerId", playerId}, {"tableId", room.id}});
-    Process(room, room.table->timeout(playerId));
+    engine::Table before = *room.table;
+    engine::Result r = room.table->timeout(playerId);
+    if (!r.ok()) return;
+    const Posting posting = Commit(room, std::move(before), std::move(r));
+    if (!posting.ok()) AfterFailedPosting(room, posting, true);
 }
 
 // The recalculation record, entry by entry in the order of the deal's full record. Sent when betting opens
@@ -1078,7 +1338,12 @@ void TableManager::AfterDeal(Room& room, const engine::RoundEnd& end) {
                 chips += e.amount;
                 bets += e.kind == engine::LedgerKind::Bet;
             }
-        if (chips > 0) accounts.RecordRound(occ->second.userId, chips, bets, won, hand);
+        if (chips <= 0) continue;
+        try {
+            accounts.RecordRound(occ->second.userId, chips, bets, won, hand);
+        } catch (const DbError& e) {
+            Log("play statistics of user " + std::to_string(occ->second.userId) + " not kept: " + e.what());
+        }
     }
     if (hooks.onDealEnd) {
         DealReport report;
@@ -1112,7 +1377,7 @@ void TableManager::Balance(Room& room) {
     if (!target) return;
     const int oldPid = room.PlayerOf(userId);
     room.seats.erase(oldPid);
-    Process(room, room.table->unseat(oldPid, LeaveKind::Leave));
+    Unseat(room, oldPid, LeaveKind::Leave);
     auto pid = SeatHuman(*target, userId);
     if (!pid) {
         // No seat after all: back to the old table.
@@ -1128,7 +1393,7 @@ void TableManager::Balance(Room& room) {
     FillBots(*target);
     ScheduleNextDeal(*target);
     const std::int64_t id = room.id;
-    scheduler.After(0, [this, id] { DropIfEmpty(id); });
+    After(0, [this, id] { DropIfEmpty(id); });
 }
 
 // ---- table-channel requests ----
@@ -1139,7 +1404,11 @@ Json TableManager::TableInit(const Room& room) const {
 
 std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t chooserUserId) const {
     std::string unlocked;
-    if (auto user = accounts.Find(chooserUserId)) unlocked = user->unlockedVariations;
+    try {
+        if (auto user = accounts.Find(chooserUserId)) unlocked = user->unlockedVariations;
+    } catch (const DbError& e) {
+        Log(std::string("variations bought not read: ") + e.what());
+    }
     std::vector<std::string> codes;
     for (const auto& v : catalogue)
         if (v.lockStatus != "Locked" || HasCode(unlocked, v.variationCode)) codes.push_back(v.variationCode);
@@ -1156,6 +1425,28 @@ void TableManager::SetConnected(std::int64_t tableId, std::int64_t userId, bool 
 
 TableManager::Outcome TableManager::OnEvent(std::int64_t tableId, std::int64_t userId,
                                             const std::string& event, const Json& payload) {
+    Outcome out;
+    try {
+        out = Dispatch(tableId, userId, event, payload);
+    } catch (const DbError& e) {
+        // A read the request needed failed; the table is as it was.
+        Log("database error on " + event + " at table " + std::to_string(tableId) + ": " + e.what());
+        out = Outcome{};
+        out.ok = false;
+        out.refusal = std::string(e.Busy() ? "server_busy"_msg : "server_cannot_save"_msg);
+    }
+    if (!out.ok) {
+        Log("refused " + event + " from user " + std::to_string(userId) + " at table " +
+            std::to_string(tableId) + ": " + out.refusal);
+        if (out.ack.empty()) out.ack = Refused(out.refusal);
+    } else if (out.ack.empty()) {
+        out.ack = Accepted();
+    }
+    return out;
+}
+
+TableManager::Outcome TableManager::Dispatch(std::int64_t tableId, std::int64_t userId,
+                                             const std::string& event, const Json& payload) {
     Room* room = Find(tableId);
     Outcome out;
     if (!room) {
@@ -1192,13 +1483,6 @@ TableManager::Outcome TableManager::OnEvent(std::int64_t tableId, std::int64_t u
     } else {
         out.ok = false;
         out.refusal = "unknown_event";
-    }
-    if (!out.ok) {
-        Log("refused " + event + " from user " + std::to_string(userId) + " at table " +
-            std::to_string(tableId) + ": " + out.refusal);
-        if (out.ack.empty()) out.ack = Refused(out.refusal);
-    } else if (out.ack.empty()) {
-        out.ack = Accepted();
     }
     return out;
 }
@@ -1247,28 +1531,43 @@ TableManager::Outcome TableManager::Act(Room& room, std::int64_t userId, const J
     if (!pid || room.seats[pid].pending) return Refuse("not_seated");
     if (IntOf(payload, "playerId", -1) != pid) return Refuse("names_another_player");
     const std::string action = TextOf(payload, "action");
-    const std::int64_t x = IntOf(payload, "xFactor", 1);
-    if (x < 1 || x > 1000) return Refuse(engine::refusalName(Refusal::InvalidXFactor));
-    engine::Result r = room.table->act(pid, action, static_cast<int>(x));
+    const auto x = XFactorOf(payload);
+    if (!x) return Refuse(engine::refusalName(Refusal::InvalidXFactor));
+    engine::Table before = *room.table;
+    engine::Result r = room.table->act(pid, action, *x);
     if (!r.ok()) {
         Outcome out = Refuse(engine::refusalName(r.refusal));
         if (r.refusal == Refusal::InsufficientBalance)
             out.direct.emplace_back("notEnoughBalance", Json{{"playerId", pid}});
         return out;
     }
-    Process(room, std::move(r));
-    return {};
+    return Committed(room, std::move(before), std::move(r), pid);
+}
+
+TableManager::Outcome TableManager::Committed(Room& room, engine::Table&& before, engine::Result r, int pid) {
+    const Posting posting = Commit(room, std::move(before), std::move(r));
+    if (posting.ok()) return {};
+    if (posting.status == Posting::Status::Refused) {
+        // His account no longer holds the stake (lowered outside the table): refused, as at the table.
+        Outcome out = Refuse(engine::refusalName(Refusal::InsufficientBalance));
+        out.direct.emplace_back("notEnoughBalance", Json{{"playerId", pid}});
+        return out;
+    }
+    // His turn goes on (its timer still runs) unless the deal has to be called off.
+    AfterFailedPosting(room, posting, false);
+    return Refuse(std::string(posting.transient ? "server_busy"_msg : "server_cannot_save"_msg));
 }
 
 TableManager::Outcome TableManager::CardSeen(Room& room, std::int64_t userId, const Json& payload) {
     const int pid = room.PlayerOf(userId);
     if (!pid || room.seats[pid].pending) return Refuse("not_seated");
     if (IntOf(payload, "playerId", -1) != pid) return Refuse("names_another_player");
+    engine::Table before = *room.table;
     engine::Result r = room.table->seeCards(pid);
     if (!r.ok()) return Refuse(engine::refusalName(r.refusal));
-    Outcome out;
-    out.ack = Json::array({r.reply});
-    Process(room, std::move(r));
+    Json reply = r.reply;
+    Outcome out = Committed(room, std::move(before), std::move(r), pid);
+    if (out.ok) out.ack = Json::array({std::move(reply)});
     return out;
 }
 
@@ -1277,10 +1576,10 @@ TableManager::Outcome TableManager::SideShowAnswer(Room& room, std::int64_t user
     if (!pid || room.seats[pid].pending) return Refuse("not_seated");
     const std::string response = TextOf(payload, "response");
     if (response != "true" && response != "false") return Refuse("invalid_response");
+    engine::Table before = *room.table;
     engine::Result r = room.table->answerSideShow(pid, response == "true");
     if (!r.ok()) return Refuse(engine::refusalName(r.refusal));
-    Process(room, std::move(r));
-    return {};
+    return Committed(room, std::move(before), std::move(r), pid);
 }
 
 TableManager::Outcome TableManager::StandUp(Room& room, std::int64_t userId, const Json& payload) {
@@ -1339,11 +1638,26 @@ TableManager::Outcome TableManager::Relay(Room& room, std::int64_t userId, const
         out =
             Json{{"senderPlayerIndex", pid}, {"senderUserName", room.seats[pid].name}, {"message", message}};
     } else if (event == "dealerMsg") {
-        const std::string msg = TextOf(payload, "msg");
-        if (msg.empty() || msg.size() > 100) return Refuse("invalid_payload");
-        out = Json{{"msg", msg},
-                   {"name1", TextOf(payload, "name1").substr(0, 100)},
-                   {"name2", TextOf(payload, "name2").substr(0, 100)},
+        // Only the texts a client sends, from a player of this table, naming nobody but himself: a player
+        // who joins from the next deal, or the owner of a private table who changed its variations.
+        if (!pid) return Refuse("not_seated");
+        const auto msg = payload.find("msg");
+        if (msg == payload.end() || !msg->is_string()) return Refuse("invalid_payload");
+        const std::string code = msg->get<std::string>();
+        const bool joins = code == "@@_will_join_from_new_round"_msg.code;
+        const bool variations = code == "changed_pvt_table_with_all_variations"_msg.code ||
+                                code == "changed_pvt_table_with_standard_variation"_msg.code;
+        if (!joins && !variations) return Refuse("unknown_dealer_message");
+        if (variations && (!room.isPrivate || userId != room.ownerId)) return Refuse("not_the_owner");
+        for (const char* key : {"name1", "name2"}) {
+            const std::string name = TextOf(payload, key);
+            if (name.size() > 100 ||
+                std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+                return Refuse("invalid_payload");
+        }
+        out = Json{{"msg", code},
+                   {"name1", joins ? room.seats[pid].name : std::string()},
+                   {"name2", ""},
                    {"isDisplayOnTop", payload.value("isDisplayOnTop", false) == true}};
     } else {
         if (!pid) return Refuse("not_seated");

@@ -149,7 +149,9 @@ WebReply FromException(const std::string& path) {
         throw;
     } catch (const DbError& e) {
         Log("database error on " + path + ": " + e.what());
-        return Refuse(e.Busy() ? "server_busy"_msg : "server_error"_msg);
+        return Refuse(e.Busy()          ? "server_busy"_msg
+                      : e.CannotWrite() ? "server_cannot_save"_msg
+                                        : "server_error"_msg);
     } catch (const std::exception& e) {
         Log("error on " + path + ": " + e.what());
     } catch (...) {

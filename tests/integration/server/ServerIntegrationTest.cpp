@@ -770,8 +770,8 @@ TEST_F(ServerTest, ReadOnlyDatabaseRefusesWrites) {
     Restart({}, {"--read-only"});
     auto signIn = SignIn("reader@example.com", "secret12");  // issuing a token is a write
     EXPECT_FALSE(signIn.ok());
-    EXPECT_EQ(signIn.message(), "server_error");
-    EXPECT_EQ(Register("Other", "other@example.com", "secret12").message(), "server_error");
+    EXPECT_EQ(signIn.message(), "server_cannot_save");
+    EXPECT_EQ(Register("Other", "other@example.com", "secret12").message(), "server_cannot_save");
     auto profile = server->Get("/ws/me/profile", a.token);  // reads still work
     EXPECT_TRUE(profile.ok());
     EXPECT_TRUE(server->Running());

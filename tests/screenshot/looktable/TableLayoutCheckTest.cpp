@@ -112,6 +112,21 @@ TEST_P(TableLayoutCheckTest, EveryPopupByItself) {
     EXPECT_GT(popups, 10);
 }
 
+// The notices the server has the dealer show when the database keeps a deal from being dealt or settled.
+TEST_P(TableLayoutCheckTest, TheServersDealerNotices) {
+    const Json deal = LoadDeal();
+    Play(deal, 0, [](const Json& e) { return json::Text(e, "event") == "timer"; });
+    for (const char* code : {"server_busy", "server_cannot_save", "deal_called_off"}) {
+        table.channel->DispatchTableEvent(
+            "dealerMsg",
+            Json::array({Json{{"msg", code}, {"name1", ""}, {"name2", ""}, {"isDisplayOnTop", true}}}));
+        Run(1.0);
+        ASSERT_TRUE(screen->Find("dealerMsgBarTop")->ActiveInHierarchy()) << code;
+        EXPECT_EQ(screen->Find("dealerMsgTextTop")->text->text, app->globals().GetLangMessage(code));
+        ExpectClean(code);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, TableLayoutCheckTest, ::testing::Values("en", "hd", "guj"));
 
 }  // namespace

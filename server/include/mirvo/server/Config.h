@@ -87,6 +87,8 @@ struct ServerConfig {
     std::size_t maxBodyBytes = 1 << 20;
     std::size_t maxAvatarBytes = 512 << 10;
     int busyTimeoutMs = 2000;
+    // A cap on the database's size in pages (0: none); at the cap writes are refused as on a full disk.
+    std::int64_t databaseMaxPages = 0;
     int leaderboardSize = 10;
     int activityLimit = 50;
     std::string supportAddress;

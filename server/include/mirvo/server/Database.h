@@ -14,12 +14,15 @@ struct sqlite3_stmt;
 
 namespace mirvo::server {
 
-// A failed SQLite call. Busy() covers a locked database, ReadOnly() a database that cannot be written.
+// A failed SQLite call. Busy() covers a locked database (worth trying again soon), ReadOnly() a database
+// that cannot be written, Full() a full disk or database; CannotWrite() is either of the last two.
 class DbError : public std::runtime_error {
   public:
     DbError(int code, const std::string& what) : std::runtime_error(what), code(code) {}
     bool Busy() const;
     bool ReadOnly() const;
+    bool Full() const;
+    bool CannotWrite() const { return ReadOnly() || Full(); }
     int code;
 };
 
@@ -101,6 +104,8 @@ class Database {
         std::string path;
         int busyTimeoutMs = 2000;
         bool readOnly = false;
+        // The database's size cap in pages (0: none): writes beyond it fail as on a full disk.
+        std::int64_t maxPages = 0;
         // Keep prepared statements for the next call (off only to measure the difference).
         bool cacheStatements = true;
     };

@@ -65,13 +65,36 @@ class Ledger {
     // Deals in progress. Each stake is posted together with its deal's open record, so a deal that never
     // reaches CloseDeal (the server died) can be returned by RefundOpenDeals at the next start.
     // OpenDeal gives the record's id; PostStake with id 0 is a plain bet.
+    // The deal's pot is an account of its own (`pot_ledger`): a stake goes into it in the transaction of its
+    // bet, a payout or refund comes out of it in the transaction of its credit; the house's bots' stakes and
+    // wins go in with PostHouse when the deal is settled. A closed deal's pot sums to zero.
     std::int64_t OpenDeal(std::string_view ref);
     LedgerResult PostStake(std::int64_t dealId, std::int64_t userId, std::int64_t chips,
                            std::string_view ref);
+    // A person's win, out of the deal's pot (a plain win with id 0).
+    LedgerResult PostPayout(std::int64_t dealId, std::int64_t userId, std::int64_t chips,
+                            std::string_view ref);
+    // The house's bots in the deal: what they staked into its pot and what they took out of it.
+    void PostHouse(std::int64_t dealId, std::string_view ref, std::int64_t staked, std::int64_t won);
     void CloseDeal(std::int64_t dealId);
-    // Returns the stakes of every open deal (a "refund" row per person, with the deal's ref) and clears the
-    // records; call before any deal is dealt.
+    // Returns the stakes of one open deal to their people (a "refund" row each, with the deal's ref) and
+    // clears its records, in one transaction; a stake of an account that is gone stays with the house.
+    RefundedDeal RefundDeal(std::int64_t dealId);
+    // RefundDeal for every open deal; call before any deal is dealt.
     std::vector<RefundedDeal> RefundOpenDeals();
+
+    // Whether chips are conserved: every balance is the sum of its rows (each row continuing the one
+    // before), every closed deal's pot sums to zero, every open one's to the stakes it holds, and every
+    // person's row of a pot matches his ledger row. Then balances plus open pots equal the chips issued
+    // outside the tables plus the house's net at them.
+    struct Audit {
+        std::int64_t accounts = 0, balances = 0, ledgerSum = 0;
+        std::int64_t openDeals = 0, openPots = 0, closedDeals = 0;
+        std::int64_t issued = 0, houseNet = 0;
+        std::vector<std::string> problems;  // empty: conserved
+        bool ok() const { return problems.empty(); }
+    };
+    Audit RunAudit();
 
     // Several changes in one transaction: none is kept unless Commit is called.
     class Batch {

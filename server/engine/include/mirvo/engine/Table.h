@@ -85,13 +85,13 @@ struct Outgoing {
     Recipients to;
 };
 
-enum class LedgerKind : std::uint8_t { Boot, Bet, Win, Departure, Grant };
+enum class LedgerKind : std::uint8_t { Boot, Bet, Win, Departure, Grant, Return };
 struct LedgerEntry {
     LedgerKind kind;
     int playerId;
     std::int64_t userId;
     Chips amount;      // always positive: paid in (Boot, Bet), paid out (Win), taken away (Departure), added
-                       // (Grant)
+                       // (Grant), a stake given back by a called-off deal (Return)
     std::string note;  // the action word of a bet
 };
 
@@ -203,6 +203,9 @@ class Table {
     Result answerSideShow(int playerId, bool accept);
     // The awaited player's time ran out: an unanswered side show is declined, a turn is packed.
     Result timeout(int playerId);
+    // Calls the deal in progress off: every stake goes back to its player (a Return entry each, also for
+    // those who left; their seats take nothing), nobody wins, and the table waits for the next deal.
+    Result voidDeal();
 
     // The full table-state record (`tableInit`, `roundInit`). Entries of `players` are keyed by the player id
     // as text, in seat order. An entry's `mode` is "playing" (in the deal), "packed" (dealt in, packed),

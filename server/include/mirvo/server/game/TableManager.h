@@ -174,9 +174,35 @@ class TableManager final : public TableRegistry {
     void ForceStandUp(Room& room, std::int64_t userId);
     void FillBots(Room& room);
     int Humans(const Room& room) const;
+    // What became of the chip movements of one engine request: the ledger takes them first.
+    struct Posting {
+        enum class Status { Done, Refused, Failed } status = Status::Done;
+        std::vector<std::int64_t> refusedUsers;  // whose stake the ledger refused (his account lacks it)
+        bool transient = false;                  // Failed on a locked database: worth trying again soon
+        std::string error;
+        bool ok() const { return status == Status::Done; }
+    };
+    // Posts the chip movements of `result` in one transaction and then sends its events. When the ledger
+    // refuses a stake or fails, the table is put back to `before` and nothing of the request happened.
+    Posting Commit(Room& room, engine::Table&& before, engine::Result result);
+    // After the ledger took the result: events, the round end, stand-ups, the next timer.
     void Process(Room& room, engine::Result result);
-    // `settles`: the entries end the deal, whose open record is closed with them.
-    void PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries, bool settles);
+    // `settles`: the entries end the deal, whose open record is closed with them. Throws nothing.
+    Posting PostLedger(Room& room, const std::vector<engine::LedgerEntry>& entries, bool settles);
+    // Takes a seat away, inside a deal too: a deal that cannot be settled now is called off first.
+    void Unseat(Room& room, int playerId, engine::LeaveKind kind);
+    // Calls the deal in progress off: every stake goes back, the people's in the ledger (or, when the
+    // database takes nothing now, as soon as it does again).
+    void VoidDeal(Room& room, const std::string& why);
+    // A request of the deal in progress that the ledger did not take: the turn is given again, or the deal
+    // called off when the database keeps failing or cannot be written at all.
+    void AfterFailedPosting(Room& room, const Posting& posting, bool giveTurnAgain);
+    // Returns the stakes of deals called off while the database took nothing.
+    void RetryRefunds();
+    // A message code for the dealer to show at the table.
+    void Notice(Room& room, std::string_view code);
+    // The scheduler's After; a fault in `fn` is logged and the table goes on.
+    Scheduler::Id After(double seconds, std::function<void()> fn);
     void Send(Room& room, const std::string& event, Json payload,
               engine::Recipients to = engine::Recipients::all(), std::int64_t exceptUser = 0);
     void ScheduleNextDeal(Room& room);
@@ -200,6 +226,10 @@ class TableManager final : public TableRegistry {
     // Pending seats taken, bots topped up, every person's seat brought to his account's balance.
     void SyncSeats(Room& room);
 
+    Outcome Dispatch(std::int64_t tableId, std::int64_t userId, const std::string& event,
+                     const Json& payload);
+    // A player's request after the engine took it: refused when the ledger does not take its chips.
+    Outcome Committed(Room& room, engine::Table&& before, engine::Result result, int playerId);
     Outcome Assign(Room& room, std::int64_t userId, const Json& payload);
     Outcome Act(Room& room, std::int64_t userId, const Json& payload);
     Outcome CardSeen(Room& room, std::int64_t userId, const Json& payload);
@@ -230,6 +260,10 @@ class TableManager final : public TableRegistry {
     Chips botGrants = 0;
     std::uint64_t dealsPlayed = 0;
     std::uint64_t seedCounter = 0;
+    std::vector<std::int64_t> pendingRefunds;  // open records of deals called off, stakes not yet returned
+    // After a write found the database locked, table writes are refused at once until then (game seconds).
+    static constexpr double kBusyPauseSeconds = 1.0;
+    double busyUntil = -1;
 };
 
 }  // namespace mirvo::server::game

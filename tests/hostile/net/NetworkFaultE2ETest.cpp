@@ -138,6 +138,9 @@ class NetworkFaultE2ETest : public ::testing::Test {
             c = CheckLedger(server->DbPath());
         } while (c.openStakes != 0 && t.elapsed() < kStepMillis);
         EXPECT_EQ(c.mismatched, 0) << "balances that are not their ledger's sum";
+        // Balances, open pots and the house together are what the ledger says.
+        const auto [code, audit] = RunServerCommand({"--db", server->DbPath(), "--", "admin", "audit"});
+        EXPECT_EQ(code, 0) << audit;
         // The lobby's balance is the account's, once its profile has been read again.
         client->g().GetMyProfile(false);
         const long long server_balance = AdminBalance(server->DbPath(), client->g().myUserId);

@@ -19,6 +19,8 @@
 #include "../DevServerGuest.h"
 #include "../LiveClient.h"
 #include "EmbeddedServer.h"
+#include "LayoutCheck.h"
+#include "QtTextFitter.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 
@@ -68,6 +70,26 @@ QImage Save(LiveClient& client, const std::string& name) {
     return img;
 }
 
+// What the layout check finds on the stage as drawn now about the elements named `about`: texts that
+// overlap, are drawn too small or overflow their box.
+std::string Findings(ClientApplication& app, const std::vector<std::string>& about) {
+    static AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
+    static ElementRenderer renderer{assets};
+    const Rect stage{0, 0, GameWindow::kStageWidth, GameWindow::kStageHeight};
+    ArrangeLayout(*app.stage, stage, &renderer);
+    layoutcheck::QtTextFitter fitter(renderer);
+    std::string out;
+    for (const auto& f : layoutcheck::Check(*app.stage, stage, fitter)) {
+        const std::string line = f.Describe();
+        for (const auto& name : about)
+            if (line.find(name) != std::string::npos) {
+                out += line + "\n";
+                break;
+            }
+    }
+    return out;
+}
+
 void Language(ClientApplication& app, const std::string& lang) {
     app.core.globals().myLangCode = lang;
     app.core.lang().ConvertScreenDataByLanguage(lang);
@@ -114,6 +136,7 @@ TEST(LiveKeysTest, AWholeDealFromTheKeyboardAlone) {
             Language(app, lang);
             Frames(client, loop, 0.2);
             Save(client, std::string("keys_help_") + lang);
+            EXPECT_EQ(Findings(app, {"helpKeysText", "helpAndSupport"}), "") << lang;
         }
         Language(app, "en");
         Press(window, Qt::Key_Escape);
@@ -152,6 +175,7 @@ TEST(LiveKeysTest, AWholeDealFromTheKeyboardAlone) {
                         Language(app, lang);
                         Frames(client, loop, 0.1);
                         Save(client, std::string("keys_hints_") + lang);
+                        EXPECT_EQ(Findings(app, {"keyHint"}), "") << lang;
                     }
                     Language(app, "en");
                     Send(window, QEvent::KeyRelease, Qt::Key_Alt);

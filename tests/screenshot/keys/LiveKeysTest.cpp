@@ -139,6 +139,13 @@ TEST(LiveKeysTest, AWholeDealFromTheKeyboardAlone) {
             EXPECT_EQ(Findings(app, {"helpKeysText", "helpAndSupport"}), "") << lang;
         }
         Language(app, "en");
+        // Alt held over the popup: its close button shows Esc.
+        Send(window, QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        Frames(client, loop, 0.7);
+        EXPECT_TRUE(Shown(app.lobby.Find("helpAndSupportBoxCloseBtn")->Find(KeyboardRouter::kHintName)));
+        Save(client, "keys_hints_lobby");
+        EXPECT_EQ(Findings(app, {"keyHint"}), "");
+        Send(window, QEvent::KeyRelease, Qt::Key_Alt);
         Press(window, Qt::Key_Escape);
         Frames(client, loop, 0.2);
         EXPECT_FALSE(Shown(app.lobby.Find("helpAndSupportsPopup")));

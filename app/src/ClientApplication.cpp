@@ -1,5 +1,9 @@
 #include "mirvo/app/ClientApplication.h"
 
+#include "mirvo/lobby/LobbyKeys.h"
+#include "mirvo/signin/LaunchKeys.h"
+#include "mirvo/table/TableKeys.h"
+
 namespace mirvo {
 
 namespace {
@@ -83,6 +87,7 @@ ClientApplication::ClientApplication(CoreServices services)
       nativeShareManager(core.Add<NativeShareManager>(core, shareChooser.get())),
       galleryManager(core.Add<GalleryManager>(core)),
       soundManager(core.Add<SoundManager>(core)),
+      keyboard(core.Add<KeyboardRouter>(core)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
@@ -143,6 +148,9 @@ ClientApplication::ClientApplication(CoreServices services)
     lobby.signOut().forgetSocialSignIn = [this] { facebookManager.isFBLoginDone = false; };
     lobby.settings().pushSwitched = [this](bool on) { oneSignalManager.SetPushNotificationsOn(on); };
     resolutionManager = std::make_unique<ResolutionManager>(launch.cam, lobby.cam, table.cam);
+    keyboard.SetKeys(ScreenName::LaunchScreen, launch, LaunchKeyTable());
+    keyboard.SetKeys(ScreenName::LobbyScreen, lobby, LobbyKeyTable());
+    keyboard.SetKeys(ScreenName::GamePlayScreen, table, TableKeyTable());
 }
 
 ClientApplication::ClientApplication(CoreServices services, socketio::TransportFactory transports)

@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
         if (screenWidth > 0) session.app->AdaptToScreenWidth(screenWidth);
         session.app->soundManager.SetChannel(&audio, (GeneratedAssetsDir() + "/sounds").toStdString());
         window.SetStage(session.app->stage);
+        window.SetKeyHandler([app = session.app.get()](const KeyEvent& e) { return app->keyboard.OnKey(e); });
         screenSaver = std::make_unique<WindowScreenSaver>(window);
         session.app->table.SetScreenSaver(screenSaver.get());
         session.app->pushService->presenter = &notifications;
@@ -329,6 +330,7 @@ int main(int argc, char** argv) {
     const int rc = qapp.exec();
     window.StopFrames();
     window.SetStage(nullptr);
+    window.SetKeyHandler(nullptr);
     assets.SetPictureSource(nullptr);
     session.app.reset();
     server.Stop();

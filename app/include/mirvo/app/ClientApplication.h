@@ -4,6 +4,7 @@
 
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/core/GameManager.h"
+#include "mirvo/core/Keyboard.h"
 #include "mirvo/core/ViewController.h"
 #include "mirvo/core/ViewSplashScreen.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
@@ -78,6 +79,8 @@ class ClientApplication {
     GalleryManager& galleryManager;
     // The screens' sounds; the program gives it the audio channel (none: silent).
     SoundManager& soundManager;
+    // The keys of the three interactive screens; the window hands it its key events.
+    KeyboardRouter& keyboard;
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;

@@ -215,15 +215,8 @@ void GameWindow::wheelEvent(QWheelEvent* ev) {
     }
 }
 
-void GameWindow::keyPressEvent(QKeyEvent* ev) {
-    if (ev->key() == Qt::Key_Escape || ev->key() == Qt::Key_Back) {
-        device_.PressBack();
-        return;
-    }
-    QWidget::keyPressEvent(ev);
-}
-
 bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && TabKey(event)) return true;
     if (watched == editor_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         EndEdit(true);
@@ -319,9 +312,10 @@ void GameWindow::OnEdited(const QString& raw) {
 
 void GameWindow::BeginEdit(Element* field) {
     if (!field->input) return;
+    // The field being edited has the focus ring: a blue that no field or frame of the layouts uses.
     static const QString kStyle = QStringLiteral(
-        "background: rgba(255,255,255,235); color: #1d1d1d; border: 2px solid #e0b13a; border-radius: 6px;"
-        " padding: 0 6px; selection-background-color: #e0b13a;");
+        "background: rgba(255,255,255,245); color: #1d1d1d; border: 3px solid #2f8cff; border-radius: 6px;"
+        " padding: 0 5px; selection-background-color: #e0b13a;");
     if (!line_) {
         line_ = new QLineEdit(this);
         line_->hide();
@@ -332,6 +326,8 @@ void GameWindow::BeginEdit(Element* field) {
         connect(line_, &QLineEdit::returnPressed, this, [this] {
             EndEdit(true);
             setFocus();
+            // Enter in a field also confirms its popup, as Enter outside the fields does.
+            if (keyHandler_) keyHandler_(KeyEvent{Key::Enter});
         });
         connect(line_, &QLineEdit::editingFinished, this, [this] {
             if (editor_ == line_ && !line_->hasFocus()) EndEdit(true);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "mirvo/platform/Element.h"
+#include "mirvo/platform/Keys.h"
 #include "mirvo/platform/MainLoop.h"
 #include "mirvo/platform/qt/AssetLibrary.h"
 #include "mirvo/platform/qt/ElementRenderer.h"
@@ -34,6 +35,11 @@ class GameWindow : public QWidget {
     Element* stage() const { return stage_.get(); }
     // Runs at the start of every frame, before the loop's tick (network input delivery).
     void SetBeforeTick(std::function<void()> fn) { beforeTick_ = std::move(fn); }
+    // Where the keys go (the core's keyboard router); it answers whether it used the key. Without one, or
+    // when it does not use it, Escape is the device's back key.
+    void SetKeyHandler(std::function<bool(const KeyEvent&)> fn) { keyHandler_ = std::move(fn); }
+    // Tab: edits the next (or, `backwards`, the previous) text field a tap would reach; false when none.
+    bool FocusNextField(bool backwards);
 
     void StartFrames();
     void StopFrames();
@@ -54,6 +60,9 @@ class GameWindow : public QWidget {
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    bool event(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -74,6 +83,9 @@ class GameWindow : public QWidget {
     ElementRenderer renderer_;
     Element::Ptr stage_;
     std::function<void()> beforeTick_;
+    std::function<bool(const KeyEvent&)> keyHandler_;
+    bool ForwardKey(const QKeyEvent& ev, bool down);
+    bool TabKey(QEvent* event);
     QTimer frameTimer_;
 
     std::unique_ptr<Drag> drag_;

@@ -21,6 +21,7 @@ endfunction()
 # ---- common/: what client and server share
 mirvo_allow(mirvo_cipher OpenSSL::Crypto)
 mirvo_allow(mirvo_msgcode)
+mirvo_allow(mirvo_fair PkgConfig::SODIUM)
 # The chip decoder reads amounts straight from JSON values.
 mirvo_allow(mirvo_chips nlohmann_json::nlohmann_json)
 
@@ -44,10 +45,10 @@ mirvo_allow(mirvo_layoutcheck_qt mirvo_layoutcheck mirvo_platform_qt)
 set(common_vocabulary mirvo_chips mirvo_msgcode)
 mirvo_allow(mirvo_core mirvo_platform mirvo_chips mirvo_cipher mirvo_msgcode)
 # The model reads records with the seam's lenient JSON readers (mirvo/platform/Json.h).
-mirvo_allow(mirvo_model mirvo_core mirvo_platform ${common_vocabulary} nlohmann_json::nlohmann_json)
+mirvo_allow(mirvo_model mirvo_core mirvo_platform ${common_vocabulary} mirvo_fair nlohmann_json::nlohmann_json)
 # mirvo_socketio is the platform's Socket.IO client (client/platform/socketio).
-mirvo_allow(mirvo_net mirvo_core mirvo_model mirvo_platform mirvo_socketio ${common_vocabulary})
-mirvo_allow(mirvo_table mirvo_core mirvo_model mirvo_net mirvo_platform ${common_vocabulary})
+mirvo_allow(mirvo_net mirvo_core mirvo_model mirvo_platform mirvo_socketio ${common_vocabulary} mirvo_fair)
+mirvo_allow(mirvo_table mirvo_core mirvo_model mirvo_net mirvo_platform ${common_vocabulary} mirvo_fair)
 mirvo_allow(mirvo_lobby mirvo_core mirvo_net mirvo_table mirvo_platform ${common_vocabulary})
 mirvo_allow(mirvo_signin mirvo_core mirvo_net mirvo_lobby mirvo_platform ${common_vocabulary})
 mirvo_allow(mirvo_services mirvo_core mirvo_platform ${common_vocabulary})
@@ -55,7 +56,7 @@ mirvo_allow(mirvo_services mirvo_core mirvo_platform ${common_vocabulary})
 # ---- server/
 # The engine's table records are JSON (they go to the wire as they are); no other dependency.
 mirvo_allow(mirvo_engine nlohmann_json::nlohmann_json)
-set(server_deps mirvo_engine mirvo_protocol mirvo_cipher mirvo_msgcode mirvo_chips Qt6::Core Qt6::Network
+set(server_deps mirvo_engine mirvo_protocol mirvo_cipher mirvo_msgcode mirvo_chips mirvo_fair Qt6::Core Qt6::Network
     Qt6::HttpServer Qt6::WebSockets SQLite::SQLite3 PkgConfig::SODIUM nlohmann_json::nlohmann_json)
 mirvo_allow(mirvo_server_lib ${server_deps})
 mirvo_allow(mirvo-server mirvo_server_lib ${server_deps})

@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
     QCommandLineOption configOpt("config", "Config file merged over " + DefaultConfigPath() + ".", "file");
     QCommandLineOption readOnlyOpt("read-only", "Open the database read-only (every write is refused).");
     QCommandLineOption benchEchoOpt("bench-echo", "Answer the \"benchEcho\" event (load benchmarks only).");
-    parser.addOptions({portOpt, dbOpt, configOpt, readOnlyOpt, benchEchoOpt});
+    QCommandLineOption unfairOpt("unfair-test",
+                                 "Deal from another seed than the one committed to (tests only).");
+    parser.addOptions({portOpt, dbOpt, configOpt, readOnlyOpt, benchEchoOpt, unfairOpt});
     parser.addPositionalArgument("admin", "Run an admin command instead of the server.", "[admin <command>]");
     parser.process(app);
 
@@ -155,7 +157,8 @@ int main(int argc, char** argv) {
     }
     HttpFront front(service, config->maxBodyBytes);
     std::string realtimeError;
-    const auto realtimeSettings = mirvo::server::game::RealtimeSettings::FromConfig(*config, &realtimeError);
+    auto realtimeSettings = mirvo::server::game::RealtimeSettings::FromConfig(*config, &realtimeError);
+    if (parser.isSet(unfairOpt)) realtimeSettings.unfairTest = true;
     if (!realtimeError.empty()) {
         std::cerr << "config: " << realtimeError << "\n";
         return 1;

@@ -444,6 +444,20 @@ void PlayDriver::ReportFaceUp(int playerIndex) {
            "face up: " + NameOf(std::to_string(playerIndex)) + (cards.empty() ? " none" : cards));
 }
 
+void PlayDriver::ReportFairDeal(int deal) {
+    const auto& r = table_.fairDeal().LastResult();
+    std::string line;
+    if (table_.fairDeal().ChecksDone() == fairChecks_ || !r) {
+        line = "fair deal: not checked (no commitment at its start)";
+    } else {
+        const fair::Verification& v = r->verification;
+        line = std::string("fair deal ") + (fair::Passed(v.verdict) ? "ok: " : "FAILED: ") +
+               fair::ToString(v.verdict) + ", " + std::to_string(v.cardsChecked) + " cards checked" +
+               (v.detail.empty() ? "" : " (" + v.detail + ")") + "; badge: " + table_.fairDeal().BadgeText();
+    }
+    print_("deal " + std::to_string(deal), line);
+}
+
 void PlayDriver::Leave() {
     if (phase_ != Phase::Seated) return;
     RemoveListeners();
@@ -512,6 +526,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         seeAsked_ = false;
         myCardsReported_ = false;
         faceUpSeats_.clear();
+        fairChecks_ = table_.fairDeal().ChecksDone();
         std::string line =
             "starts, boot " + Money(record.boot.value_or(0)) + (inDeal_ ? "" : ", you watch") + "; players";
         ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
@@ -532,6 +547,14 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
             line += " " + NameOf(id) + you(id) + " +" + Money(w.amount);
         }
         print_(deal, line);
+        {
+            // The screen checks the deal with the same message; read its result once it has.
+            std::weak_ptr<bool> alive = alive_;
+            const int n = dealNo_;
+            g_.loop().CallAfter(0, [this, alive, n] {
+                if (!alive.expired()) ReportFairDeal(n);
+            });
+        }
         const bool played = inDeal_;
         if (played) ++played_;
         print_(deal, "balance " + std::to_string(myBalance_) + " (" + (played ? "played" : "watched") + ", " +

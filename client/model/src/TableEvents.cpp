@@ -1,5 +1,7 @@
 #include "mirvo/model/TableEvents.h"
 
+#include <algorithm>
+
 #include "Read.h"
 
 namespace mirvo::model {
@@ -19,16 +21,33 @@ const Json& ObjectAt(const Json& object, std::string_view key) {
     return v && v->is_object() ? *v : EmptyObject();
 }
 
+std::optional<fair::Announcement> DecodeFairDeal(const Json& payload) {
+    const Json* f = Find(payload, "fairDeal");
+    if (!f || !f->is_object()) return std::nullopt;
+    fair::Announcement a;
+    a.dealNo = static_cast<std::uint64_t>(std::max<std::int64_t>(0, Int(*f, "dealNo")));
+    if (Text(*f, "algorithm") == fair::kAlgorithm) a.commitment = Text(*f, "commitment");
+    if (const Json* order = Find(*f, "order"); order && order->is_array())
+        for (const Json& id : *order) a.order.push_back(AsInt32(id));
+    a.cardsEach = Int32(*f, "cardsEach");
+    a.tableCards = Int32(*f, "tableCards");
+    if (const Json* seeds = Find(*f, "clientSeeds"); seeds && seeds->is_object())
+        for (const auto& [key, seed] : seeds->items()) a.clientSeeds[AsInt32(Json(key))] = AsText(seed);
+    return a;
+}
+
 }  // namespace
 
 Decoded<TableInitEvent> DecodeTableInit(const Json& payload) {
     auto state = DecodeTableState(payload);
-    return {{std::move(state.value), CountPlayerEntries(payload)}, std::move(state.warnings)};
+    return {{std::move(state.value), CountPlayerEntries(payload), DecodeFairDeal(payload)},
+            std::move(state.warnings)};
 }
 
 Decoded<RoundInitEvent> DecodeRoundInit(const Json& payload) {
     auto state = DecodeTableState(payload);
-    return {{std::move(state.value), CountPlayerEntries(payload)}, std::move(state.warnings)};
+    return {{std::move(state.value), CountPlayerEntries(payload), DecodeFairDeal(payload)},
+            std::move(state.warnings)};
 }
 
 TimerEvent DecodeTimer(const Json& payload) {
@@ -42,7 +61,7 @@ TimerEvent DecodeTimer(const Json& payload) {
 
 Decoded<RoundCompleteEvent> DecodeRoundComplete(const Json& payload) {
     auto update = DecodeActionUpdate(payload);
-    Decoded<RoundCompleteEvent> out{{std::move(update.value), {}}, std::move(update.warnings)};
+    Decoded<RoundCompleteEvent> out{{std::move(update.value), {}, std::nullopt}, std::move(update.warnings)};
     if (const Json* winners = Find(payload, "winners"); winners && winners->is_array()) {
         for (const Json& w : *winners) {
             if (!w.is_object()) continue;
@@ -53,6 +72,10 @@ Decoded<RoundCompleteEvent> DecodeRoundComplete(const Json& payload) {
             out.value.winners.push_back(e);
         }
     }
+    if (const Json* reveal = Find(payload, "fairReveal"); reveal && reveal->is_object())
+        out.value.fairReveal =
+            FairReveal{static_cast<std::uint64_t>(std::max<std::int64_t>(0, Int(*reveal, "dealNo"))),
+                       Text(*reveal, "serverSeed")};
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "mirvo/core/Decode.h"
 #include "mirvo/core/Globals.h"
 #include "mirvo/core/StoredKeys.h"
+#include "mirvo/fair/FairDeal.h"
 
 namespace mirvo {
 
@@ -142,6 +143,7 @@ void TableChannelMessages::SendMyPlayerUserIdToServer(int userId, int playerInde
     p["balance"] = balance;
     p["avatar"] = avatar;
     p["isOnConnectTime"] = isOnConnectTime;
+    p["clientSeed"] = fair::RandomSeed();  // mixed into the shuffle of the deals (docs/fair-deals.md)
     EmitTable("assignSocket", std::move(p), true);
     Log("Emitting assignsocket");
 }

@@ -1,6 +1,8 @@
 // The table channel's events, each in one place: the table state updated with the model's pure functions,
 // then the screen and its parts asked to draw.
 
+#include <cstdlib>
+
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/model/TableUpdate.h"
 #include "mirvo/net/TableChannel.h"
@@ -29,12 +31,14 @@ model::TableMode ModeOf(GameMode mode) {
 void ViewGamePlayScreen::OnTableInit(const model::TableInitEvent& e) {
     if (Get(app_.globals().store(), keys::userLastClickedBtnType) != "fbBtn")
         DisplayDealerMessage(Msg("waiting_for_new_player"_msg), "", "");
+    fairDeal_->OnTableInit(e);
     SetTableLimits(e.state, true);
     RefreshGamePlayTableInitData();
     if (e.playerEntries > 0) PlayerInitialization(e.state);
 }
 
 void ViewGamePlayScreen::OnRoundInit(const model::RoundInitEvent& e) {
+    fairDeal_->OnRoundInit(e);
     SetTableLimits(e.state, false);
     RefreshGamePlayTableInitData();
     if (e.playerEntries > 0) {
@@ -87,6 +91,7 @@ void ViewGamePlayScreen::OnRoundComplete(const model::RoundCompleteEvent& e) {
     held_ = model::Merge(held_, e.update);
     const model::RoundWinner w = model::DeriveRoundWinner(held_);
     DeclareWinner({w.playerId}, w.handType);
+    fairDeal_->OnRoundComplete(e);
 }
 
 // ---- Side show
@@ -96,6 +101,8 @@ void ViewGamePlayScreen::OnSideShowRequest(const model::SideShowRequestEvent& e)
 }
 
 void ViewGamePlayScreen::OnSideShowResponse(const model::SideShowResponseEvent& e) {
+    for (const model::SideShowHand& h : e.hands)
+        if (h.cards.playerHands) fairDeal_->SawHand(std::atoi(h.key.c_str()), *h.cards.playerHands);
     sideShow_->OnServerResponse(e);
 }
 
@@ -108,6 +115,8 @@ void ViewGamePlayScreen::OnSideShowClose() {
 void ViewGamePlayScreen::OnCardSeen(const model::CardSeenEvent& e) {
     // The user's hand, then his stakes and show rule after seeing it.
     cards_->SetCards(e.cards);
+    if (e.cards.playerHands)
+        fairDeal_->SawHand(e.playerId > 0 ? e.playerId : app_.globals().myPlayerIndex, *e.cards.playerHands);
     Player* me = seats_->MyPlayer();
     if (!me) return;
     if (const auto& cv = e.computeVal) {
@@ -127,20 +136,24 @@ void ViewGamePlayScreen::OnCardSeenPlayer(const model::CardSeenPlayerEvent& e) {
 
 void ViewGamePlayScreen::OnAllCards(const model::AllCardsEvent& e) {
     cards_->ShowHands(e.hands);
+    for (const model::ShownHand& h : e.hands) fairDeal_->SawHand(h.id, h.playerHands);
     ShowCurrentGameDataPanel();
     if (!e.winnerPlayerIds.empty()) DeclareWinner(e.winnerPlayerIds, e.winnerHandType);
 }
 
 void ViewGamePlayScreen::OnTableCards(const model::TableCardsEvent& e) {
     cards_->SetTableCardsUI(e.cards);
+    fairDeal_->SawTableCards(e.cards);
 }
 
 void ViewGamePlayScreen::OnSetCards(const model::SetCardsEvent& e) {
     cards_->SetCards(e.cards);
+    if (e.cards.playerHands) fairDeal_->SawHand(app_.globals().myPlayerIndex, *e.cards.playerHands);
 }
 
 void ViewGamePlayScreen::OnFaceUp(const model::FaceUpEvent& e) {
     cards_->SetFaceUpCardsUI(e);
+    fairDeal_->SawHand(e.playerIndex, e.cards);
 }
 
 // ---- Seats

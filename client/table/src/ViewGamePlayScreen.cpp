@@ -28,6 +28,7 @@ ViewGamePlayScreen::ViewGamePlayScreen(CoreApplication& app)
                                              *variations_, *privateTable_);
     betting_->purchases = [this] { return purchases; };
     leaving_ = std::make_unique<LeavingPart>(*parts_, *parts_, *chat_, *variations_, *privateTable_);
+    fairDeal_ = std::make_unique<FairDealPart>(*parts_);
     roundEnd_ =
         std::make_unique<RoundEndPart>(*parts_, *seats_, *seats_, *parts_, *parts_, *cards_, animationManager,
                                        *betting_, *dealer_, *sideShow_, *variations_, *leaving_);
@@ -146,6 +147,7 @@ void ViewGamePlayScreen::Awake() {
     betting_->Bind();
     leaving_->Bind();
     roundEnd_->Bind();
+    fairDeal_->Bind();
     Bind("chatBtn", [this] { ShowChatPopup(); });
     BindSoundAndVibration();
     app_.globals().RegisterTable(this);

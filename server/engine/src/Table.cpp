@@ -668,6 +668,7 @@ Result Table::begin(const std::vector<Card>* givenDeck, std::optional<std::uint6
     std::vector<int> order;
     for (int id = nextActive(dealerId_); order.empty() || id != order.front(); id = nextActive(id))
         order.push_back(id);
+    dealtOrder_ = order;
     for (int round = 0; round < v.dealCardCount; ++round)
         for (int id : order) find(id)->hand.push_back(deck[top++]);
 

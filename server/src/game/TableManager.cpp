@@ -2,6 +2,7 @@
 
 #include "../Util.h"
 #include "mirvo/engine/Bot.h"
+#include "mirvo/fair/FairDeal.h"
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/server/AppStore.h"
 
@@ -147,6 +148,7 @@ RealtimeSettings RealtimeSettings::FromConfig(const ServerConfig& config, std::s
     whole("maxChatChars", s.maxChatChars, 1, 10000);
     num("invitationSeconds", s.invitationSeconds, 1, 30 * 24 * 3600);
     if (auto f = r.find("seed"); f != r.end() && f->is_number_unsigned()) s.seed = f->get<std::uint64_t>();
+    if (auto f = r.find("unfairTest"); f != r.end() && f->is_boolean()) s.unfairTest = f->get<bool>();
     if (auto f = r.find("storePacks"); f != r.end() && f->is_array()) {
         std::vector<StorePack> packs;
         for (const auto& p : *f) {
@@ -203,6 +205,10 @@ struct TableManager::Room {
     std::int64_t openDeal = 0;  // the ledger's open record of the deal in progress (0: no stake of a person)
     int dbFailures = 0;         // requests of the deal in progress the ledger failed to take, in a row
     int startFailures = 0;      // deal starts the ledger failed to take, in a row
+    std::map<std::int64_t, std::string> clientSeeds;  // user -> the seed of his last assignSocket
+    std::map<int, std::string> fairClientSeeds;       // player -> the seed in the deal in progress
+    std::string fairSeed;                             // the deal's secret, revealed at its end
+    Json fairDeal;                                    // the deal's `fairDeal`, for players who join during it
 
     int PlayerOf(std::int64_t userId) const {
         for (const auto& [pid, o] : seats)
@@ -813,7 +819,11 @@ TableManager::Posting TableManager::Commit(Room& room, engine::Table&& before, e
 }
 
 void TableManager::Process(Room& room, engine::Result r) {
-    for (auto& ev : r.events) Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
+    for (auto& ev : r.events) {
+        if (ev.event == "roundComplete" && !room.fairSeed.empty())
+            ev.payload["fairReveal"] = Json{{"dealNo", room.dealNo}, {"serverSeed", room.fairSeed}};
+        Send(room, ev.event, std::move(ev.payload), std::move(ev.to));
+    }
     if (r.roundEnd) AfterDeal(room, *r.roundEnd);
     for (int pid : r.standUpDue) {
         auto it = room.seats.find(pid);
@@ -1132,8 +1142,12 @@ void TableManager::StartDeal(Room& room, const std::string& code) {
         std::optional<std::uint64_t> seed;
         if (settings.seed) seed = *settings.seed * 1'000'003u + seedCounter++;
         ++room.dealNo;
+        // A fixed seed deals the replayable sequence of that seed, with no fair deal announced.
+        room.fairSeed.clear();
+        room.fairDeal = Json();
         engine::Table before = *room.table;
-        engine::Result r = room.table->startDeal(seed, code);
+        engine::Result r =
+            seed ? room.table->startDeal(seed, code) : room.table->startDealWithDeck(FairDeck(room), code);
         if (!r.ok()) {
             room.stage = Room::Stage::Waiting;
             if (r.refusal != Refusal::NotEnoughPlayers)
@@ -1167,6 +1181,7 @@ void TableManager::StartDeal(Room& room, const std::string& code) {
             room.startFailures = 0;
         }
         room.dbFailures = 0;
+        if (!seed) AnnounceFairDeal(room, r);
         room.dealOrder.clear();
         for (int pid : room.table->seatedIds()) room.dealOrder.push_back(pid);
         for (int pid : room.dealOrder) {
@@ -1179,6 +1194,36 @@ void TableManager::StartDeal(Room& room, const std::string& code) {
         return;
     }
     room.stage = Room::Stage::Waiting;
+}
+
+std::vector<engine::Card> TableManager::FairDeck(Room& room) {
+    room.fairSeed = fair::RandomSeed();
+    room.fairClientSeeds.clear();
+    for (const auto& [pid, o] : room.seats)
+        if (auto it = room.clientSeeds.find(o.userId); !o.bot && it != room.clientSeeds.end())
+            room.fairClientSeeds[pid] = it->second;
+    const std::string dealtSeed =
+        settings.unfairTest ? fair::Sha256Hex(room.fairSeed + ":unfair") : room.fairSeed;
+    std::vector<engine::Card> deck;
+    for (int code : fair::ShuffledDeck(fair::DealKey(dealtSeed, room.dealNo, room.fairClientSeeds)))
+        deck.push_back(engine::Card{fair::RankOf(code), static_cast<engine::Suit>(fair::SuitOf(code))});
+    return deck;
+}
+
+void TableManager::AnnounceFairDeal(Room& room, engine::Result& started) {
+    const engine::Variation& v = room.table->variation();
+    Json seeds = Json::object();
+    for (const auto& [pid, seed] : room.fairClientSeeds) seeds[std::to_string(pid)] = seed;
+    Json announced{{"algorithm", fair::kAlgorithm},
+                   {"dealNo", room.dealNo},
+                   {"commitment", fair::Commitment(room.fairSeed, room.dealNo)},
+                   {"order", room.table->dealtOrder()},
+                   {"cardsEach", v.dealCardCount},
+                   {"tableCards", v.tableCard == engine::TableCardRole::None ? 0 : 1},
+                   {"clientSeeds", std::move(seeds)}};
+    for (auto& ev : started.events)
+        if (ev.event == "roundInit") ev.payload["fairDeal"] = announced;
+    room.fairDeal = std::move(announced);
 }
 
 void TableManager::ScheduleTurn(Room& room) {
@@ -1316,7 +1361,8 @@ void TableManager::SendRecalculate(Room& room) {
 void TableManager::AfterDeal(Room& room, const engine::RoundEnd& end) {
     ++dealsPlayed;
     Log("table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo) + " seed " +
-        std::to_string(end.seed) + " pot " + std::to_string(end.pot));
+        (room.fairSeed.empty() ? std::to_string(end.seed) : room.fairSeed) + " pot " +
+        std::to_string(end.pot));
     for (const auto& w : end.winners) ++room.stats[w.playerId].handsWon;
     // Play statistics of the people dealt in.
     for (int pid : room.dealOrder) {
@@ -1502,8 +1548,13 @@ TableManager::Outcome TableManager::Assign(Room& room, std::int64_t userId, cons
     const std::int64_t claimed = IntOf(payload, "playerIndex");
     if (claimed > 0 && claimed != pid && room.seats.count(static_cast<int>(claimed)))
         return Refuse("names_another_player");
+    if (const std::string seed = TextOf(payload, "clientSeed"); fair::IsSeedText(seed))
+        room.clientSeeds[userId] = seed;
     Outcome out;
     out.direct.emplace_back("tableInit", TableInit(room));
+    // A player joining during a deal can check it too: the commitment still comes before its reveal.
+    if (room.table->dealRunning() && room.fairDeal.is_object())
+        out.direct.back().second["fairDeal"] = room.fairDeal;
     if (room.table->dealRunning() || room.table->phase() == engine::Phase::Finished) {
         for (auto& ev : room.table->openCardEvents(pid))
             if (ev.to.includes(pid)) out.direct.emplace_back(ev.event, std::move(ev.payload));

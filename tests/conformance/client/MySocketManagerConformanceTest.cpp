@@ -134,7 +134,13 @@ class TableConnection : public ::testing::TestWithParam<std::string> {
         EXPECT_TRUE(e["ack"].get<bool>());
         Json expected = kAnnounced;
         expected["isOnConnectTime"] = true;
-        EXPECT_EQ(e["args"], Json::array({expected}));
+        // Beside the fields of the catalogue, a fresh seed for the deals' shuffle: 64 hex digits.
+        Json args = e["args"];
+        const std::string seed = args[0].value("clientSeed", std::string());
+        EXPECT_EQ(seed.size(), 64u);
+        EXPECT_EQ(seed.find_first_not_of("0123456789abcdef"), std::string::npos) << seed;
+        args[0].erase("clientSeed");
+        EXPECT_EQ(args, Json::array({expected}));
     }
 
     std::size_t Count(const std::string& call) const {

@@ -223,7 +223,7 @@ const std::vector<DecodeRow>& TableRows() {
          nullptr,
          {"table.OnLeaveSwitchedPlayer(80|61)", "net.DisconnectMySocket",
           "net.SetNamespaceForSocket(/table-61)",
-          R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,"avatar":"GuestProfilePic_4","isOnConnectTime":false}:ack)"}},
+          R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,"avatar":"GuestProfilePic_4","isOnConnectTime":false,"clientSeed":"<seed>"}:ack)"}},
         {"leaveSwitchedPlayer naming the user himself changes nothing",
          "leaveSwitchedPlayer",
          R"([{"userId":77,"table_id":61}])",
@@ -538,7 +538,7 @@ TEST_F(MessageCatalogueTest, SendOperationsEmitTheirPayloads) {
          [](MessageCatalogueTest& t) {
              t.tableChannel->SendMyPlayerUserIdToServer(77, 3, "Meera", 12000, "pic/7.png", true);
          },
-         {R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,"avatar":"pic/7.png","isOnConnectTime":true}:ack)"},
+         {R"(emit:table:assignSocket:{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,"avatar":"pic/7.png","isOnConnectTime":true,"clientSeed":"<seed>"}:ack)"},
          "Emitting assignsocket"},
         {"leave",
          [](MessageCatalogueTest& t) { t.tableChannel->LeaveTableFromServer(); },

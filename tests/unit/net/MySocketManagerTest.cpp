@@ -193,7 +193,7 @@ TEST_F(MySocketManagerTest, EveryConnectOfTheTableNamespaceAnnouncesThePlayer) {
     Run(0.1);
     EXPECT_EQ(CountContaining(
                   conn, R"(["assignSocket",{"userId":77,"playerIndex":3,"userName":"Meera","balance":12000,)"
-                        R"("avatar":"GuestProfilePic_4","isOnConnectTime":true}])"),
+                        R"("avatar":"GuestProfilePic_4","isOnConnectTime":true,"clientSeed":")"),
               1u);
     EXPECT_EQ(CountCalls("lobby.GoToGamePlayScreen"), 1u);
 

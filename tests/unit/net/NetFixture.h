@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mirvo/core/CoreApplication.h"
+#include "mirvo/fair/FairDeal.h"
 #include "mirvo/net/Emitter.h"
 #include "mirvo/net/GlobalChannel.h"
 #include "mirvo/net/Receivers.h"
@@ -292,6 +293,11 @@ struct RecordingEmitter : MessageEmitter {
 
     void Emit(Channel channel, std::string_view event, std::optional<Json> payload,
               std::optional<AckHandler> ack) override {
+        // The fresh random seed of assignSocket is recorded as "<seed>" when it is a well-formed one.
+        if (payload && payload->is_object() && payload->contains("clientSeed") &&
+            (*payload)["clientSeed"].is_string() &&
+            mirvo::fair::IsSeedText((*payload)["clientSeed"].get<std::string>()))
+            (*payload)["clientSeed"] = "<seed>";
         log.push_back(std::string("emit:") + ToString(channel) + ":" + std::string(event) + ":" +
                       (payload ? payload->dump() : "-") + ":" + (ack ? "ack" : "noack"));
         if (ack) acks.push_back(*ack);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mirvo/fair/FairDeal.h"
 #include "mirvo/model/TableState.h"
 #include "mirvo/model/TableUpdate.h"
 
@@ -21,6 +22,8 @@ namespace mirvo::model {
 struct TableInitEvent {
     TableState state;
     std::size_t playerEntries = 0;  // entries of "players" of any type (seating happens when > 0)
+    // "fairDeal" of the deal running when the table was entered (see RoundInitEvent).
+    std::optional<fair::Announcement> fairDeal;
 };
 Decoded<TableInitEvent> DecodeTableInit(const Json& payload);
 
@@ -29,6 +32,9 @@ Decoded<TableInitEvent> DecodeTableInit(const Json& payload);
 struct RoundInitEvent {
     TableState state;
     std::size_t playerEntries = 0;
+    // "fairDeal": the deal's commitment, dealing order and client seeds; nullopt when missing or not an
+    // object. An algorithm other than fair::kAlgorithm reads with an empty commitment (it cannot be checked).
+    std::optional<fair::Announcement> fairDeal;
 };
 Decoded<RoundInitEvent> DecodeRoundInit(const Json& payload);
 
@@ -62,9 +68,16 @@ struct RoundWinnerEntry {
 
 // "roundComplete": a partial record merged into the held state (always merged, whatever the deal type),
 // after which the held state's current player is declared the winner (DeriveRoundWinner).
+// "fairReveal" of a round end: the server's seed of the deal it names.
+struct FairReveal {
+    std::uint64_t dealNo = 0;  // "dealNo"
+    std::string serverSeed;    // "serverSeed"
+};
+
 struct RoundCompleteEvent {
     ActionUpdate update;
     std::vector<RoundWinnerEntry> winners;  // "winners"
+    std::optional<FairReveal> fairReveal;   // when "fairReveal" is an object
 };
 Decoded<RoundCompleteEvent> DecodeRoundComplete(const Json& payload);
 

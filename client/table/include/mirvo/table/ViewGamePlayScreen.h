@@ -17,6 +17,7 @@
 #include "mirvo/table/parts/CardsPart.h"
 #include "mirvo/table/parts/ChatPart.h"
 #include "mirvo/table/parts/DealerPart.h"
+#include "mirvo/table/parts/FairDealPart.h"
 #include "mirvo/table/parts/LeavingPart.h"
 #include "mirvo/table/parts/PrivateTablePart.h"
 #include "mirvo/table/parts/RoundEndPart.h"
@@ -225,6 +226,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     VariationsPart& variations() { return *variations_; }
     PrivateTablePart& privateTable() { return *privateTable_; }
     LeavingPart& leaving() { return *leaving_; }
+    FairDealPart& fairDeal() { return *fairDeal_; }
 
     // ---- Interruptions and the screenshot (LeavingPart)
     // Focus lost (a phone call, another application in front): the panels close as after a call.
@@ -285,6 +287,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     std::unique_ptr<BettingPart> betting_;
     std::unique_ptr<LeavingPart> leaving_;
     std::unique_ptr<RoundEndPart> roundEnd_;
+    std::unique_ptr<FairDealPart> fairDeal_;
 };
 
 }  // namespace mirvo

@@ -231,6 +231,8 @@ class Table {
     Chips pot() const { return pot_; }
     Chips stake() const { return stake_; }
     std::uint64_t dealSeed() const { return dealSeed_; }
+    // The players of the deal in the order the cards went round (from the seat after the dealer).
+    const std::vector<int>& dealtOrder() const { return dealtOrder_; }
     const Variation& variation() const { return cfg_.catalogue[variationIndex_]; }
     const HandRules& dealRules() const { return rules_; }
     const std::vector<Card>& tableCards() const { return tableCards_; }
@@ -306,6 +308,7 @@ class Table {
     HandRules rules_;
     std::vector<Card> tableCards_;
     std::uint64_t dealSeed_ = 0;
+    std::vector<int> dealtOrder_;
     int dealerId_ = 0;
     int currentId_ = 0;
     int actionId_ = 0;

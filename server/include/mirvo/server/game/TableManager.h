@@ -51,6 +51,7 @@ struct RealtimeSettings {
         {"chips_100k", 100'000}, {"chips_500k", 500'000}, {"chips_1m", 1'000'000}, {"chips_5m", 5'000'000}};
     std::optional<std::uint64_t> seed;  // fixed seed of the deal generators, for replays
     bool tableRecords = true;           // off: the rules build no event payloads (in-process soak runs)
+    bool unfairTest = false;            // deals from another seed than the one committed to (tests only)
 
     // The packs as (product id, chips), for checking a store receipt.
     std::vector<std::pair<std::string, Chips>> Packs() const {
@@ -211,6 +212,9 @@ class TableManager final : public TableRegistry {
     void PickTick(Room& room);
     void FinishPick(Room& room, const std::string& code);
     void StartDeal(Room& room, const std::string& code);
+    // The deal's deck from a fresh server seed and the seated clients' seeds; `fairDeal` of its roundInit.
+    std::vector<engine::Card> FairDeck(Room& room);
+    void AnnounceFairDeal(Room& room, engine::Result& started);
     void ScheduleTurn(Room& room);
     void BroadcastBotStake(Room& room, int pid, const engine::Result& r);
     void BotMove(Room& room);

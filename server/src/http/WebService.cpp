@@ -121,6 +121,14 @@ void WebService::AddRoutes() {
     add("userActivity", "POST", true, &WebService::UserActivity);
 }
 
+void WebService::SetLoopPost(LoopPost post) {
+    loopPost = std::move(post);
+}
+
+void WebService::HandleAsync(WebRequest request, std::function<void(WebReply)> done) {
+    done(Handle(request));
+}
+
 WebReply WebService::Handle(const WebRequest& request) {
     try {
         return Dispatch(request);

@@ -49,6 +49,11 @@ class WebService {
 
     WebReply Handle(const WebRequest& request);
 
+    using LoopPost = std::function<void(std::function<void()>)>;  // runs a call on the event-loop thread
+    void SetLoopPost(LoopPost post);
+    // Answers `request` through `done`, which the front must accept being called later than this returns.
+    void HandleAsync(WebRequest request, std::function<void(WebReply)> done);
+
     // The base address that avatar paths and picture addresses are built on.
     void SetBaseUrl(std::string url) { baseUrl = std::move(url); }
     const std::string& BaseUrl() const { return baseUrl; }
@@ -110,6 +115,7 @@ class WebService {
     AppStore store;
     std::shared_ptr<TableRegistry> tables;
     std::map<std::string, std::vector<Route>> routes;
+    LoopPost loopPost;
 };
 
 // The envelope {status, message, data} every reply of the web service has.

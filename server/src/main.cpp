@@ -55,7 +55,9 @@ const char* kDescription =
     "supportAddress, generalSettings (MAX_BLIND, LIMIT_BOOT, REDEEM_BONUS_CHIP_TIMING, ...),\n"
     "privateTablePotLevels [{boot, bet, pot}], variations [...], socialProvider {pathPrefix,\n"
     "tokenLifetimeSeconds, users, friendships} and adNetwork {appId, units, answer, videoSeconds,\n"
-    "creatives} and pushService {appId}.\n\n"
+    "creatives} and pushService {appId} and front {headerTimeoutMs, idleTimeoutMs,\n"
+    "maxConnectionsPerAddress, eventsPerSecond, eventBurst, chatPerSecond, chatBurst, "
+    "refusalLogIntervalMs}.\n\n"
     "Admin: mirvo-server admin [--db FILE] [--config FILE] <command>\n";
 
 }  // namespace

@@ -54,8 +54,10 @@ Json Accepted(Json extra = Json::object()) {
 
 std::string NewSid() {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    unsigned char bytes[20];
+    randombytes_buf(bytes, sizeof bytes);
     std::string sid;
-    for (int i = 0; i < 20; ++i) sid += alphabet[randombytes_uniform(64)];
+    for (unsigned char b : bytes) sid += alphabet[b % 64];  // 64 divides 256: no bias
     return sid;
 }
 

@@ -284,5 +284,47 @@ TEST(FrontLimits, EventFloodIsRefusedPerConnectionWithOneLogLineAndItsCount) {
     other.ws.close();
 }
 
+TEST(FrontLimits, TableChatHasARateOfItsOwnBesideOtherEvents) {
+    QTemporaryDir tmp;
+    ServerProcess server(tmp.path(), Json{{"front", {{"chatPerSecond", 0.01}, {"chatBurst", 3}}},
+                                          {"realtime", {{"turnSeconds", 300}}}});
+    ASSERT_TRUE(server.Start());
+    const std::string token = GuestToken(server, "front-chat", "Chatty1");
+    auto seat = server.Post("/ws/me/getTable",
+                            {{"gameMode", "PureTeenPatti"},
+                             {"tableNum", "1"},
+                             {"deckNum", "1"},
+                             {"maxBlind", "4"},
+                             {"bootAmount", "1000"},
+                             {"maxBet", "128000"},
+                             {"potLimit", "1024000"},
+                             {"isLimit", "1"}},
+                            token);
+    ASSERT_TRUE(seat.ok()) << seat.body.toStdString();
+    const QString nsp = QString("/table-%1").arg(seat.data().at("table_id").get<long long>());
+    const int pid = seat.data().at("playerIndex").get<int>();
+    RealtimeClient client(server.port(), token);
+    ASSERT_TRUE(client.Joined());
+    client.ws.sendTextMessage("40" + nsp + ",");
+    ASSERT_TRUE(WaitUntil([&] { return client.frames.contains("40" + nsp + ","); }));
+    constexpr int kChats = 12, kBurst = 3;
+    for (int i = 0; i < kChats; ++i)
+        client.ws.sendTextMessage(QString("42%1,%2[\"chat\",{\"senderPlayerIndex\":%3,\"senderUserName\":"
+                                          "\"Chatty1\",\"message\":\"hi\"}]")
+                                      .arg(nsp)
+                                      .arg(i)
+                                      .arg(pid));
+    client.ws.sendTextMessage("42" + nsp + ",99[\"noSuchEvent\",{}]");
+    ASSERT_TRUE(WaitUntil([&] { return client.Count("43" + nsp + ",99[") == 1; }))
+        << client.frames.join("\n").toStdString();
+    EXPECT_EQ(client.Count("too_many_requests"), kChats - kBurst) << client.frames.join("\n").toStdString();
+    EXPECT_EQ(client.Count("43" + nsp + ",0[{\"status\":true"), 1);
+    EXPECT_EQ(client.Count("43" + nsp + ",11[{\"status\":false,\"message\":\"too_many_requests\"}]"), 1);
+    // Other events of the connection are not held back by the chat rate.
+    EXPECT_EQ(client.Count("43" + nsp + ",99[{\"status\":false,\"message\":\"unknown_event\"}]"), 1);
+    EXPECT_EQ(Occurrences(server.Log(), "over the chat rate"), 1);
+    client.ws.close();
+}
+
 }  // namespace
 }  // namespace mirvo::testing

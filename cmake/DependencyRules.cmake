@@ -57,7 +57,7 @@ mirvo_allow(mirvo_services mirvo_core mirvo_platform ${common_vocabulary})
 # The engine's table records are JSON (they go to the wire as they are); no other dependency.
 mirvo_allow(mirvo_engine nlohmann_json::nlohmann_json)
 set(server_deps mirvo_engine mirvo_protocol mirvo_cipher mirvo_msgcode mirvo_chips mirvo_fair Qt6::Core Qt6::Network
-    Qt6::HttpServer Qt6::WebSockets SQLite::SQLite3 PkgConfig::SODIUM nlohmann_json::nlohmann_json)
+    Qt6::HttpServer Qt6::WebSockets SQLite::SQLite3 PkgConfig::SODIUM nlohmann_json::nlohmann_json Boost::headers)
 mirvo_allow(mirvo_server_lib ${server_deps})
 mirvo_allow(mirvo-server mirvo_server_lib ${server_deps})
 

@@ -11,11 +11,12 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSocketNotifier>
 #include <QtCore/QStandardPaths>
 
 #include <sodium.h>
-#include <unistd.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 
 #include <csignal>
 #include <filesystem>
@@ -24,13 +25,6 @@
 using namespace mirvo::server;
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
 
 QString DefaultConfigPath() {
     const QString nextToBinary = QCoreApplication::applicationDirPath() + "/config/default.json";
@@ -61,7 +55,9 @@ const char* kDescription =
     "supportAddress, generalSettings (MAX_BLIND, LIMIT_BOOT, REDEEM_BONUS_CHIP_TIMING, ...),\n"
     "privateTablePotLevels [{boot, bet, pot}], variations [...], socialProvider {pathPrefix,\n"
     "tokenLifetimeSeconds, users, friendships} and adNetwork {appId, units, answer, videoSeconds,\n"
-    "creatives} and pushService {appId}.\n\n"
+    "creatives} and pushService {appId} and front {headerTimeoutMs, idleTimeoutMs,\n"
+    "maxConnectionsPerAddress, eventsPerSecond, eventBurst, chatPerSecond, chatBurst, "
+    "refusalLogIntervalMs}.\n\n"
     "Admin: mirvo-server admin [--db FILE] [--config FILE] <command>\n";
 
 }  // namespace
@@ -155,7 +151,16 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    HttpFront front(service, config->maxBodyBytes);
+    std::string frontError;
+    const auto frontSettings = FrontSettings::FromConfig(*config, &frontError);
+    if (!frontSettings) {
+        std::cerr << "config: " << frontError << "\n";
+        return 1;
+    }
+    // One thread runs the sockets, the game and its timers.
+    boost::asio::io_context io(1);
+    service.SetLoopPost([&io](std::function<void()> call) { boost::asio::post(io, std::move(call)); });
+    HttpFront front(io, service, config->maxBodyBytes, *frontSettings);
     std::string realtimeError;
     auto realtimeSettings = mirvo::server::game::RealtimeSettings::FromConfig(*config, &realtimeError);
     if (parser.isSet(unfairOpt)) realtimeSettings.unfairTest = true;
@@ -163,24 +168,24 @@ int main(int argc, char** argv) {
         std::cerr << "config: " << realtimeError << "\n";
         return 1;
     }
-    mirvo::server::game::QtScheduler scheduler(realtimeSettings.timeScale);
-    mirvo::server::realtime::RealtimeServer realtime(realtimeSettings, *config, service, *db, clock,
-                                                     scheduler, {parser.isSet(benchEchoOpt), 1000});
+    mirvo::server::game::AsioScheduler scheduler(io, realtimeSettings.timeScale);
+    mirvo::server::realtime::RealtimeServer realtime(io, realtimeSettings, *config, service, *db, clock,
+                                                     scheduler,
+                                                     {parser.isSet(benchEchoOpt), 1000, *frontSettings});
     realtime.Attach(front);
-    const quint16 bound = front.ListenLoopback(static_cast<quint16>(port));
+    const std::uint16_t bound = front.ListenLoopback(static_cast<std::uint16_t>(port));
     if (bound == 0) return 1;
     service.SetBaseUrl(config->publicBaseUrl.empty() ? "http://127.0.0.1:" + std::to_string(bound)
                                                      : config->publicBaseUrl);
 
-    if (::pipe(signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-            Log("stopping");
-            QCoreApplication::quit();
-        });
-        std::signal(SIGTERM, OnSignal);
-        std::signal(SIGINT, OnSignal);
-    }
+    boost::asio::signal_set stopSignals(io, SIGTERM, SIGINT);
+    stopSignals.async_wait([&io](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        Log("stopping");
+        io.stop();
+    });
+    // A client that goes away mid-write must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::string configLine = "config";
     for (const auto& file : files) configLine += " " + file;
@@ -188,5 +193,6 @@ int main(int argc, char** argv) {
     Log("database " + dbOptions.path + " (schema " + std::to_string(db->SchemaVersion()) + ")" +
         (db->ReadOnly() ? ", read-only: every write is refused" : ""));
     std::cout << "mirvo-server listening on http://127.0.0.1:" << bound << " port " << bound << std::endl;
-    return app.exec();
+    io.run();
+    return 0;
 }

@@ -62,8 +62,9 @@ TEST_F(PackageTest, ControlDataNamesTheVersionAndTheRunTimeDependencies) {
     const QString depends = Field(r.output, "Depends");
     QStringList names;
     for (const QString& d : depends.split(',', Qt::SkipEmptyParts)) names << d.trimmed().section(' ', 0, 0);
+    // The server's front is header-only Boost: no library of its own to depend on.
     for (const char* needed : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-                               "libqt6websockets6", "libqt6httpserver6", "libsqlite3-0", "libsodium23"})
+                               "libqt6websockets6", "libsqlite3-0", "libsodium23"})
         EXPECT_TRUE(names.contains(needed)) << needed << " not in " << depends.toStdString();
     // Every font the game was built with comes from a package it depends on.
     const QJsonObject fonts =

@@ -1,58 +1,60 @@
 #include "mirvo/server/game/Scheduler.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTimer>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace mirvo::server::game {
 
-struct QtScheduler::Impl {
+struct AsioScheduler::Impl {
+    explicit Impl(boost::asio::io_context& io) : io(io) {}
+    boost::asio::io_context& io;
     double scale = 1.0;
-    QElapsedTimer started;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     Id nextId = 1;
-    std::map<Id, std::unique_ptr<QTimer>> timers;
+    std::map<Id, std::unique_ptr<boost::asio::steady_timer>> timers;
 };
 
-QtScheduler::QtScheduler(double timeScale) : impl(std::make_unique<Impl>()) {
+AsioScheduler::AsioScheduler(boost::asio::io_context& io, double timeScale)
+    : impl(std::make_unique<Impl>(io)) {
     impl->scale = timeScale > 0 ? timeScale : 1.0;
-    impl->started.start();
 }
 
-QtScheduler::~QtScheduler() = default;
+AsioScheduler::~AsioScheduler() = default;
 
-Scheduler::Id QtScheduler::After(double seconds, std::function<void()> fn) {
+Scheduler::Id AsioScheduler::After(double seconds, std::function<void()> fn) {
     const Id id = impl->nextId++;
-    auto timer = std::make_unique<QTimer>();
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    const double ms = std::clamp(seconds * 1000.0 * impl->scale, 0.0, 2.0e9);
-    QObject::connect(timer.get(), &QTimer::timeout, [this, id, fn = std::move(fn)] {
+    auto timer = std::make_unique<boost::asio::steady_timer>(impl->io);
+    const double us = std::clamp(seconds * 1.0e6 * impl->scale, 0.0, 2.0e12);
+    timer->expires_after(std::chrono::microseconds(std::llround(us)));
+    Impl* state = impl.get();
+    timer->async_wait([state, id, fn = std::move(fn)](const boost::system::error_code& ec) {
+        // A cancelled timer (or one of a scheduler already gone) runs nothing and touches nothing.
+        if (ec) return;
+        auto it = state->timers.find(id);
+        if (it == state->timers.end()) return;
         // Take the timer out first: the call may schedule or cancel others.
-        auto it = impl->timers.find(id);
-        if (it == impl->timers.end()) return;
-        std::unique_ptr<QTimer> self = std::move(it->second);
-        impl->timers.erase(it);
-        self->deleteLater();
-        self.release();
+        std::unique_ptr<boost::asio::steady_timer> self = std::move(it->second);
+        state->timers.erase(it);
         fn();
     });
-    timer->start(static_cast<int>(std::lround(ms)));
     impl->timers.emplace(id, std::move(timer));
     return id;
 }
 
-void QtScheduler::Cancel(Id id) {
+void AsioScheduler::Cancel(Id id) {
     auto it = impl->timers.find(id);
     if (it == impl->timers.end()) return;
-    it->second->stop();
-    it->second.release()->deleteLater();
+    it->second->cancel();
     impl->timers.erase(it);
 }
 
-double QtScheduler::Now() const {
-    return static_cast<double>(impl->started.elapsed()) / 1000.0 / impl->scale;
+double AsioScheduler::Now() const {
+    const auto elapsed = std::chrono::steady_clock::now() - impl->started;
+    return std::chrono::duration<double>(elapsed).count() / impl->scale;
 }
 
 Scheduler::Id ManualScheduler::After(double seconds, std::function<void()> fn) {

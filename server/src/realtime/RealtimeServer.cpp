@@ -3,27 +3,33 @@
 #include "mirvo/server/PushProvider.h"
 
 #include "../Util.h"
+#include "../net/RefusalLog.h"
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/protocol/EngineIo.h"
 #include "mirvo/protocol/SocketIo.h"
 #include "mirvo/server/AppStore.h"
 
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QTimer>
-#include <QtCore/QUrlQuery>
-#include <QtHttpServer/QHttpServerRequest>
-#include <QtNetwork/QTcpSocket>
-#include <QtWebSockets/QWebSocket>
+#include <sodium.h>
+#include <boost/beast/websocket.hpp>
 
 #include <algorithm>
+#include <deque>
 
 namespace mirvo::server::realtime {
 
 using namespace mirvo::literals;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr const char* kTablePrefix = "/table-";
+constexpr auto kCloseGrace = std::chrono::seconds(2);         // a peer that never answers a close is let go
+constexpr auto kHandshakeTimeout = std::chrono::seconds(10);  // the upgrade's answer must go out within it
+constexpr auto kSignOutDelay = std::chrono::milliseconds(500);
 
 std::int64_t IntField(const Json& payload, const char* key, std::int64_t fallback = -1) {
     if (!payload.is_object()) return fallback;
@@ -36,8 +42,8 @@ std::int64_t IntField(const Json& payload, const char* key, std::int64_t fallbac
     return fallback;
 }
 
-Json Refusal(const std::string& why) {
-    return Json::array({Json{{"status", false}, {"message", why}}});
+Json Refusal(std::string_view why) {
+    return Json::array({Json{{"status", false}, {"message", std::string(why)}}});
 }
 
 Json Accepted(Json extra = Json::object()) {
@@ -48,8 +54,10 @@ Json Accepted(Json extra = Json::object()) {
 
 std::string NewSid() {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    unsigned char bytes[20];
+    randombytes_buf(bytes, sizeof bytes);
     std::string sid;
-    for (int i = 0; i < 20; ++i) sid += alphabet[QRandomGenerator::system()->bounded(64)];
+    for (unsigned char b : bytes) sid += alphabet[b % 64];  // 64 divides 256: no bias
     return sid;
 }
 
@@ -63,28 +71,89 @@ std::int64_t TableOfNamespace(const std::string& nsp) {
     return std::stoll(digits);
 }
 
+// The first value of `key` in a raw query string, percent-decoded ("+" stays "+").
+std::string QueryValue(std::string_view query, std::string_view key) {
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view item = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        const std::size_t eq = item.find('=');
+        if (PercentDecode(item.substr(0, eq), false).value_or("") != key) continue;
+        if (eq == std::string_view::npos) return {};
+        return PercentDecode(item.substr(eq + 1), false).value_or("");
+    }
+    return {};
+}
+
+// Events a connection may send: `burst` at once, `rate` a second after that.
+struct TokenBucket {
+    double tokens = -1;  // below zero: not started
+    SteadyClock::time_point last;
+
+    bool Take(double rate, double burst, SteadyClock::time_point now) {
+        if (tokens < 0) {
+            tokens = burst;
+        } else {
+            tokens = std::min(burst, tokens + std::chrono::duration<double>(now - last).count() * rate);
+        }
+        last = now;
+        if (tokens < 1) return false;
+        tokens -= 1;
+        return true;
+    }
+};
+
+bool IsRelay(const std::string& event) {
+    return event == "chat" || event == "dealerMsg" || event == "animationBroadcast";
+}
+
 }  // namespace
 
 struct RealtimeServer::Session {
+    explicit Session(tcp::socket socket)
+        : ws(std::move(socket)), heartbeat(ws.get_executor()), closer(ws.get_executor()) {}
+
     std::uint64_t id = 0;
-    std::unique_ptr<QWebSocket> ws;
+    websocket::stream<tcp::socket> ws;
+    std::shared_ptr<void> slot;  // the place in the front's per-address count
+    std::string authorization;   // the bearer token of the upgrade request
+    beast::flat_buffer in;
+    std::deque<std::string> out;  // frames waiting for the one write in flight
+    std::size_t outBytes = 0;
+    bool writing = false;
+    std::optional<websocket::close_reason> closeFrame;  // sent once the frames before it are out
+    bool closeSent = false;
     std::int64_t userId = 0;
     std::map<std::string, std::int64_t> tables;  // joined table namespaces
-    QTimer* heartbeat = nullptr;
+    asio::steady_timer heartbeat;
+    asio::steady_timer closer;
+    SteadyClock::time_point lastPing;
+    TokenBucket events;
+    TokenBucket relays;
     bool closing = false;
+    bool gone = false;       // forgotten: completions still in flight do nothing
     bool announced = false;  // sent userConnected
+
+    void Abort() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).close(ignored);
+    }
 };
 
-RealtimeServer::RealtimeServer(game::RealtimeSettings settingsIn, const ServerConfig& config,
-                               WebService& service, Database& db, const Clock& clock,
-                               game::Scheduler& scheduler, Options options)
-    : settings(std::move(settingsIn)),
+RealtimeServer::RealtimeServer(asio::io_context& io, game::RealtimeSettings settingsIn,
+                               const ServerConfig& config, WebService& service, Database& db,
+                               const Clock& clock, game::Scheduler& scheduler, Options options)
+    : io(io),
+      settings(std::move(settingsIn)),
       config(config),
       service(service),
       db(db),
       clock(clock),
       options(options),
-      rewards(db, service.ledger(), config, clock) {
+      rewards(db, service.ledger(), config, clock),
+      refusals(std::make_unique<net::RefusalLog>(options.front.refusalLogInterval)),
+      adminTimer(io),
+      alive(std::make_shared<bool>(true)) {
     limits.maxFrameBytes = settings.maxFrameBytes;
     game::TableManager::Hooks hooks;
     hooks.toTable = [this](const game::TableMessage& m) { ToTable(m); };
@@ -96,82 +165,82 @@ RealtimeServer::RealtimeServer(game::RealtimeSettings settingsIn, const ServerCo
     manager = std::make_shared<game::TableManager>(settings, config, service.ledger(), service.accounts(),
                                                    scheduler, std::move(hooks));
     manager->UsePersistence(db);
-    adminTimer = new QTimer(this);
-    connect(adminTimer, &QTimer::timeout, this, [this] { PollAdminEvents(); });
-    adminTimer->start(std::max(50, options.adminPollMs));
+    SchedulePoll();
 }
 
 RealtimeServer::~RealtimeServer() {
+    *alive = false;
     for (auto& [id, s] : sessions) {
         s->closing = true;
-        if (s->ws) s->ws->disconnect();
+        s->gone = true;
+        s->Abort();
     }
     // The tables go with this server (their timers live on its scheduler).
     service.SetTableRegistry(std::make_shared<SimpleTableRegistry>());
 }
 
+void RealtimeServer::SchedulePoll() {
+    adminTimer.expires_after(std::chrono::milliseconds(std::max(50, options.adminPollMs)));
+    adminTimer.async_wait([this, alive = alive](const beast::error_code& ec) {
+        if (ec || !*alive) return;
+        refusals->Flush();
+        PollAdminEvents();
+        SchedulePoll();
+    });
+}
+
 void RealtimeServer::Attach(HttpFront& front) {
     service.SetTableRegistry(manager);
-    front.SetSocketIoHandler([this](const QHttpServerRequest& request, QTcpSocket* socket) {
-        const QUrlQuery query(request.url());
-        bool upgrade = false;
-        std::string authorization;
-        for (const auto& [name, value] : request.headers()) {
-            const QByteArray lower = name.toLower();
-            if (lower == "upgrade" && value.toLower() == "websocket") upgrade = true;
-            if (lower == "authorization") authorization = value.toStdString();
-        }
-        // Only Engine.IO 3 over WebSocket; anything else is answered by the web service as unknown.
-        if (!upgrade || query.queryItemValue("EIO") != "3" ||
-            query.queryItemValue("transport") != "websocket")
-            return false;
-        handshakeAuth[socket->peerPort()] = authorization;
-        return true;
+    front.SetSocketIoHandler([this](HttpFront::Request& request, HttpFront::Upgrade& upgrade) {
+        return Accept(request, upgrade);
     });
-    connect(&front, &QAbstractHttpServer::newWebSocketConnection, this,
-            [this, &front] { OnNewConnections(front); });
 }
 
-void RealtimeServer::OnNewConnections(HttpFront& front) {
-    while (front.hasPendingWebSocketConnections()) {
-        auto ws = front.nextPendingWebSocketConnection();
-        if (ws) Open(std::move(ws));
-    }
+bool RealtimeServer::Accept(HttpFront::Request& request, HttpFront::Upgrade& upgrade) {
+    const std::string_view target(request.target().data(), request.target().size());
+    const std::size_t question = target.find('?');
+    const std::string_view query = question == std::string_view::npos ? "" : target.substr(question + 1);
+    // Only Engine.IO 3 over WebSocket; anything else is answered by the web service as unknown.
+    if (!websocket::is_upgrade(request) || QueryValue(query, "EIO") != "3" ||
+        QueryValue(query, "transport") != "websocket")
+        return false;
+    auto s = std::make_shared<Session>(std::move(upgrade.socket));
+    s->slot = std::move(upgrade.slot);
+    // The bearer token: the handshake's "token" query key, or its Authorization header.
+    s->authorization = QueryValue(query, "token");
+    if (s->authorization.empty())
+        if (auto it = request.find(beast::http::field::authorization); it != request.end())
+            s->authorization = std::string(it->value());
+    s->ws.read_message_max(settings.maxFrameBytes);
+    s->ws.auto_fragment(false);
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = kHandshakeTimeout;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    s->ws.set_option(timeouts);
+    s->ws.async_accept(request, [this, alive = alive, s](const beast::error_code& ec) {
+        if (!*alive || ec) return;
+        Open(s);
+    });
+    return true;
 }
 
-void RealtimeServer::Open(std::unique_ptr<QWebSocket> socket) {
-    auto s = std::make_unique<Session>();
+void RealtimeServer::Open(const std::shared_ptr<Session>& s) {
     s->id = nextSessionId++;
     Session& session = *s;
-    QWebSocket* ws = socket.get();
-    session.ws = std::move(socket);
-    ws->setMaxAllowedIncomingFrameSize(settings.maxFrameBytes);
-    ws->setMaxAllowedIncomingMessageSize(settings.maxFrameBytes);
-    const std::uint64_t id = session.id;
-    // Queued, so a session is never dropped inside a call that still uses it.
-    connect(
-        ws, &QWebSocket::disconnected, this, [this, id] { Forget(id); }, Qt::QueuedConnection);
-    sessions.emplace(id, std::move(s));
+    sessions.emplace(s->id, s);
+    Read(s);
 
     if (sessions.size() > static_cast<std::size_t>(settings.maxConnections)) {
         Log("refused a real-time connection: " + std::to_string(settings.maxConnections) + " already open");
         session.closing = true;
-        ws->close(QWebSocketProtocol::CloseCodeTooMuchData, "too many connections");
+        session.closeFrame = websocket::close_reason(websocket::close_code::too_big, "too many connections");
+        WriteNext(s);
         return;
     }
 
-    // The bearer token: the handshake's "token" query key, or its Authorization header.
-    std::string authorization;
-    if (auto it = handshakeAuth.find(ws->peerPort()); it != handshakeAuth.end()) {
-        authorization = it->second;
-        handshakeAuth.erase(it);
-    }
-    const QUrlQuery query(ws->requestUrl());
-    const std::string token = query.queryItemValue("token", QUrl::FullyDecoded).toStdString();
-    if (!token.empty()) authorization = token;
-    if (authorization.empty()) authorization = ws->request().rawHeader("Authorization").toStdString();
     std::optional<std::int64_t> user;
-    if (!authorization.empty()) user = service.accounts().Authenticate(authorization);
+    if (!session.authorization.empty()) user = service.accounts().Authenticate(session.authorization);
 
     protocol::OpenInfo open;
     open.sid = NewSid();
@@ -180,37 +249,92 @@ void RealtimeServer::Open(std::unique_ptr<QWebSocket> socket) {
     SendRaw(session, protocol::OpenFrame(open));
     if (!user) {
         Log(std::string("refused a real-time connection: ") +
-            (authorization.empty() ? "no token" : "bad token"));
+            (session.authorization.empty() ? "no token" : "bad token"));
         if (auto frame = protocol::ErrorFrame("/", Json("invalid_token"))) SendRaw(session, *frame);
         Close(session, "unauthenticated");
         return;
     }
     session.userId = *user;
-    connect(ws, &QWebSocket::textMessageReceived, this, [this, id](const QString& text) {
-        auto it = sessions.find(id);
-        if (it != sessions.end() && !it->second->closing) OnText(*it->second, text);
-    });
-    connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray&) {
-        auto it = sessions.find(id);
-        if (it != sessions.end()) Close(*it->second, "binary frame");
-    });
-    session.heartbeat = new QTimer(ws);
-    session.heartbeat->setSingleShot(true);
-    connect(session.heartbeat, &QTimer::timeout, this, [this, id] {
-        auto it = sessions.find(id);
-        if (it != sessions.end()) Close(*it->second, "ping timeout");
-    });
     RestartHeartbeat(session);
+    WatchHeartbeat(s);
     if (auto frame = protocol::ConnectFrame("/")) SendRaw(session, *frame);
 }
 
+void RealtimeServer::Read(const std::shared_ptr<Session>& s) {
+    s->ws.async_read(s->in, [this, alive = alive, s](const beast::error_code& ec, std::size_t) {
+        if (!*alive || s->gone) return;
+        // Closed, reset, or refused by the WebSocket layer itself (an oversized message is closed with
+        // 1009, invalid UTF-8 with 1007).
+        if (ec) return Forget(s->id);
+        if (!s->ws.got_text()) {
+            Close(*s, "binary frame");
+        } else if (!s->closing) {
+            const auto data = s->in.cdata();
+            OnText(*s, std::string_view(static_cast<const char*>(data.data()), data.size()));
+        }
+        s->in.consume(s->in.size());
+        if (!s->gone) Read(s);
+    });
+}
+
+void RealtimeServer::WriteNext(const std::shared_ptr<Session>& s) {
+    if (s->writing || s->gone) return;
+    if (s->out.empty()) {
+        if (!s->closeFrame || s->closeSent) return;
+        s->closeSent = true;
+        s->writing = true;
+        s->ws.async_close(*s->closeFrame, [alive = alive, s](const beast::error_code&) {
+            s->writing = false;
+            // The read side sees the end and forgets the session; a peer that does not answer is let go.
+            if (*alive) s->Abort();
+        });
+        return;
+    }
+    s->writing = true;
+    s->ws.text(true);
+    s->ws.async_write(asio::buffer(s->out.front()),
+                      [this, alive = alive, s](const beast::error_code& ec, std::size_t) {
+                          if (!*alive) return;
+                          s->writing = false;
+                          s->outBytes -= s->out.front().size();
+                          s->out.pop_front();
+                          if (ec) return s->Abort();
+                          WriteNext(s);
+                      });
+}
+
 void RealtimeServer::RestartHeartbeat(Session& s) {
-    if (s.heartbeat) s.heartbeat->start(settings.pingIntervalMs + settings.pingTimeoutMs);
+    s.lastPing = SteadyClock::now();
+}
+
+// One timer a session, moved on only when it fires: a ping costs no timer operation.
+void RealtimeServer::WatchHeartbeat(const std::shared_ptr<Session>& s) {
+    const auto limit = std::chrono::milliseconds(settings.pingIntervalMs + settings.pingTimeoutMs);
+    s->heartbeat.expires_at(s->lastPing + limit);
+    s->heartbeat.async_wait([this, alive = alive, s, limit](const beast::error_code& ec) {
+        if (ec || !*alive || s->gone || s->closing) return;
+        if (SteadyClock::now() - s->lastPing >= limit) return Close(*s, "ping timeout");
+        WatchHeartbeat(s);
+    });
 }
 
 void RealtimeServer::SendRaw(Session& s, const std::string& frame) {
-    if (!s.ws || s.closing) return;
-    s.ws->sendTextMessage(QString::fromUtf8(frame.data(), static_cast<qsizetype>(frame.size())));
+    if (s.closing || s.gone) return;
+    // A peer that reads nothing while frames pile up is cut off rather than held in memory.
+    const std::size_t cap = std::max<std::size_t>(16u << 20, 4 * settings.maxFrameBytes);
+    if (s.outBytes + frame.size() > cap) {
+        Log("closing real-time connection " + std::to_string(s.id) + " of user " + std::to_string(s.userId) +
+            ": it reads too slowly");
+        s.closing = true;
+        s.Abort();
+        return;
+    }
+    s.out.push_back(frame);
+    s.outBytes += frame.size();
+    if (!s.writing) {
+        auto it = sessions.find(s.id);
+        if (it != sessions.end()) WriteNext(it->second);
+    }
 }
 
 void RealtimeServer::Emit(Session& s, const std::string& nsp, const std::string& event, const Json& payload) {
@@ -235,13 +359,15 @@ void RealtimeServer::Close(Session& s, const std::string& why) {
         ": " + why);
     SendRaw(s, protocol::CloseFrame());
     s.closing = true;
-    if (s.heartbeat) s.heartbeat->stop();
-    const std::uint64_t id = s.id;
-    s.ws->close(QWebSocketProtocol::CloseCodeNormal, QString::fromStdString(why));
-    // A peer that never answers the close handshake is let go all the same.
-    QTimer::singleShot(2000, this, [this, id] {
-        auto it = sessions.find(id);
-        if (it != sessions.end() && it->second->ws) it->second->ws->abort();
+    s.heartbeat.cancel();
+    s.closeFrame = websocket::close_reason(websocket::close_code::normal, why);
+    auto it = sessions.find(s.id);
+    if (it == sessions.end()) return;
+    const std::shared_ptr<Session> self = it->second;
+    WriteNext(self);
+    s.closer.expires_after(kCloseGrace);
+    s.closer.async_wait([alive = alive, self](const beast::error_code& ec) {
+        if (!ec && *alive && !self->gone) self->Abort();
     });
 }
 
@@ -258,18 +384,44 @@ void RealtimeServer::Forget(std::uint64_t id) {
         g->second.erase(id);
         if (g->second.empty()) globalSessions.erase(g);
     }
-    std::unique_ptr<Session> owned = std::move(it->second);
+    refusals->Forget(id);
+    std::shared_ptr<Session> owned = std::move(it->second);
     sessions.erase(it);
-    if (owned->ws) {
-        owned->ws->disconnect(this);
-        owned->ws.release()->deleteLater();
-    }
+    owned->gone = true;
+    owned->closing = true;
+    owned->heartbeat.cancel();
+    owned->closer.cancel();
+    owned->Abort();
 }
 
-void RealtimeServer::OnText(Session& s, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    auto decoded = protocol::DecodeFrame(
-        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), limits);
+void RealtimeServer::Refused(Session& s, const std::string& kind, const std::string& line) {
+    refusals->Note(s.id, kind, line);
+}
+
+// The rates of one connection: every event against one bucket, the table's chat relays against another.
+// Over the rate an acknowledged event is refused with "too_many_requests", any other one dropped.
+bool RealtimeServer::Admit(Session& s, const std::string& nsp, const std::string& event,
+                           std::optional<std::uint64_t> ackId) {
+    if (options.benchEcho && event == "benchEcho") return true;
+    const auto now = SteadyClock::now();
+    const auto& f = options.front;
+    const bool relay = nsp != "/" && IsRelay(event);
+    const char* kind = nullptr;
+    if (!s.events.Take(f.eventsPerSecond, f.eventBurst, now)) {
+        kind = "event rate";
+    } else if (relay && !s.relays.Take(f.chatPerSecond, f.chatBurst, now)) {
+        kind = "chat rate";
+    }
+    if (!kind) return true;
+    Refused(s, kind,
+            "refused " + event + " from user " + std::to_string(s.userId) + " on connection " +
+                std::to_string(s.id) + ": over the " + kind + (ackId ? "" : " (dropped)"));
+    Ack(s, nsp, ackId, Refusal("too_many_requests"_msg));
+    return false;
+}
+
+void RealtimeServer::OnText(Session& s, std::string_view text) {
+    auto decoded = protocol::DecodeFrame(text, limits);
     if (!decoded) {
         Close(s, std::string("malformed frame (") + protocol::ToString(decoded.error().code) + ")");
         return;
@@ -296,6 +448,10 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
     const std::string nsp = packet.nsp;
     const bool root = nsp == "/";
     const auto joined = s.tables.find(nsp);
+    if ((packet.type == PacketType::Connect || packet.type == PacketType::Disconnect) &&
+        !Admit(s, nsp, packet.type == PacketType::Connect ? "a namespace join" : "a namespace leave",
+               std::nullopt))
+        return;
     switch (packet.type) {
         case PacketType::Connect: {
             if (root) return;
@@ -305,7 +461,9 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
             const std::string refusal =
                 tableId ? manager->JoinRefusal(tableId, s.userId) : "Invalid namespace";
             if (!refusal.empty()) {
-                Log("refused namespace " + nsp + " for user " + std::to_string(s.userId) + ": " + refusal);
+                Refused(
+                    s, "namespace",
+                    "refused namespace " + nsp + " for user " + std::to_string(s.userId) + ": " + refusal);
                 if (auto frame = protocol::ErrorFrame(nsp, Json(refusal))) SendRaw(s, *frame);
                 return;
             }
@@ -326,8 +484,9 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
             return;
         case PacketType::Event: {
             if (!root && joined == s.tables.end()) {
-                Log("dropped an event for namespace " + nsp + " not joined by user " +
-                    std::to_string(s.userId));
+                Refused(s, "not joined",
+                        "dropped an event for namespace " + nsp + " not joined by user " +
+                            std::to_string(s.userId));
                 return;
             }
             auto event = protocol::ToEvent(std::move(packet));
@@ -335,6 +494,7 @@ void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
                 Close(s, "malformed event");
                 return;
             }
+            if (!Admit(s, nsp, event->name, event->ackId)) return;
             const Json payload = event->args.empty() ? Json() : event->args[0];
             const std::uint64_t id = s.id;
             const std::int64_t user = s.userId;
@@ -438,7 +598,7 @@ void RealtimeServer::OnGlobalEvent(Session& s, const std::string& name, const Js
                                    std::optional<std::uint64_t> ackId) {
     const std::int64_t user = s.userId;
     auto refuse = [&](const std::string& why) {
-        Log("refused " + name + " from user " + std::to_string(user) + ": " + why);
+        Refused(s, name + ": " + why, "refused " + name + " from user " + std::to_string(user) + ": " + why);
         Ack(s, "/", ackId, Refusal(why));
     };
     auto names = [&](const char* key) { return IntField(payload, key) == user; };
@@ -574,7 +734,9 @@ void RealtimeServer::PollAdminEvents() {
                 manager->OnEvent(seat->tableId, ev.userId, "leave", Json::object());
             // The account is signed out: its live connections end once the notice has gone out.
             const std::int64_t user = ev.userId;
-            QTimer::singleShot(500, this, [this, user] {
+            auto timer = std::make_shared<asio::steady_timer>(io, kSignOutDelay);
+            timer->async_wait([this, alive = alive, timer, user](const beast::error_code& ec) {
+                if (ec || !*alive) return;
                 std::vector<std::uint64_t> ids;
                 for (const auto& [id, s] : sessions)
                     if (s->userId == user) ids.push_back(id);

@@ -1,9 +1,11 @@
 // The web service and a WebSocket on "/socket.io/" share one port: the upgrade is handed over when the
-// installed handler answers true without writing a response.
+// installed handler takes the connection.
 #include "mirvo/server/HttpFront.h"
 #include "mirvo/server/WebService.h"
 
 #include <gtest/gtest.h>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -14,10 +16,28 @@
 #include <sodium.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace mirvo::server {
 namespace {
+
+namespace beast = boost::beast;
+using WsStream = beast::websocket::stream<boost::asio::ip::tcp::socket>;
+
+// Answers each message with "echo:" and its first 8 characters.
+void Echo(std::shared_ptr<WsStream> ws, std::shared_ptr<beast::flat_buffer> in) {
+    ws->async_read(*in, [ws, in](beast::error_code ec, std::size_t) {
+        if (ec) return;
+        auto reply =
+            std::make_shared<std::string>("echo:" + beast::buffers_to_string(in->data()).substr(0, 8));
+        in->consume(in->size());
+        ws->text(true);
+        ws->async_write(boost::asio::buffer(*reply), [ws, in, reply](beast::error_code e, std::size_t) {
+            if (!e) Echo(ws, in);
+        });
+    });
+}
 
 TEST(HttpFrontUpgrade, SocketIoPathBecomesAWebSocketBesideTheWebService) {
     static int argc = 1;
@@ -33,20 +53,21 @@ TEST(HttpFrontUpgrade, SocketIoPathBecomesAWebSocketBesideTheWebService) {
     ASSERT_TRUE(db) << error;
     SystemClock clock;
     WebService service(*config, *db, clock, (tmp.path() + "/avatars").toStdString());
-    HttpFront front(service, 4096);
-    front.SetSocketIoHandler([](const QHttpServerRequest&, QTcpSocket*) { return true; });
-    std::vector<std::unique_ptr<QWebSocket>> serverSockets;
-    QObject::connect(&front, &QAbstractHttpServer::newWebSocketConnection, [&] {
-        while (front.hasPendingWebSocketConnections()) {
-            auto ws = front.nextPendingWebSocketConnection();
-            QWebSocket* raw = ws.get();
-            QObject::connect(raw, &QWebSocket::textMessageReceived, raw,
-                             [raw](const QString& text) { raw->sendTextMessage("echo:" + text.left(8)); });
-            serverSockets.push_back(std::move(ws));
-        }
+    boost::asio::io_context io(1);
+    HttpFront front(io, service, 4096);
+    std::vector<std::shared_ptr<WsStream>> serverSockets;
+    front.SetSocketIoHandler([&](HttpFront::Request& request, HttpFront::Upgrade& upgrade) {
+        auto ws = std::make_shared<WsStream>(std::move(upgrade.socket));
+        serverSockets.push_back(ws);
+        ws->async_accept(request, [ws](beast::error_code ec) {
+            if (!ec) Echo(ws, std::make_shared<beast::flat_buffer>());
+        });
+        return true;
     });
-    const quint16 port = front.ListenLoopback(0);
+    const std::uint16_t port = front.ListenLoopback(0);
     ASSERT_NE(port, 0);
+    auto work = boost::asio::make_work_guard(io);
+    std::thread loop_thread([&io] { io.run(); });
 
     QWebSocket client;
     int echoes = 0;
@@ -70,6 +91,9 @@ TEST(HttpFrontUpgrade, SocketIoPathBecomesAWebSocketBesideTheWebService) {
     EXPECT_EQ(echoes, kMessages);
     EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
     client.close();
+    work.reset();
+    io.stop();
+    loop_thread.join();
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <memory>
 #include <utility>
 
-class QObject;
+namespace boost::asio {
+class io_context;
+}
 
 namespace mirvo::server::game {
 
-// Delayed calls for the table side. Delays are game seconds; the Qt scheduler scales them to wall time so
+// Delayed calls for the table side. Delays are game seconds; the Asio scheduler scales them to wall time so
 // tests can run a whole deal in a fraction of a second, and the manual one runs them on a virtual clock.
 class Scheduler {
   public:
@@ -22,11 +24,12 @@ class Scheduler {
     virtual double Now() const = 0;
 };
 
-// QTimer-driven; `timeScale` multiplies every delay (0.01 plays a 15 s turn in 150 ms).
-class QtScheduler final : public Scheduler {
+// Steady timers on the server's event loop; `timeScale` multiplies every delay (0.01 plays a 15 s turn in
+// 150 ms). Calls run on the thread that runs `io`.
+class AsioScheduler final : public Scheduler {
   public:
-    explicit QtScheduler(double timeScale = 1.0);
-    ~QtScheduler() override;
+    explicit AsioScheduler(boost::asio::io_context& io, double timeScale = 1.0);
+    ~AsioScheduler() override;
     Id After(double seconds, std::function<void()> fn) override;
     void Cancel(Id id) override;
     double Now() const override;

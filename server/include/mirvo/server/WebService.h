@@ -62,11 +62,6 @@ class WebService {
     // loop thread, later or before this returns. Without a LoopPost, the same as Handle.
     void HandleAsync(WebRequest request, std::function<void(WebReply)> done);
 
-    using LoopPost = std::function<void(std::function<void()>)>;  // runs a call on the event-loop thread
-    void SetLoopPost(LoopPost post);
-    // Answers `request` through `done`, which the front must accept being called later than this returns.
-    void HandleAsync(WebRequest request, std::function<void(WebReply)> done);
-
     // The base address that avatar paths and picture addresses are built on.
     void SetBaseUrl(std::string url) { baseUrl = std::move(url); }
     const std::string& BaseUrl() const { return baseUrl; }

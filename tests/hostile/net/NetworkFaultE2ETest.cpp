@@ -118,9 +118,14 @@ class NetworkFaultE2ETest : public ::testing::Test {
             [] { return MySocketManager::instance && MySocketManager::instance->isGlobalConnectDone; },
             kStepMillis))
             << "the lobby channel did not come back: " << client->Describe();
+        // A request that failed while the network was down is retried as a user would.
         Element* retry = app.lobby.Find("loadingRetryBox");
-        if (Shown(retry)) Tap(app.lobby.Find("loadingRetryBtn"));
-        ASSERT_TRUE(client->RunUntil([&] { return !Shown(app.lobby.Find("loadingPopup")); }, kStepMillis));
+        ASSERT_TRUE(client->RunUntil([&] { return !Shown(app.lobby.Find("loadingPopup")); }, kStepMillis,
+                                     [&] {
+                                         if (Shown(retry)) Tap(app.lobby.Find("loadingRetryBtn"));
+                                     }))
+            << "the lobby kept loading: " << client->Describe() << "\n"
+            << server->Log();
         ASSERT_TRUE(PlayUntilMyTurn()) << "could not play again: " << client->Describe() << "\n"
                                        << server->Log();
         // Leave at the turn: the stakes so far stay on the table until the deal settles.

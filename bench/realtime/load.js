@@ -2,6 +2,7 @@
 // costs, on mirvo-server (--bench-echo) beside the npm socket.io 4.x server (allowEIO3, echo-peer.js): same
 // workload, same run, fresh servers for each of the runs, medians over the runs.
 // Usage: node load.js <path to mirvo-server> [--seconds S (5)] [--workers N (2)] [--runs N (3)] [--idle N (1000)]
+//        [--server-config FILE]
 // The old positional form "load.js <server> [seconds] [workers]" still works.
 // Prints one line per measurement, the medians with their ratios, then one "BENCH-JSON {...}" line.
 // Loopback only; at most 2000 connections and 30 s per measurement.
@@ -214,6 +215,13 @@ function stop(child) {
 
 function parseArgs(argv) {
   const o = { seconds: 5, workers: 2, runs: 3, idle: 1000 };
+  let extra = null;
+  const at = argv.indexOf('--server-config');
+  if (at >= 0) {
+    extra = argv[at + 1];
+    if (extra === undefined) throw new Error('incomplete argument --server-config');
+    argv = argv.slice(0, at).concat(argv.slice(at + 2));
+  }
   const positional = argv.filter((a) => !a.startsWith('--'));
   if (argv.length && positional.length === argv.length) {
     [o.seconds, o.workers] = [Number(argv[0] || 5), Number(argv[1] || 2)];
@@ -229,19 +237,37 @@ function parseArgs(argv) {
   o.workers = Math.max(1, Math.min(8, Math.floor(o.workers)));
   o.runs = Math.max(1, Math.min(9, Math.floor(o.runs)));
   o.idle = Math.max(1, Math.min(2000, Math.floor(o.idle)));
+  o.serverConfig = extra;
   return o;
 }
+
+// --server-config FILE: a JSON object merged over the benchmark's own server config (for keys such as
+// limits that a load would otherwise run into).
+function serverConfig(base, file) {
+  if (!file) return base;
+  const extra = JSON.parse(fs.readFileSync(file, 'utf8'));
+  if (!extra || typeof extra !== 'object' || Array.isArray(extra)) throw new Error(file + ': not a JSON object');
+  const isObject = (v) => v && typeof v === 'object' && !Array.isArray(v);
+  const merge = (a, b) => {
+    for (const [k, v] of Object.entries(b)) a[k] = isObject(v) && isObject(a[k]) ? merge(a[k], v) : v;
+    return a;
+  };
+  return merge(base, extra);
+}
+
 
 async function main() {
   const binary = process.argv[2];
   if (!binary || binary.startsWith('--')) {
-    console.error('usage: node load.js <mirvo-server> [--seconds S] [--workers N] [--runs N] [--idle N]');
+    console.error('usage: node load.js <mirvo-server> [--seconds S] [--workers N] [--runs N] [--idle N] ' +
+      '[--server-config FILE]');
     process.exit(2);
   }
   const o = parseArgs(process.argv.slice(3));
   try { CLK_TCK = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100; } catch (e) { /* 100 */ }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirvo-bench-'));
-  fs.writeFileSync(path.join(dir, 'o.json'), JSON.stringify({ passwordHash: { opsLimit: 1, memLimitKiB: 64 } }));
+  fs.writeFileSync(path.join(dir, 'o.json'),
+    JSON.stringify(serverConfig({ passwordHash: { opsLimit: 1, memLimitKiB: 64 } }, o.serverConfig)));
   const perRun = (ECHO_CONNECTIONS.length * 2 * (o.seconds + 15) + 40);
   const watchdog = setTimeout(() => { console.error('watchdog'); process.exit(1); }, (o.runs * perRun + 60) * 1000);
   const peerVersion = require(path.join(NODE_MODULES, 'socket.io', 'package.json')).version;

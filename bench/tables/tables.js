@@ -3,7 +3,7 @@
 // on his turn. Prints p50/p99 of action → acknowledgement and the server's CPU over the measured window
 // (utime + stime from /proc/<pid>/stat), then one "BENCH-JSON {...}" line.
 // Usage: node tables.js <path to mirvo-server> [--tables N (200)] [--players N (5)] [--seconds S (30)]
-//        [--warmup S (10)] [--workers N (4)] [--pin CPU] [--seed N]
+//        [--warmup S (10)] [--workers N (4)] [--pin CPU] [--seed N] [--server-config FILE]
 // Loopback only. The players answer the table's pings; they never ask for side shows.
 'use strict';
 
@@ -310,6 +310,7 @@ function parseArgs(argv) {
   const o = { tables: 200, players: 5, seconds: 30, warmup: 10, workers: 4, pin: null, seed: 1 };
   for (let i = 1; i < argv.length; i += 2) {
     const key = argv[i].replace(/^--/, ''), value = argv[i + 1];
+    if (key === 'server-config' && value !== undefined) { o.serverConfig = value; continue; }
     if (!(key in o) || value === undefined) throw new Error('unknown or incomplete argument ' + argv[i]);
     o[key] = Number(value);
     if (!Number.isFinite(o[key]) || o[key] < 0) throw new Error('bad value for ' + argv[i]);
@@ -321,8 +322,23 @@ function parseArgs(argv) {
   return o;
 }
 
-function startServer(binary, dir, pin) {
-  const config = { passwordHash: { opsLimit: 1, memLimitKiB: 64 }, realtime: { botsPerTable: 0 } };
+// --server-config FILE: a JSON object merged over the benchmark's own server config (for keys such as
+// limits that a load would otherwise run into).
+function serverConfig(base, file) {
+  if (!file) return base;
+  const extra = JSON.parse(fs.readFileSync(file, 'utf8'));
+  if (!extra || typeof extra !== 'object' || Array.isArray(extra)) throw new Error(file + ': not a JSON object');
+  const isObject = (v) => v && typeof v === 'object' && !Array.isArray(v);
+  const merge = (a, b) => {
+    for (const [k, v] of Object.entries(b)) a[k] = isObject(v) && isObject(a[k]) ? merge(a[k], v) : v;
+    return a;
+  };
+  return merge(base, extra);
+}
+
+function startServer(binary, dir, pin, extraConfig) {
+  const config = serverConfig({ passwordHash: { opsLimit: 1, memLimitKiB: 64 }, realtime: { botsPerTable: 0 } },
+    extraConfig);
   fs.writeFileSync(path.join(dir, 'o.json'), JSON.stringify(config));
   const args = ['--port', '0', '--db', path.join(dir, 'db'), '--config', path.join(dir, 'o.json')];
   const child = pin === null ? spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] })
@@ -346,12 +362,12 @@ async function main() {
   const binary = process.argv[2];
   if (!binary || binary.startsWith('--')) {
     console.error('usage: node tables.js <mirvo-server> [--tables N] [--players N] [--seconds S] [--warmup S] ' +
-      '[--workers N] [--pin CPU] [--seed N]');
+      '[--workers N] [--pin CPU] [--seed N] [--server-config FILE]');
     process.exit(2);
   }
   const o = parseArgs(process.argv.slice(2));
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirvo-tables-'));
-  const { child, port } = await startServer(binary, dir, o.pin);
+  const { child, port } = await startServer(binary, dir, o.pin, o.serverConfig);
   const watchdog = setTimeout(() => { console.error('watchdog'); child.kill(); process.exit(1); },
     (o.seconds + o.warmup + 180) * 1000);
   try {

@@ -2,7 +2,9 @@
 // costs, on mirvo-server (--bench-echo) beside the npm socket.io 4.x server (allowEIO3, echo-peer.js): same
 // workload, same run, fresh servers for each of the runs, medians over the runs.
 // Usage: node load.js <path to mirvo-server> [--seconds S (5)] [--workers N (2)] [--runs N (3)] [--idle N (1000)]
-//        [--server-config FILE]
+//        [--connections N,N (100,1000)] [--server-config FILE]
+// Exits 1 when a connection fails, a measurement has no round trip or an answer lacks the echo: such
+// figures are not the echo's.
 // The old positional form "load.js <server> [seconds] [workers]" still works.
 // Prints one line per measurement, the medians with their ratios, then one "BENCH-JSON {...}" line.
 // Loopback only; at most 2000 connections and 30 s per measurement.
@@ -17,7 +19,6 @@ const http = require('http');
 
 const NODE_MODULES = path.join(__dirname, '..', '..', 'tests', 'conformance', 'node_modules');
 const PAYLOAD = JSON.stringify({ playerId: 3, action: 'chaal', xFactor: 1, note: 'x'.repeat(40), n: 12345 });
-const ECHO_CONNECTIONS = [100, 1000];
 const WARM_MS = 1000;
 let CLK_TCK = 100;
 
@@ -182,14 +183,15 @@ async function echo(url, pid, connections, seconds, workers) {
 // RSS growth per connection: one connection first (whatever the first one sets up is not counted), then
 // `count` more, held idle until the figure settles.
 async function idleMemory(url, pid, count, workers) {
+  // Settling times grow with the count: 1 s and 2 s at 1000 connections.
   const first = await openConnections(url, 1, 1, 'idle', 0);
-  await sleep(1000);
+  await sleep(Math.min(1000, 100 + count));
   const before = rssBytes(pid);
   const pool = await openConnections(url, count, workers, 'idle', 0);
-  await sleep(2000);
+  await sleep(Math.min(2000, 100 + 2 * count));
   const after = rssBytes(pid);
   await Promise.all([...first, ...pool].map((w) => w.terminate()));
-  await sleep(500);
+  await sleep(Math.min(500, 50 + count / 2));
   return (after - before) / count;
 }
 
@@ -215,13 +217,20 @@ function stop(child) {
 
 function parseArgs(argv) {
   const o = { seconds: 5, workers: 2, runs: 3, idle: 1000 };
-  let extra = null;
-  const at = argv.indexOf('--server-config');
-  if (at >= 0) {
-    extra = argv[at + 1];
-    if (extra === undefined) throw new Error('incomplete argument --server-config');
+  // The options that are not one number.
+  const take = (name) => {
+    const at = argv.indexOf(name);
+    if (at < 0) return null;
+    if (argv[at + 1] === undefined) throw new Error('incomplete argument ' + name);
+    const value = argv[at + 1];
     argv = argv.slice(0, at).concat(argv.slice(at + 2));
-  }
+    return value;
+  };
+  const extra = take('--server-config');
+  const list = take('--connections');
+  const connections = (list || '100,1000').split(',').map(Number);
+  if (!connections.every((n) => Number.isInteger(n) && n >= 1 && n <= 2000))
+    throw new Error('bad value for --connections: ' + list);
   const positional = argv.filter((a) => !a.startsWith('--'));
   if (argv.length && positional.length === argv.length) {
     [o.seconds, o.workers] = [Number(argv[0] || 5), Number(argv[1] || 2)];
@@ -238,6 +247,7 @@ function parseArgs(argv) {
   o.runs = Math.max(1, Math.min(9, Math.floor(o.runs)));
   o.idle = Math.max(1, Math.min(2000, Math.floor(o.idle)));
   o.serverConfig = extra;
+  o.connections = connections;
   return o;
 }
 
@@ -260,7 +270,7 @@ async function main() {
   const binary = process.argv[2];
   if (!binary || binary.startsWith('--')) {
     console.error('usage: node load.js <mirvo-server> [--seconds S] [--workers N] [--runs N] [--idle N] ' +
-      '[--server-config FILE]');
+      '[--connections N,N] [--server-config FILE]');
     process.exit(2);
   }
   const o = parseArgs(process.argv.slice(3));
@@ -268,7 +278,7 @@ async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirvo-bench-'));
   fs.writeFileSync(path.join(dir, 'o.json'),
     JSON.stringify(serverConfig({ passwordHash: { opsLimit: 1, memLimitKiB: 64 } }, o.serverConfig)));
-  const perRun = (ECHO_CONNECTIONS.length * 2 * (o.seconds + 15) + 40);
+  const perRun = (o.connections.length * 2 * (o.seconds + 15) + 40);
   const watchdog = setTimeout(() => { console.error('watchdog'); process.exit(1); }, (o.runs * perRun + 60) * 1000);
   const peerVersion = require(path.join(NODE_MODULES, 'socket.io', 'package.json')).version;
   const names = ['mirvo-server', 'socket.io ' + peerVersion];
@@ -296,7 +306,7 @@ async function main() {
           console.log(`run ${run}  idle ${String(o.idle).padStart(5)}  ${t.name.padEnd(16)} ` +
             `${(r.memory[t.name] / 1024).toFixed(1)} KB per connection`);
         }
-        for (const connections of ECHO_CONNECTIONS) {
+        for (const connections of o.connections) {
           r.echo[connections] = {};
           for (const t of targets) {
             const e = await echo(t.url, t.pid, connections, o.seconds, o.workers);
@@ -320,7 +330,7 @@ async function main() {
   // Medians of each figure over the runs; ratios from the medians (above 1: mirvo-server is better).
   const out = { peer: 'socket.io ' + peerVersion, runs: o.runs, seconds: o.seconds, idleConnections: o.idle, echo: {}, memory: {} };
   console.log(`median of ${o.runs} runs:`);
-  for (const connections of ECHO_CONNECTIONS) {
+  for (const connections of o.connections) {
     const m = {};
     for (const n of names) {
       const of = (k) => median(runs.map((r) => r.echo[connections][n][k]));
@@ -339,4 +349,10 @@ async function main() {
   console.log(`idle ${String(o.idle).padStart(5)}  mirvo-server ${(mem[0] / 1024).toFixed(1)} KB, socket.io ` +
     `${(mem[1] / 1024).toFixed(1)} KB per connection; ratio mirvo/socket.io ${out.memory.ratio.toFixed(2)} (below 1: smaller)`);
   console.log('BENCH-JSON ' + JSON.stringify(out));
+  const bad = runs.flatMap((r) => Object.values(r.echo).flatMap((e) => Object.values(e)))
+    .filter((e) => e.failed || e.wrong || !e.rate);
+  if (bad.length) {
+    console.error(bad.length + ' measurements had failed connections, answers without the echo or no round trip');
+    process.exitCode = 1;
+  }
 }

@@ -4,7 +4,8 @@
 // (utime + stime from /proc/<pid>/stat), then one "BENCH-JSON {...}" line.
 // Usage: node tables.js <path to mirvo-server> [--tables N (200)] [--players N (5)] [--seconds S (30)]
 //        [--warmup S (10)] [--workers N (4)] [--pin CPU] [--seed N] [--server-config FILE]
-// Loopback only. The players answer the table's pings; they never ask for side shows.
+// Loopback only. The players answer the table's pings; they never ask for side shows. Exits 1 when players
+// cannot join, no action is acknowledged, or acknowledgements or connections are lost.
 'use strict';
 
 const { spawn, execFileSync } = require('child_process');
@@ -443,6 +444,8 @@ async function main() {
         `refused ${JSON.stringify(refused)}`);
     console.log('BENCH-JSON ' + JSON.stringify(out));
     if (!out.actions) throw new Error('no action was acknowledged in the measured window');
+    // Lost acknowledgements or connections make the figures another load's.
+    if (out.timeouts || out.closed) process.exitCode = 1;
   } finally {
     clearTimeout(watchdog);
     child.kill('SIGTERM');

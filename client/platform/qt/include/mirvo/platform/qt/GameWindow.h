@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -30,15 +31,18 @@ class GameWindow : public QWidget {
     GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, QWidget* parent = nullptr);
     ~GameWindow() override;
 
-    void SetStage(Element::Ptr root) { stage_ = std::move(root); }
+    void SetStage(Element::Ptr root);
     Element* stage() const { return stage_.get(); }
     // Runs at the start of every frame, before the loop's tick (network input delivery).
     void SetBeforeTick(std::function<void()> fn) { beforeTick_ = std::move(fn); }
 
     void StartFrames();
     void StopFrames();
-    // Runs one frame now (tick and paint).
+    // Runs one frame now: the loop's tick, then a repaint of what changed on screen (nothing when nothing
+    // did).
     void Frame();
+    // Paint events handled so far (each covers the whole window or only what changed).
+    std::uint64_t Paints() const { return paints_; }
 
     // The window's picture as drawn now.
     QImage Capture();
@@ -67,6 +71,8 @@ class GameWindow : public QWidget {
     void ScrollBy(Element* view, QPointF stageDelta);
     Element* InputTarget(Element* hit) const;
     QRectF StageRect() const { return QRectF(0, 0, kStageWidth, kStageHeight); }
+    void PrepareRenderer();
+    void Touched() { touched_ = true; }
 
     AssetLibrary& assets_;
     MainLoop& loop_;
@@ -82,6 +88,11 @@ class GameWindow : public QWidget {
     QPointer<QWidget> editor_;        // the one in use
     bool settingText_ = false;        // a text written back by the window, not typed
     std::weak_ptr<Element> editing_;
+
+    // What the last frame saw, to tell whether anything may have changed since.
+    std::uint64_t seenChanges_ = 0;
+    bool touched_ = true;  // input, a new stage or a new size since the last frame
+    std::uint64_t paints_ = 0;
 };
 
 }  // namespace mirvo

@@ -1,5 +1,6 @@
 #include "mirvo/platform/qt/ElementRenderer.h"
 
+#include <QGlyphRun>
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainterPath>
@@ -20,6 +21,8 @@ class TextCache {
     struct Entry {
         std::unique_ptr<QTextLayout> layout;
         QSizeF size;  // height of all lines, widest line
+        // The shaped glyphs, made on the first drawing: drawing the layout itself shapes it again each time.
+        std::optional<QList<QGlyphRun>> runs;
     };
     // A text auto-fitted to a rectangle: its layout at the size chosen, and whether it fits there.
     struct Fitted {
@@ -838,15 +841,17 @@ void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string
     const float a = std::clamp(t.color.a * alpha, 0.0f, 1.0f);
     if (a <= 0.001f) return;
     const QPointF origin = TextOrigin(t, entry->size, r);
+    if (!entry->runs) entry->runs = entry->layout->glyphRuns();
     p.save();
     // A soft drop shadow keeps light text readable on busy backgrounds.
     const float luminance = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
     if (luminance > 0.6f) {
         p.setPen(QColor::fromRgbF(0, 0, 0, 0.45 * a));
-        entry->layout->draw(&p, origin + QPointF(0, std::max(1.0, t.fontSize * 0.06)));
+        const QPointF at = origin + QPointF(0, std::max(1.0, t.fontSize * 0.06));
+        for (const QGlyphRun& run : *entry->runs) p.drawGlyphRun(at, run);
     }
     p.setPen(ToQColor(Color{c.r, c.g, c.b, 1}, a));
-    entry->layout->draw(&p, origin);
+    for (const QGlyphRun& run : *entry->runs) p.drawGlyphRun(origin, run);
     p.restore();
 }
 

@@ -69,7 +69,8 @@ GameWindow::GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, Q
 GameWindow::~GameWindow() = default;
 
 void GameWindow::StartFrames() {
-    frameTimer_.start();
+    idleFrames_ = 0;
+    frameTimer_.start(kFrameMillis);
 }
 
 void GameWindow::StopFrames() {
@@ -94,12 +95,13 @@ void GameWindow::Frame() {
     PlaceEditor();
     if (!stage_) return;
     // Nothing ran that could change the tree, no input came and nothing plays by the clock: nothing to draw.
-    if (!touched_ && seenChanges_ == loop_.Changes() && !renderer_.Animating()) return;
+    if (!touched_ && seenChanges_ == loop_.Changes() && !renderer_.Animating()) return Pace(true);
     touched_ = false;
     seenChanges_ = loop_.Changes();
     ArrangeLayout(*stage_, Rect{0, 0, float(kStageWidth), float(kStageHeight)}, &renderer_);
     PrepareRenderer();
     const ElementRenderer::Damage damage = renderer_.Scan(*stage_, StageRect());
+    Pace(damage.None());
     if (damage.None()) return;
     const QRegion region = ElementRenderer::DamageRegion(damage, StageToWindow(), rect());
     // Past half the window one repaint of it all costs less than many pieces.
@@ -111,6 +113,18 @@ void GameWindow::Frame() {
     } else {
         repaint(region);
     }
+}
+
+void GameWindow::Pace(bool idle) {
+    idleFrames_ = idle ? idleFrames_ + 1 : 0;
+    if (!frameTimer_.isActive()) return;
+    int want = kFrameMillis;
+    if (idleFrames_ >= kIdleAfterFrames) {
+        want = kIdleFrameMillis;
+        if (const double due = loop_.NextDueTime(); due >= 0)
+            want = std::clamp(static_cast<int>(std::ceil((due - loop_.Now()) * 1000)), kFrameMillis, want);
+    }
+    if (frameTimer_.interval() != want) frameTimer_.setInterval(want);
 }
 
 void GameWindow::PrepareRenderer() {
@@ -273,6 +287,11 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
                 break;
             default:
                 Touched();
+        }
+        // Woken from the slow idle rate: the next frame comes at the full rate.
+        if (touched_ && idleFrames_ >= kIdleAfterFrames) {
+            idleFrames_ = 0;
+            if (frameTimer_.isActive()) frameTimer_.setInterval(kFrameMillis);
         }
     }
     if (watched == editor_ && event->type() == QEvent::KeyPress &&

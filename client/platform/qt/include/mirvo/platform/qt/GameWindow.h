@@ -27,6 +27,10 @@ class GameWindow : public QWidget {
     static constexpr int kStageWidth = 1280;
     static constexpr int kStageHeight = 720;
     static constexpr int kFrameMillis = 16;  // ~60 frames a second
+    // After this many frames in a row with nothing to draw the window ticks less often, at most this far
+    // apart and never past the loop's next due timer; any event wakes it to the full rate at once.
+    static constexpr int kIdleAfterFrames = 30;
+    static constexpr int kIdleFrameMillis = 100;
 
     GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, QWidget* parent = nullptr);
     ~GameWindow() override;
@@ -73,6 +77,7 @@ class GameWindow : public QWidget {
     QRectF StageRect() const { return QRectF(0, 0, kStageWidth, kStageHeight); }
     void PrepareRenderer();
     void Touched() { touched_ = true; }
+    void Pace(bool idle);
 
     AssetLibrary& assets_;
     MainLoop& loop_;
@@ -93,6 +98,7 @@ class GameWindow : public QWidget {
     std::uint64_t seenChanges_ = 0;
     bool touched_ = true;  // input, a new stage or a new size since the last frame
     std::uint64_t paints_ = 0;
+    int idleFrames_ = 0;
 };
 
 }  // namespace mirvo

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -64,6 +65,10 @@ GameWindow::GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, Q
     // Work outside the loop (a socket's message, a widget timer, a signal from a backend) may change the
     // tree too: any event but the frame timer's and the window's own painting makes the next frame look.
     if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    // Qt's raster painter splits large fills over the global thread pool and waits for them; for the small
+    // pieces a frame repaints the hand-offs cost more than they save (more so on a busy machine), so one
+    // helper thread is kept.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 GameWindow::~GameWindow() = default;

@@ -2,7 +2,8 @@
 // Whole frames of the game window (Qt's offscreen platform) at a busy five-seat table, the turn timer
 // running and an `action` update every half second:
 //   WholeFrame - the loop's tick, then the whole window painted (what every frame cost before frames
-//                painted only what changed, and what a frame costs when all of the screen moves)
+//                painted only what changed, and what a frame costs when all of the screen moves); the
+//                window's own frame is bypassed so that each frame paints once
 //   DirtyFrame - the loop's tick, then the window painting what changed, as it runs
 // Each reports `ms_per_frame`, `vs_budget` (its time over the 16.7 ms of a frame at 60 a second) and
 // `vs_goal` (its time over the 1.5 ms goal); DirtyFrame also `painted`, the share of frames that painted.
@@ -64,7 +65,7 @@ void Frames(benchmark::State& state, Paint paint) {
 void WholeFrame(benchmark::State& state) {
     Frames(state, [](bench::DrawnTable& t) {
         t.clock.Set(t.clock.Now() + 1.0 / 60);
-        t.window->Frame();
+        t.loop.Tick();
         t.window->repaint();
     });
 }

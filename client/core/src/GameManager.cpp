@@ -9,7 +9,8 @@ GameManager* GameManager::instance = nullptr;
 
 GameManager::GameManager(CoreApplication& app) : app_(app) {
     instance = this;
-    frameHook_ = app.services().loop.AddFrameHook([this](double) { CheckBackKey(); });
+    // Quiet: a frame without a back key press changes nothing.
+    frameHook_ = app.services().loop.AddFrameHook([this](double) { CheckBackKey(); }, true);
 }
 
 GameManager::~GameManager() {
@@ -56,6 +57,7 @@ void GameManager::CheckForNetwork() {
 
 void GameManager::CheckBackKey() {
     if (!app_.services().device.TakeBackKeyPress()) return;
+    app_.services().loop.MarkChanged();
     if (!GLOBALS::instance) return;
     UIView* screen = nullptr;
     switch (GLOBALS::instance->currentScreenName) {

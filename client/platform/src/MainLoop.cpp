@@ -10,7 +10,13 @@ namespace mirvo {
 
 MainLoop::MainLoop(Clock& clock) : clock_(clock), tweens_(std::make_unique<TweenEngine>(*this)) {
     onError = [](const std::string& what) { std::cerr << "main loop: " << what << "\n"; };
-    AddFrameHook([this](double dt) { tweens_->Step(dt); });
+    AddFrameHook(
+        [this](double dt) {
+            if (tweens_->ActiveCount() == 0) return;
+            MarkChanged();
+            tweens_->Step(dt);
+        },
+        true);
 }
 
 MainLoop::~MainLoop() {
@@ -158,16 +164,16 @@ void MainLoop::Reap() {
     for (auto& r : dead) r.handle.destroy();
 }
 
-int MainLoop::AddFrameHook(FrameHook hook) {
+int MainLoop::AddFrameHook(FrameHook hook, bool quiet) {
     int id = nextHookId_++;
-    frameHooks_.emplace_back(id, std::move(hook));
+    frameHooks_.push_back(Hook{id, std::move(hook), quiet});
     return id;
 }
 
 void MainLoop::RemoveFrameHook(int id) {
     auto it =
-        std::find_if(frameHooks_.begin(), frameHooks_.end(), [id](const auto& h) { return h.first == id; });
-    if (it != frameHooks_.end()) it->second = nullptr;
+        std::find_if(frameHooks_.begin(), frameHooks_.end(), [id](const Hook& h) { return h.id == id; });
+    if (it != frameHooks_.end()) it->fn = nullptr;
 }
 
 double MainLoop::NextDueTime() const {
@@ -187,7 +193,9 @@ void MainLoop::RunTimers() {
         if (it == timerFns_.end()) continue;
         auto fn = std::move(it->second);
         timerFns_.erase(it);
-        if (fn) Guard(fn);
+        if (!fn) continue;
+        ++changes_;
+        Guard(fn);
     }
 }
 
@@ -195,6 +203,7 @@ void MainLoop::Tick() {
     if (!posted_.empty()) {
         auto work = std::move(posted_);
         posted_.clear();
+        ++changes_;
         for (auto& fn : work) Guard(fn);
     }
     RunTimers();
@@ -202,11 +211,13 @@ void MainLoop::Tick() {
     const double dt = lastFrame_ < 0 ? 0.0 : now - lastFrame_;
     lastFrame_ = now;
     for (std::size_t i = 0; i < frameHooks_.size(); ++i) {
-        auto hook = frameHooks_[i].second;  // a hook may add or remove hooks
-        if (hook) Guard([&] { hook(dt); });
+        auto hook = frameHooks_[i].fn;  // a hook may add or remove hooks
+        if (!hook) continue;
+        if (!frameHooks_[i].quiet) ++changes_;
+        Guard([&] { hook(dt); });
     }
     frameHooks_.erase(
-        std::remove_if(frameHooks_.begin(), frameHooks_.end(), [](const auto& h) { return !h.second; }),
+        std::remove_if(frameHooks_.begin(), frameHooks_.end(), [](const Hook& h) { return !h.fn; }),
         frameHooks_.end());
 }
 

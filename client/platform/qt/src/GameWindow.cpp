@@ -1,10 +1,13 @@
 #include "mirvo/platform/qt/GameWindow.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -59,16 +62,31 @@ GameWindow::GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, Q
     frameTimer_.setTimerType(Qt::PreciseTimer);
     frameTimer_.setInterval(kFrameMillis);
     connect(&frameTimer_, &QTimer::timeout, this, &GameWindow::Frame);
+    // Work outside the loop (a socket's message, a widget timer, a signal from a backend) may change the
+    // tree too: any event but the frame timer's and the window's own painting makes the next frame look.
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    // Qt's raster painter splits large fills over the global thread pool and waits for them; for the small
+    // pieces a frame repaints the hand-offs cost more than they save (more so on a busy machine), so one
+    // helper thread is kept.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 GameWindow::~GameWindow() = default;
 
 void GameWindow::StartFrames() {
-    frameTimer_.start();
+    idleFrames_ = 0;
+    frameTimer_.start(kFrameMillis);
 }
 
 void GameWindow::StopFrames() {
     frameTimer_.stop();
+}
+
+void GameWindow::SetStage(Element::Ptr root) {
+    stage_ = std::move(root);
+    renderer_.ForgetScan();
+    Touched();
+    update();
 }
 
 void GameWindow::Frame() {
@@ -80,7 +98,46 @@ void GameWindow::Frame() {
         if (!field || !field->ActiveInHierarchy() || !field->input) EndEdit(true);
     }
     PlaceEditor();
-    update();
+    if (!stage_) return;
+    // Nothing ran that could change the tree, no input came and nothing plays by the clock: nothing to draw.
+    if (!touched_ && seenChanges_ == loop_.Changes() && !renderer_.Animating()) return Pace(true);
+    touched_ = false;
+    seenChanges_ = loop_.Changes();
+    ArrangeLayout(*stage_, Rect{0, 0, float(kStageWidth), float(kStageHeight)}, &renderer_);
+    PrepareRenderer();
+    const ElementRenderer::Damage damage = renderer_.Scan(*stage_, StageRect());
+    Pace(damage.None());
+    if (damage.None()) return;
+    const QRegion region = ElementRenderer::DamageRegion(damage, StageToWindow(), rect());
+    // Past half the window one repaint of it all costs less than many pieces.
+    qint64 area = 0;
+    for (const QRect& r : region) area += qint64(r.width()) * r.height();
+    // Painted now, within the frame.
+    if (damage.all || area * 2 > qint64(width()) * height()) {
+        repaint();
+    } else {
+        repaint(region);
+    }
+}
+
+void GameWindow::Pace(bool idle) {
+    idleFrames_ = idle ? idleFrames_ + 1 : 0;
+    if (!frameTimer_.isActive()) return;
+    int want = kFrameMillis;
+    if (idleFrames_ >= kIdleAfterFrames) {
+        want = kIdleFrameMillis;
+        if (const double due = loop_.NextDueTime(); due >= 0)
+            want = std::clamp(static_cast<int>(std::ceil((due - loop_.Now()) * 1000)), kFrameMillis, want);
+    }
+    if (frameTimer_.interval() != want) frameTimer_.setInterval(want);
+}
+
+void GameWindow::PrepareRenderer() {
+    renderer_.SetTime(loop_.Now());
+    auto editing = editing_.lock();
+    renderer_.SetEditing(editor_ && editor_->isVisible() ? editing.get() : nullptr);
+    renderer_.SetPressed(
+        drag_ && drag_->kind == Drag::Kind::Button && !drag_->moved ? drag_->target.lock().get() : nullptr);
 }
 
 QTransform GameWindow::StageToWindow() const {
@@ -100,21 +157,20 @@ QImage GameWindow::Capture() {
     return grab().toImage();
 }
 
-void GameWindow::paintEvent(QPaintEvent*) {
+void GameWindow::paintEvent(QPaintEvent* ev) {
+    ++paints_;
     QPainter p(this);
-    p.fillRect(rect(), QColor(8, 10, 12));
+    const QRegion& region = ev->region();
+    const bool whole = region.rectCount() == 1 && region.boundingRect().contains(rect());
+    p.fillRect(region.boundingRect(), QColor(8, 10, 12));
     if (!stage_) return;
-    // Lists and scroll positions are laid out once per drawing, with the fonts they are drawn with.
+    // Lists and scroll positions are laid out with the fonts they are drawn with (again here, for a picture
+    // taken of a tree changed since the last frame).
     ArrangeLayout(*stage_, Rect{0, 0, float(kStageWidth), float(kStageHeight)}, &renderer_);
-    const QTransform t = StageToWindow();
-    p.setTransform(t);
+    p.setTransform(StageToWindow());
     p.setClipRect(StageRect());
-    renderer_.SetTime(loop_.Now());
-    auto editing = editing_.lock();
-    renderer_.SetEditing(editor_ && editor_->isVisible() ? editing.get() : nullptr);
-    renderer_.SetPressed(
-        drag_ && drag_->kind == Drag::Kind::Button && !drag_->moved ? drag_->target.lock().get() : nullptr);
-    renderer_.Render(p, *stage_, StageRect());
+    PrepareRenderer();
+    renderer_.Render(p, *stage_, StageRect(), whole ? nullptr : &region);
 }
 
 Element* GameWindow::InputTarget(Element* hit) const {
@@ -126,6 +182,7 @@ Element* GameWindow::InputTarget(Element* hit) const {
 
 void GameWindow::mousePressEvent(QMouseEvent* ev) {
     if (!stage_ || ev->button() != Qt::LeftButton) return;
+    Touched();
     setFocus();
     const QPointF pt = ToStage(ev->position());
     auto hit = renderer_.HitTest(*stage_, StageRect(), pt);
@@ -151,7 +208,6 @@ void GameWindow::mousePressEvent(QMouseEvent* ev) {
     } else if (target->scroll) {
         drag_->kind = Drag::Kind::Scroll;
     }
-    update();
 }
 
 void GameWindow::mouseMoveEvent(QMouseEvent* ev) {
@@ -164,6 +220,7 @@ void GameWindow::mouseMoveEvent(QMouseEvent* ev) {
         setCursor(clickable ? (t->input ? Qt::IBeamCursor : Qt::PointingHandCursor) : Qt::ArrowCursor);
         return;
     }
+    Touched();
     const QPointF delta = pt - drag_->last;
     if (!drag_->moved && QLineF(drag_->start, pt).length() > kDragThreshold) drag_->moved = true;
     auto target = drag_->target.lock();
@@ -180,10 +237,10 @@ void GameWindow::mouseMoveEvent(QMouseEvent* ev) {
 
 void GameWindow::mouseReleaseEvent(QMouseEvent* ev) {
     if (!stage_ || ev->button() != Qt::LeftButton || !drag_) return;
+    Touched();
     const QPointF pt = ToStage(ev->position());
     std::unique_ptr<Drag> drag = std::move(drag_);
     auto target = drag->target.lock();
-    update();
     if (drag->moved) {
         auto view = drag->scrollView.lock();
         if (view && view->scroll && view->scroll->onSwipe && view->ActiveInHierarchy()) {
@@ -216,6 +273,24 @@ void GameWindow::wheelEvent(QWheelEvent* ev) {
 }
 
 bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!touched_) {
+        switch (event->type()) {
+            case QEvent::Timer:
+                if (watched != &frameTimer_) Touched();
+                break;
+            case QEvent::Paint:
+            case QEvent::UpdateRequest:
+            case QEvent::UpdateLater:
+                break;
+            default:
+                Touched();
+        }
+        // Woken from the slow idle rate: the next frame comes at the full rate.
+        if (touched_ && idleFrames_ >= kIdleAfterFrames) {
+            idleFrames_ = 0;
+            if (frameTimer_.isActive()) frameTimer_.setInterval(kFrameMillis);
+        }
+    }
     if (watched == editor_ && TabKey(event)) return true;
     if (watched == editor_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -230,6 +305,7 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void GameWindow::resizeEvent(QResizeEvent* ev) {
     QWidget::resizeEvent(ev);
+    Touched();
     PlaceEditor();
 }
 
@@ -244,12 +320,14 @@ void GameWindow::SetSliderFromPoint(Element* e, const ElementRenderer::Placement
     float v = s.minValue + f * (s.maxValue - s.minValue);
     if (s.wholeNumbers) v = std::round(v);
     if (v == s.value) return;
+    Touched();
     s.value = v;
     if (s.onValueChanged) loop_.Post([fn = s.onValueChanged, v] { fn(v); });
 }
 
 void GameWindow::ScrollBy(Element* view, QPointF delta) {
     if (!view->scroll) return;
+    Touched();
     auto& sv = *view->scroll;
     Element* content = sv.contentName.empty() ? view->Child(0) : view->Find(sv.contentName);
     if (!content || content == view) return;
@@ -290,6 +368,7 @@ void GameWindow::ScrollBy(Element* view, QPointF delta) {
 
 void GameWindow::OnEdited(const QString& raw) {
     if (settingText_) return;
+    Touched();
     auto f = editing_.lock();
     if (!f || !f->input) return;
     QString text = raw;
@@ -312,6 +391,7 @@ void GameWindow::OnEdited(const QString& raw) {
 
 void GameWindow::BeginEdit(Element* field) {
     if (!field->input) return;
+    Touched();
     // The field being edited has the focus ring: a blue that no field or frame of the layouts uses.
     static const QString kStyle = QStringLiteral(
         "background: rgba(255,255,255,245); color: #1d1d1d; border: 3px solid #2f8cff; border-radius: 6px;"
@@ -381,6 +461,7 @@ void GameWindow::BeginEdit(Element* field) {
 
 void GameWindow::EndEdit(bool notify) {
     if (!editor_ || !editor_->isVisible()) return;
+    Touched();
     auto field = editing_.lock();
     editing_.reset();
     editor_->hide();

@@ -53,8 +53,16 @@ class MainLoop {
     bool IsRoutineRunning(const void* owner, std::string_view name) const;
     std::size_t RunningRoutineCount() const;
 
-    int AddFrameHook(FrameHook hook);
+    // A hook runs every tick. Unless `quiet`, each run counts as a change of what is drawn (see Changes); a
+    // quiet hook calls MarkChanged itself when it changes something.
+    int AddFrameHook(FrameHook hook, bool quiet = false);
     void RemoveFrameHook(int id);
+
+    // A count that moves whenever a tick ran work that may change what is drawn: posted work, due timers
+    // (routines resume on them), active tweens and frame hooks that are not quiet. Drawing that finds it
+    // unchanged since the last frame, with no input of its own, has nothing new to show.
+    std::uint64_t Changes() const { return changes_; }
+    void MarkChanged() { ++changes_; }
 
     // One frame: posted work, due timers (in due-time order), then frame hooks (tweens among them) with the
     // time since the previous Tick.
@@ -103,7 +111,13 @@ class MainLoop {
     TimerId nextTimerId_ = 1;
     std::vector<std::function<void()>> posted_;
     std::vector<RoutineEntry> routines_;
-    std::vector<std::pair<int, FrameHook>> frameHooks_;
+    struct Hook {
+        int id;
+        FrameHook fn;
+        bool quiet;
+    };
+    std::vector<Hook> frameHooks_;
+    std::uint64_t changes_ = 0;
     int nextHookId_ = 1;
     double lastFrame_ = -1;
     int resuming_ = 0;  // > 0 while a routine runs; its frame must not be destroyed under it

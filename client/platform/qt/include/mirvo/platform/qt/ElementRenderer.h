@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "mirvo/platform/Element.h"
 #include "mirvo/platform/qt/AssetLibrary.h"
@@ -12,6 +15,7 @@
 namespace mirvo {
 
 class TextCache;
+class SpriteCache;
 
 // Draws an element tree with QPainter in layout units (the caller's painter transform maps them to the
 // window) and finds what a point hits. It draws what the tree says and decides nothing.
@@ -30,7 +34,33 @@ class ElementRenderer : public TextMeasurer {
     // The button held down: drawn pressed.
     void SetPressed(const Element* e) { pressed_ = e; }
 
-    void Render(QPainter& painter, Element& root, const QRectF& stage);
+    // Draws the tree. With `only` (device pixels of the painter), only what meets that region is drawn and
+    // nothing outside it is touched; without it, everything is drawn.
+    void Render(QPainter& painter, Element& root, const QRectF& stage, const QRegion* only = nullptr);
+
+    // What changed on screen since the previous Scan, in layout units of the stage: the places of elements
+    // that appeared, went, moved, changed their look or their drawing order. `all` after ForgetScan (and on
+    // the first Scan). Run it after ArrangeLayout, with the time and states the next Render will use.
+    struct Damage {
+        bool all = false;
+        std::vector<QRectF> rects;
+        bool None() const { return !all && rects.empty(); }
+    };
+    Damage Scan(Element& root, const QRectF& stage);
+    void ForgetScan() { records_.clear(), scanned_ = false; }
+    // The last Scan found pictures that change with time alone (animator frames still playing).
+    bool Animating() const { return animating_; }
+    // The device-pixel region a damage covers under `stageToDevice`, widened for antialiased edges;
+    // merged into one rectangle when it has many parts.
+    static QRegion DamageRegion(const Damage& damage, const QTransform& stageToDevice, const QRect& device);
+
+    // How often the caches were missed since the renderer was made: a picture scaled to a new size, a text
+    // laid out anew.
+    struct CacheMisses {
+        std::uint64_t scaledSprites = 0;
+        std::uint64_t textLayouts = 0;
+    };
+    CacheMisses Misses() const;
 
     // Where an element sits: its rectangle in its own layout space and the transform from that space to the
     // stage.
@@ -59,6 +89,11 @@ class ElementRenderer : public TextMeasurer {
     FittedText FitText(const TextPart& style, const std::string& text, const QRectF& rect, bool richText);
 
   private:
+    struct Record {
+        const Element* element;
+        std::uint64_t look;  // hash of everything its drawing depends on
+        QRectF bounds;       // stage units
+    };
     struct State {
         QRectF rect;
         QTransform xf;
@@ -72,11 +107,21 @@ class ElementRenderer : public TextMeasurer {
     void Draw(QPainter& p, Element& e, const State& s);
     void DrawImage(QPainter& p, Element& e, const State& s);
     void DrawText(QPainter& p, const TextPart& t, const std::string& text, const QRectF& r, const Color& tint,
-                  float alpha, bool richText);
+                  float alpha, bool richText, const void* owner);
     void DrawPlaceholder(QPainter& p, const QRectF& r, QColor c);
+    void DrawScaled(QPainter& p, const std::string& sprite, const QImage& tinted, const QRectF& target,
+                    bool round);
+    const std::string& FrameSprite(const Element& e, bool* playing);
+    std::uint64_t Look(Element& e, const State& s);
+    QRectF Bounds(const Element& e, const State& s);
+    bool Draws(const Element& e, const State& s) const;
 
     AssetLibrary& assets_;
     std::unique_ptr<TextCache> text_;
+    std::unique_ptr<SpriteCache> sprites_;
+    std::vector<Record> records_, scratch_;
+    bool scanned_ = false;
+    bool animating_ = false;
     double now_ = 0;
     const Element* editing_ = nullptr;
     const Element* pressed_ = nullptr;

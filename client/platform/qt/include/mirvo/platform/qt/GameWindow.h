@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,11 +28,15 @@ class GameWindow : public QWidget {
     static constexpr int kStageWidth = 1280;
     static constexpr int kStageHeight = 720;
     static constexpr int kFrameMillis = 16;  // ~60 frames a second
+    // After this many frames in a row with nothing to draw the window ticks less often, at most this far
+    // apart and never past the loop's next due timer; any event wakes it to the full rate at once.
+    static constexpr int kIdleAfterFrames = 30;
+    static constexpr int kIdleFrameMillis = 100;
 
     GameWindow(AssetLibrary& assets, MainLoop& loop, QtDevice& device, QWidget* parent = nullptr);
     ~GameWindow() override;
 
-    void SetStage(Element::Ptr root) { stage_ = std::move(root); }
+    void SetStage(Element::Ptr root);
     Element* stage() const { return stage_.get(); }
     // Runs at the start of every frame, before the loop's tick (network input delivery).
     void SetBeforeTick(std::function<void()> fn) { beforeTick_ = std::move(fn); }
@@ -43,8 +48,11 @@ class GameWindow : public QWidget {
 
     void StartFrames();
     void StopFrames();
-    // Runs one frame now (tick and paint).
+    // Runs one frame now: the loop's tick, then a repaint of what changed on screen (nothing when nothing
+    // did).
     void Frame();
+    // Paint events handled so far (each covers the whole window or only what changed).
+    std::uint64_t Paints() const { return paints_; }
 
     // The window's picture as drawn now.
     QImage Capture();
@@ -76,6 +84,9 @@ class GameWindow : public QWidget {
     void ScrollBy(Element* view, QPointF stageDelta);
     Element* InputTarget(Element* hit) const;
     QRectF StageRect() const { return QRectF(0, 0, kStageWidth, kStageHeight); }
+    void PrepareRenderer();
+    void Touched() { touched_ = true; }
+    void Pace(bool idle);
 
     AssetLibrary& assets_;
     MainLoop& loop_;
@@ -94,6 +105,12 @@ class GameWindow : public QWidget {
     QPointer<QWidget> editor_;        // the one in use
     bool settingText_ = false;        // a text written back by the window, not typed
     std::weak_ptr<Element> editing_;
+
+    // What the last frame saw, to tell whether anything may have changed since.
+    std::uint64_t seenChanges_ = 0;
+    bool touched_ = true;  // input, a new stage or a new size since the last frame
+    std::uint64_t paints_ = 0;
+    int idleFrames_ = 0;
 };
 
 }  // namespace mirvo

@@ -62,15 +62,15 @@ template <class V>
 Card CardOf(V& card) {
     Card c;
     Members(card, [&](std::string_view key, auto& v) {
-        if (key == "rank") {
+        if (Is(key, "rank")) {
             c.rank = Int(v);
-        } else if (key == "suit") {
+        } else if (Is(key, "suit")) {
             c.suit = Int(v);
-        } else if (key == "visibility") {
+        } else if (Is(key, "visibility")) {
             c.visibility = Int32(v);
-        } else if (key == "isJoker") {
+        } else if (Is(key, "isJoker")) {
             c.isJoker = Bool(v);
-        } else if (key == "isBurst") {
+        } else if (Is(key, "isBurst")) {
             c.isBurst = Bool(v);
         }
     });
@@ -88,13 +88,13 @@ template <class V>
 FinalHands FinalHandsOf(V& finalHands) {
     FinalHands f;
     Members(finalHands, [&](std::string_view key, auto& v) {
-        if (key == "cards") {
+        if (Is(key, "cards")) {
             f.cards = CardsOf(v);
-        } else if (key == "modifiedHand") {
+        } else if (Is(key, "modifiedHand")) {
             f.modifiedHand = Text(v) == "true";
-        } else if (key == "displayValue") {
+        } else if (Is(key, "displayValue")) {
             f.displayValue = Float(v);
-        } else if (key == "handType") {
+        } else if (Is(key, "handType")) {
             f.handType = Int32(v);
         }
     });
@@ -105,13 +105,13 @@ template <class V>
 HandCards HandCardsOf(V& cards) {
     HandCards h;
     Members(cards, [&](std::string_view key, auto& v) {
-        if (key == "playerHands") {
+        if (Is(key, "playerHands")) {
             if (KindOf(v) == JsonKind::Array) {
                 h.playerHands = CardsOf(v);
             } else {
                 h.playerHands.reset();
             }
-        } else if (key == "finalHands") {
+        } else if (Is(key, "finalHands")) {
             h.finalHands = FinalHandsOf(v);
         }
     });
@@ -123,45 +123,45 @@ SeatUpdate SeatUpdateOf(V& entry, std::string key, Warnings& w) {
     SeatUpdate u;
     Members(entry, [&](std::string_view name, auto& v) {
         const auto what = [&](std::string_view field) { return SeatWhat{field, key}; };
-        if (name == "id") {
+        if (Is(name, "id")) {
             u.id = Int32(v);
-        } else if (name == "table_id") {
+        } else if (Is(name, "table_id")) {
             u.tableId = Int32(v);
-        } else if (name == "user_id") {
+        } else if (Is(name, "user_id")) {
             u.userId = Int32(v);
-        } else if (name == "username") {
+        } else if (Is(name, "username")) {
             u.userName = Text(v);
-        } else if (name == "avatar") {
+        } else if (Is(name, "avatar")) {
             u.avatar = Text(v);
-        } else if (name == "balance") {
+        } else if (Is(name, "balance")) {
             u.balance = Amount(v, what("balance"), w);
-        } else if (name == "mode") {
+        } else if (Is(name, "mode")) {
             u.mode = Text(v);
-        } else if (name == "lastAction") {
+        } else if (Is(name, "lastAction")) {
             u.lastAction = Text(v);
-        } else if (name == "isCardSeen") {
+        } else if (Is(name, "isCardSeen")) {
             u.isCardSeen = Bool(v);
-        } else if (name == "isShowPossible") {
+        } else if (Is(name, "isShowPossible")) {
             u.isShowPossible = Bool(v);
-        } else if (name == "isSideShowPossible") {
+        } else if (Is(name, "isSideShowPossible")) {
             u.isSideShowPossible = Bool(v);
-        } else if (name == "blindCnt") {
+        } else if (Is(name, "blindCnt")) {
             u.blindCnt = Int32(v);
-        } else if (name == "autoPackedCnt") {
+        } else if (Is(name, "autoPackedCnt")) {
             u.autoPackedCnt = Int32(v);
-        } else if (name == "computeVal") {
+        } else if (Is(name, "computeVal")) {
             if (KindOf(v) == JsonKind::Object) {
                 ComputeValUpdate c;
                 Members(v, [&](std::string_view field, auto& cv) {
-                    if (field == "blind") {
+                    if (Is(field, "blind")) {
                         c.blind = Amount(cv, what("computeVal.blind"), w);
-                    } else if (field == "chaal") {
+                    } else if (Is(field, "chaal")) {
                         c.chaal = Amount(cv, what("computeVal.chaal"), w);
-                    } else if (field == "raise") {
+                    } else if (Is(field, "raise")) {
                         c.raise = Amount(cv, what("computeVal.raise"), w);
-                    } else if (field == "show") {
+                    } else if (Is(field, "show")) {
                         c.show = Amount(cv, what("computeVal.show"), w);
-                    } else if (field == "sideshow") {
+                    } else if (Is(field, "sideshow")) {
                         c.sideShow = Amount(cv, what("computeVal.sideshow"), w);
                     }
                 });
@@ -169,22 +169,22 @@ SeatUpdate SeatUpdateOf(V& entry, std::string key, Warnings& w) {
             } else {
                 u.computeVal = std::optional<ComputeValUpdate>();
             }
-        } else if (name == "cards") {
+        } else if (Is(name, "cards")) {
             u.cards = KindOf(v) == JsonKind::Object ? std::optional<HandCards>(HandCardsOf(v))
                                                     : std::optional<HandCards>();
-        } else if (name == "out_balance") {
+        } else if (Is(name, "out_balance")) {
             u.outBalance = Amount(v, what("out_balance"), w);
-        } else if (name == "hands_played") {
+        } else if (Is(name, "hands_played")) {
             u.handsPlayed = Int32(v);
-        } else if (name == "hands_won") {
+        } else if (Is(name, "hands_won")) {
             u.handsWon = Int32(v);
-        } else if (name == "total_bet_count") {
+        } else if (Is(name, "total_bet_count")) {
             u.totalBetCount = Int32(v);
-        } else if (name == "total_bet_amount") {
+        } else if (Is(name, "total_bet_amount")) {
             u.totalBetAmount = Amount(v, what("total_bet_amount"), w);
-        } else if (name == "total_won_amount") {
+        } else if (Is(name, "total_won_amount")) {
             u.totalWonAmount = Amount(v, what("total_won_amount"), w);
-        } else if (name == "round_user_id") {
+        } else if (Is(name, "round_user_id")) {
             u.roundUserId = Int32(v);
         }
     });
@@ -259,39 +259,39 @@ std::vector<SeatUpdate> SeatUpdatesOf(V& players, Warnings& warnings, std::size_
 // One member of a partial table record; false when `key` is not one of its fields.
 template <class V>
 bool ActionMember(ActionUpdate& u, Warnings& w, std::string_view key, V& v, std::size_t* entries) {
-    if (key == "bet") {
+    if (Is(key, "bet")) {
         u.bet = Amount(v, "bet", w);
-    } else if (key == "pot") {
+    } else if (Is(key, "pot")) {
         u.pot = Amount(v, "pot", w);
-    } else if (key == "boot") {
+    } else if (Is(key, "boot")) {
         u.boot = Amount(v, "boot", w);
-    } else if (key == "blind") {
+    } else if (Is(key, "blind")) {
         u.blind = Amount(v, "blind", w);
-    } else if (key == "chaal") {
+    } else if (Is(key, "chaal")) {
         u.chaal = Amount(v, "chaal", w);
-    } else if (key == "isLimit") {
+    } else if (Is(key, "isLimit")) {
         u.isLimit = Int(v) == 1;
-    } else if (key == "potValue") {
+    } else if (Is(key, "potValue")) {
         u.potValue = Amount(v, "potValue", w);
-    } else if (key == "betAmount") {
+    } else if (Is(key, "betAmount")) {
         u.betAmount = Amount(v, "betAmount", w);
-    } else if (key == "currentPlayerId") {
+    } else if (Is(key, "currentPlayerId")) {
         u.currentPlayerId = Int32(v);
-    } else if (key == "dealerId") {
+    } else if (Is(key, "dealerId")) {
         u.dealerId = Int32(v);
-    } else if (key == "actionPlayerId") {
+    } else if (Is(key, "actionPlayerId")) {
         u.actionPlayerId = Int32(v);
-    } else if (key == "ownerId") {
+    } else if (Is(key, "ownerId")) {
         u.ownerId = Int32(v);
-    } else if (key == "preSideShowRequest") {
+    } else if (Is(key, "preSideShowRequest")) {
         u.preSideShowRequest = Bool(v);
-    } else if (key == "variationCode") {
+    } else if (Is(key, "variationCode")) {
         u.variationCode = Text(v);
-    } else if (key == "dealType") {
+    } else if (Is(key, "dealType")) {
         u.dealType = Int32(v);
-    } else if (key == "dealCardCount") {
+    } else if (Is(key, "dealCardCount")) {
         u.dealCardCount = Int32(v);
-    } else if (key == "players") {
+    } else if (Is(key, "players")) {
         const JsonKind kind = KindOf(v);
         u.playersShape = kind == JsonKind::Object  ? PlayersShape::Keyed
                          : kind == JsonKind::Array ? PlayersShape::Listed

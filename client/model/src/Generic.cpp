@@ -107,8 +107,18 @@ ChipsRead ChipsOfScalar(const Scalar& s) {
                     return ReadChipsUnsigned(s.number.u, ChipsSign::NonNegative);
                 case JsonNumber::Kind::Signed:
                     return ReadChipsInteger(s.number.i, ChipsSign::NonNegative);
-                case JsonNumber::Kind::Float:
-                    return ReadChipsNumber(s.number.d, ChipsSign::NonNegative);
+                case JsonNumber::Kind::Float: {
+                    const double d = s.number.d;
+                    // The cheap cases here; the others (with their text for the log) as ReadChips reads them.
+                    if (d >= 0 && d < 9007199254740992.0 && std::trunc(d) == d)
+                        return ChipsRead{static_cast<Chips>(d), ChipsError::None, {}};
+                    if (d > 0 && d < 9007199254740992.0) {
+                        char text[32];
+                        const auto end = std::to_chars(text, text + sizeof text, d).ptr;
+                        return ChipsRead{static_cast<Chips>(d), ChipsError::Fraction, std::string(text, end)};
+                    }
+                    return ReadChipsNumber(d, ChipsSign::NonNegative);
+                }
             }
             break;
         case JsonKind::String:

@@ -6,6 +6,7 @@
 // result. The lenient reading rules are those of mirvo/platform/Json.h, applied to a `Scalar`.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ struct Scalar {
     bool boolean = false;
     std::string_view text;  // a string's content; lives until the next read of the same input
 };
+
+// A member's name compared with a literal (a fixed-size compare the compiler inlines).
+template <std::size_t N>
+bool Is(std::string_view key, const char (&literal)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), literal, N - 1) == 0;
+}
 
 // ---- Trees
 

@@ -19,13 +19,13 @@ template <class V>
 TimerEvent TimerOf(V& payload) {
     TimerEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "currentPlayerId") {
+        if (Is(key, "currentPlayerId")) {
             e.currentPlayerId = Int32(v);
-        } else if (key == "playerId") {
+        } else if (Is(key, "playerId")) {
             e.playerId = Int32(v);
-        } else if (key == "preSideShowRequest") {
+        } else if (Is(key, "preSideShowRequest")) {
             e.preSideShowRequest = Bool(v);
-        } else if (key == "timer") {
+        } else if (Is(key, "timer")) {
             e.timer = Int32(v);
         }
     });
@@ -37,18 +37,18 @@ Decoded<RoundCompleteEvent> RoundCompleteOf(V& payload) {
     Decoded<RoundCompleteEvent> out;
     Members(payload, [&](std::string_view key, auto& v) {
         if (ActionMember(out.value.update, out.warnings, key, v, nullptr)) return;
-        if (key != "winners") return;
+        if (!Is(key, "winners")) return;
         out.value.winners.clear();
         Items(v, [&](auto& w) {
             if (KindOf(w) != JsonKind::Object) return;
             RoundWinnerEntry e;
             ChipsRead amount{0, ChipsError::Missing, {}};
             Members(w, [&](std::string_view field, auto& f) {
-                if (field == "id") {
+                if (Is(field, "id")) {
                     e.id = Int32(f);
-                } else if (field == "amount") {
+                } else if (Is(field, "amount")) {
                     amount = ReadAmount(f);
-                } else if (field == "handType") {
+                } else if (Is(field, "handType")) {
                     e.handType = Int32(f);
                 }
             });
@@ -65,23 +65,23 @@ template <class V>
 AllCardsEvent AllCardsOf(V& payload) {
     AllCardsEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "cards") {
+        if (Is(key, "cards")) {
             e.hands.clear();
             Items(v, [&](auto& entry) {
                 if (KindOf(entry) != JsonKind::Object) return;
                 ShownHand h;
                 Members(entry, [&](std::string_view field, auto& f) {
-                    if (field == "id") {
+                    if (Is(field, "id")) {
                         h.id = Int32(f);
-                    } else if (field == "playerHands") {
+                    } else if (Is(field, "playerHands")) {
                         h.playerHands = CardsOf(f);
-                    } else if (field == "finalHands") {
+                    } else if (Is(field, "finalHands")) {
                         h.finalHands = FinalHandsOf(f);
                     }
                 });
                 e.hands.push_back(std::move(h));
             });
-        } else if (key == "winnerPlayerId") {
+        } else if (Is(key, "winnerPlayerId")) {
             e.winnerPlayerIds.clear();
             Items(v, [&](auto& w) { e.winnerPlayerIds.push_back(Int32(w)); });
         }
@@ -103,7 +103,7 @@ template <class V>
 SetCardsEvent SetCardsOf(V& payload) {
     SetCardsEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "cards") e.cards = HandCardsOf(v);
+        if (Is(key, "cards")) e.cards = HandCardsOf(v);
     });
     return e;
 }
@@ -113,33 +113,33 @@ Decoded<CardSeenEvent> CardSeenOf(V& payload) {
     Decoded<CardSeenEvent> out;
     CardSeenEvent& e = out.value;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerId") {
+        if (Is(key, "playerId")) {
             e.playerId = Int32(v);
-        } else if (key == "cards") {
+        } else if (Is(key, "cards")) {
             e.cards = HandCardsOf(v);
-        } else if (key == "computeVal") {
+        } else if (Is(key, "computeVal")) {
             if (KindOf(v) != JsonKind::Object) {
                 e.computeVal.reset();
                 return;
             }
             ComputeVal c;
             Members(v, [&](std::string_view field, auto& f) {
-                if (field == "blind") {
+                if (Is(field, "blind")) {
                     c.blind = Amount(f, "computeVal.blind", out.warnings).value_or(0);
-                } else if (field == "chaal") {
+                } else if (Is(field, "chaal")) {
                     c.chaal = Amount(f, "computeVal.chaal", out.warnings).value_or(0);
-                } else if (field == "raise") {
+                } else if (Is(field, "raise")) {
                     c.raise = Amount(f, "computeVal.raise", out.warnings).value_or(0);
-                } else if (field == "show") {
+                } else if (Is(field, "show")) {
                     c.show = Amount(f, "computeVal.show", out.warnings).value_or(0);
-                } else if (field == "sideshow") {
+                } else if (Is(field, "sideshow")) {
                     c.sideShow = Amount(f, "computeVal.sideshow", out.warnings).value_or(0);
                 }
             });
             e.computeVal = c;
-        } else if (key == "isShowPossible") {
+        } else if (Is(key, "isShowPossible")) {
             e.isShowPossible = Text(v) == "true";
-        } else if (key == "isSideShowPossible") {
+        } else if (Is(key, "isSideShowPossible")) {
             e.isSideShowPossible = Text(v) == "true";
         }
     });
@@ -150,7 +150,7 @@ template <class V>
 CardSeenPlayerEvent CardSeenPlayerOf(V& payload) {
     CardSeenPlayerEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerId") e.playerId = Int32(v);
+        if (Is(key, "playerId")) e.playerId = Int32(v);
     });
     return e;
 }
@@ -159,9 +159,9 @@ template <class V>
 FaceUpEvent FaceUpOf(V& payload) {
     FaceUpEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerIndex") {
+        if (Is(key, "playerIndex")) {
             e.playerIndex = Int32(v);
-        } else if (key == "cards") {
+        } else if (Is(key, "cards")) {
             e.cards = CardsOf(v);
         }
     });
@@ -172,11 +172,11 @@ template <class V>
 Decoded<SideShowRequestEvent> SideShowRequestOf(V& payload) {
     Decoded<SideShowRequestEvent> out;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "who") {
+        if (Is(key, "who")) {
             out.value.who = Int32(v);
-        } else if (key == "whom") {
+        } else if (Is(key, "whom")) {
             out.value.whom = Int32(v);
-        } else if (key == "whoBalance") {
+        } else if (Is(key, "whoBalance")) {
             out.value.whoBalance = Amount(v, "whoBalance", out.warnings).value_or(0);
         }
     });
@@ -187,11 +187,11 @@ template <class V>
 SideShowResponseEvent SideShowResponseOf(V& payload) {
     SideShowResponseEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "winnerPlayerId") {
+        if (Is(key, "winnerPlayerId")) {
             e.winnerPlayerId = Int32(v);
             return;
         }
-        if (key != "cards") return;
+        if (!Is(key, "cards")) return;
         // Keyed hands; a repeated key keeps its first place and takes its last value.
         std::vector<std::pair<std::string, std::optional<HandCards>>> slots;
         Members(v, [&](std::string_view hand, auto& h) {
@@ -217,15 +217,15 @@ template <class V>
 SeatInPlayer SeatInPlayerOf(V& payload, bool* status) {
     SeatInPlayer p;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "userId") {
+        if (Is(key, "userId")) {
             p.userId = Int32(v);
-        } else if (key == "playerIndex") {
+        } else if (Is(key, "playerIndex")) {
             p.playerIndex = Int32(v);
-        } else if (key == "userName") {
+        } else if (Is(key, "userName")) {
             p.userName = Text(v);
-        } else if (key == "avatar") {
+        } else if (Is(key, "avatar")) {
             p.avatar = Text(v);
-        } else if (key == "status" && status) {
+        } else if (Is(key, "status") && status) {
             *status = Text(v) == "true";
         }
     });
@@ -248,11 +248,11 @@ template <class V>
 LeftTableEvent LeftTableOf(V& payload) {
     LeftTableEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerId") {
+        if (Is(key, "playerId")) {
             e.playerId = Int32(v);
-        } else if (key == "userName") {
+        } else if (Is(key, "userName")) {
             e.userName = Text(v);
-        } else if (key == "playerCount") {
+        } else if (Is(key, "playerCount")) {
             const Scalar s = ScalarOf(v);
             if (AsText(s) != "null") {
                 e.playerCount = AsInt(s);
@@ -268,7 +268,7 @@ template <class V>
 SeatLostEvent SeatLostOf(V& payload) {
     SeatLostEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerId") e.playerId = Int32(v);
+        if (Is(key, "playerId")) e.playerId = Int32(v);
     });
     return e;
 }
@@ -277,9 +277,9 @@ template <class V>
 LeaveSwitchedPlayerEvent LeaveSwitchedPlayerOf(V& payload) {
     LeaveSwitchedPlayerEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "userId") {
+        if (Is(key, "userId")) {
             e.userId = Int32(v);
-        } else if (key == "table_id") {
+        } else if (Is(key, "table_id")) {
             e.tableId = Int32(v);
         }
     });
@@ -290,11 +290,11 @@ template <class V>
 ChatEvent ChatOf(V& payload) {
     ChatEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "senderPlayerIndex") {
+        if (Is(key, "senderPlayerIndex")) {
             e.senderPlayerIndex = Int32(v);
-        } else if (key == "senderUserName") {
+        } else if (Is(key, "senderUserName")) {
             e.senderUserName = Text(v);
-        } else if (key == "message") {
+        } else if (Is(key, "message")) {
             e.message = Text(v);
         }
     });
@@ -306,23 +306,23 @@ Decoded<AnimationBroadcastEvent> AnimationBroadcastOf(V& payload) {
     Decoded<AnimationBroadcastEvent> out;
     AnimationBroadcastEvent& e = out.value;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerIndex") {
+        if (Is(key, "playerIndex")) {
             e.playerIndex = Int32(v);
-        } else if (key == "animationType") {
+        } else if (Is(key, "animationType")) {
             e.animationType = Text(v);
-        } else if (key == "animData") {
+        } else if (Is(key, "animData")) {
             e.betAmount = 0;
             e.winnerPlayerIndex = 0;
             e.winningAmount = 0;
             e.showActionUserName.clear();
             Members(v, [&](std::string_view field, auto& f) {
-                if (field == "betAmount") {
+                if (Is(field, "betAmount")) {
                     e.betAmount = Amount(f, "animData.betAmount", out.warnings).value_or(0);
-                } else if (field == "winnerPlayerIndex") {
+                } else if (Is(field, "winnerPlayerIndex")) {
                     e.winnerPlayerIndex = Int32(f);
-                } else if (field == "winningAmount") {
+                } else if (Is(field, "winningAmount")) {
                     e.winningAmount = Amount(f, "animData.winningAmount", out.warnings).value_or(0);
-                } else if (field == "showActionUserName") {
+                } else if (Is(field, "showActionUserName")) {
                     e.showActionUserName = Text(f);
                 }
             });
@@ -336,13 +336,13 @@ DealerMsgEvent DealerMsgOf(V& payload) {
     DealerMsgEvent e;
     e.isDisplayOnTopText = "null";
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "msg") {
+        if (Is(key, "msg")) {
             e.msg = Text(v);
-        } else if (key == "name1") {
+        } else if (Is(key, "name1")) {
             e.name1 = Text(v);
-        } else if (key == "name2") {
+        } else if (Is(key, "name2")) {
             e.name2 = Text(v);
-        } else if (key == "isDisplayOnTop") {
+        } else if (Is(key, "isDisplayOnTop")) {
             const JsonKind kind = KindOf(v);
             if (kind == JsonKind::Array || kind == JsonKind::Object) {
                 e.onTop = false;
@@ -363,11 +363,11 @@ template <class V>
 OpenVariationPopupEvent OpenVariationPopupOf(V& payload) {
     OpenVariationPopupEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerIndex") {
+        if (Is(key, "playerIndex")) {
             e.playerIndex = Int32(v);
-        } else if (key == "playerName") {
+        } else if (Is(key, "playerName")) {
             e.playerName = Text(v);
-        } else if (key == "avatar") {
+        } else if (Is(key, "avatar")) {
             e.avatar = Text(v);
         }
     });
@@ -378,7 +378,7 @@ template <class V>
 VariationPopupTimerEvent VariationPopupTimerOf(V& payload) {
     VariationPopupTimerEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "timer") e.timer = Int32(v);
+        if (Is(key, "timer")) e.timer = Int32(v);
     });
     return e;
 }
@@ -387,7 +387,7 @@ template <class V>
 ChangedVariationEvent ChangedVariationOf(V& payload) {
     ChangedVariationEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "variationId") e.variationId = Int32(v);
+        if (Is(key, "variationId")) e.variationId = Int32(v);
     });
     return e;
 }
@@ -396,9 +396,9 @@ template <class V>
 Decoded<PurchaseChipsEvent> PurchaseChipsOf(V& payload) {
     Decoded<PurchaseChipsEvent> out;
     Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "playerId") {
+        if (Is(key, "playerId")) {
             out.value.playerId = Int32(v);
-        } else if (key == "balance") {
+        } else if (Is(key, "balance")) {
             out.value.balance = Amount(v, "balance", out.warnings).value_or(0);
         }
     });

@@ -143,11 +143,11 @@ template <class V>
 Decoded<Recalculate> RecalculateOf(V& payload) {
     Decoded<Recalculate> out;
     gen::Members(payload, [&](std::string_view key, auto& v) {
-        if (key == "currentPlayerId") {
+        if (gen::Is(key, "currentPlayerId")) {
             out.value.currentPlayerId = gen::Int32(v);
-        } else if (key == "potValue") {
+        } else if (gen::Is(key, "potValue")) {
             out.value.potValue = gen::Amount(v, "potValue", out.warnings).value_or(0);
-        } else if (key == "players") {
+        } else if (gen::Is(key, "players")) {
             out.value.seats = gen::SeatUpdatesOf(v, out.warnings);
         }
     });

@@ -45,7 +45,7 @@ mirvo_allow(mirvo_layoutcheck_qt mirvo_layoutcheck mirvo_platform_qt)
 set(common_vocabulary mirvo_chips mirvo_msgcode)
 mirvo_allow(mirvo_core mirvo_platform mirvo_chips mirvo_cipher mirvo_msgcode)
 # The model reads records with the seam's lenient JSON readers (mirvo/platform/Json.h).
-mirvo_allow(mirvo_model mirvo_core mirvo_platform ${common_vocabulary} mirvo_fair nlohmann_json::nlohmann_json)
+mirvo_allow(mirvo_model mirvo_core mirvo_platform mirvo_protocol ${common_vocabulary} mirvo_fair nlohmann_json::nlohmann_json)
 # mirvo_socketio is the platform's Socket.IO client (client/platform/socketio).
 mirvo_allow(mirvo_net mirvo_core mirvo_model mirvo_platform mirvo_socketio ${common_vocabulary} mirvo_fair)
 mirvo_allow(mirvo_table mirvo_core mirvo_model mirvo_net mirvo_platform ${common_vocabulary} mirvo_fair)

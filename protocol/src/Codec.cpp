@@ -77,6 +77,22 @@ int NestingDepth(std::string_view text, int limit) {
 
 }  // namespace
 
+Error ReaderError(const JsonReader& reader, const Limits& limits) {
+    if (reader.tooDeep())
+        return MakeError(ErrorCode::JsonTooDeep,
+                         "json nested deeper than " + std::to_string(limits.maxJsonDepth));
+    const std::string_view what = reader.error().empty() ? std::string_view("invalid json") : reader.error();
+    return MakeError(ErrorCode::InvalidJson, "payload is not valid json: " + std::string(what));
+}
+
+bool ReadJsonTree(JsonReader& reader, Json& out) {
+    return detail::BuildJson(reader, out);
+}
+
+bool ReadsWithoutTree(const Limits& limits) {
+    return limits.maxJsonDepth <= detail::kFastParserMaxDepth;
+}
+
 Result<Json> ParseJson(std::string_view text, const Limits& limits) {
     // The parser stops at a NUL byte; JSON text never holds one unescaped.
     if (text.find('\0') != std::string_view::npos) {

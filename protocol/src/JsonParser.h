@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "mirvo/protocol/Codec.h"
+#include "mirvo/protocol/JsonReader.h"
 
 namespace mirvo::protocol::detail {
 
@@ -14,5 +15,8 @@ inline constexpr int kFastParserMaxDepth = 256;
 // it does; duplicate keys keep their first position and their last value). False with `error` set on
 // invalid input or nesting deeper than `maxDepth`; `tooDeep` tells which.
 bool ParseJsonFast(std::string_view text, int maxDepth, Json& out, std::string& error, bool& tooDeep);
+
+// The next value of a reader as a tree (the reader's depth limit applies). False when the reader failed.
+bool BuildJson(JsonReader& reader, Json& out);
 
 }  // namespace mirvo::protocol::detail

@@ -86,7 +86,10 @@ std::optional<Error> CheckNamespace(const Packet& p) {
 
 }  // namespace
 
-Result<Packet> DecodePacket(std::string_view text, const Limits& limits) {
+namespace {
+
+// The header of a message packet (the text after the '4'), with the checks that need no JSON.
+Result<FrameHead> DecodeHead(std::string_view text, const Limits& limits) {
     if (text.size() > limits.maxFrameBytes) {
         return MakeError(ErrorCode::FrameTooLarge, "packet of " + std::to_string(text.size()) +
                                                        " bytes exceeds " +
@@ -95,11 +98,12 @@ Result<Packet> DecodePacket(std::string_view text, const Limits& limits) {
     if (text.empty()) return MakeError(ErrorCode::EmptyFrame, "empty message");
     const char t = text.front();
     if (t < '0' || t > '6') return MakeError(ErrorCode::UnknownPacketType, "unknown packet type");
-    Packet p;
-    p.type = static_cast<PacketType>(t - '0');
+    FrameHead h;
+    h.engine = EngineType::Message;
+    h.type = static_cast<PacketType>(t - '0');
     std::size_t i = 1;
 
-    if (IsBinary(p.type)) {
+    if (IsBinary(h.type)) {
         const std::size_t start = i;
         while (i < text.size() && IsDigit(text[i]) && i - start < 3) ++i;
         if (i == start || i >= text.size() || text[i] != '-') {
@@ -117,19 +121,19 @@ Result<Packet> DecodePacket(std::string_view text, const Limits& limits) {
         std::string_view full = text.substr(i, end - i);
         const std::size_t q = full.find('?');
         if (q != std::string_view::npos) {
-            if (p.type != PacketType::Connect) {
+            if (h.type != PacketType::Connect) {
                 return MakeError(ErrorCode::BadNamespace, "only CONNECT may carry a query");
             }
-            p.query = std::string(full.substr(q + 1));
+            h.query = full.substr(q + 1);
             full = full.substr(0, q);
         }
-        p.nsp = std::string(full);
+        h.nsp = full;
         i = comma == std::string_view::npos ? text.size() : comma + 1;
     }
 
     if (i < text.size() && IsDigit(text[i])) {
-        if (!AllowsAckId(p.type)) {
-            return MakeError(ErrorCode::BadAckId, std::string(ToString(p.type)) + " cannot carry an ack id");
+        if (!AllowsAckId(h.type)) {
+            return MakeError(ErrorCode::BadAckId, std::string(ToString(h.type)) + " cannot carry an ack id");
         }
         std::uint64_t id = 0;
         while (i < text.size() && IsDigit(text[i])) {
@@ -137,18 +141,109 @@ Result<Packet> DecodePacket(std::string_view text, const Limits& limits) {
             if (id > kMaxAckId) return MakeError(ErrorCode::BadAckId, "ack id out of range");
             ++i;
         }
-        p.ackId = id;
-    } else if (p.type == PacketType::Ack) {
+        h.ackId = id;
+    } else if (h.type == PacketType::Ack) {
         return MakeError(ErrorCode::BadAckId, "ACK without an ack id");
     }
+    h.json = text.substr(i);
+    return h;
+}
 
-    if (i < text.size()) {
-        auto json = ParseJson(text.substr(i), limits);
+}  // namespace
+
+Result<Packet> ToPacket(const FrameHead& h, const Limits& limits) {
+    Packet p;
+    p.type = h.type;
+    p.nsp = std::string(h.nsp);
+    p.query = std::string(h.query);
+    p.ackId = h.ackId;
+    if (!h.json.empty()) {
+        auto json = ParseJson(h.json, limits);
         if (!json) return json.error();
         p.data = std::move(json).value();
     }
     if (auto err = CheckPayload(p.type, p.data)) return *err;
     return p;
+}
+
+Result<Packet> DecodePacket(std::string_view text, const Limits& limits) {
+    auto head = DecodeHead(text, limits);
+    if (!head) return head.error();
+    return ToPacket(*head, limits);
+}
+
+Result<FrameHead> DecodeFrameHead(std::string_view frame, const Limits& limits) {
+    if (!frame.empty() && frame.front() == '4' && frame.size() <= limits.maxFrameBytes) {
+        return DecodeHead(frame.substr(1), limits);
+    }
+    if (frame.size() > limits.maxFrameBytes) {
+        return MakeError(ErrorCode::FrameTooLarge, "frame of " + std::to_string(frame.size()) +
+                                                       " bytes exceeds " +
+                                                       std::to_string(limits.maxFrameBytes));
+    }
+    if (frame.empty()) return MakeError(ErrorCode::EmptyFrame, "empty frame");
+    const char c = frame.front();
+    if (c < '0' || c > '6') return MakeError(ErrorCode::UnknownEngineType, "unknown engine packet type");
+    FrameHead h;
+    h.engine = static_cast<EngineType>(c - '0');
+    h.engineData = frame.substr(1);
+    return h;
+}
+
+EventPayloadReader::EventPayloadReader(std::string_view json, const Limits& limits)
+    : limits_(limits), reader_(json, limits.maxJsonDepth) {
+    // The tree parser refuses a NUL byte anywhere before it parses.
+    nul_ = json.find('\0') != std::string_view::npos;
+}
+
+bool EventPayloadReader::Refuse(Error error) {
+    error_ = std::move(error);
+    return false;
+}
+
+// The payload is not an EVENT's. The rest of the text has been passed over: a malformed text is an
+// InvalidJson, as DecodePacket parses before it checks the shape.
+bool EventPayloadReader::ShapeError() {
+    if (reader_.ok()) reader_.Finish();
+    if (!reader_.ok()) return Refuse(ReaderError(reader_, limits_));
+    return Refuse(MakeError(ErrorCode::InvalidPayload,
+                            "invalid payload: EVENT must carry an array starting with the event name"));
+}
+
+bool EventPayloadReader::Begin(std::string_view& name) {
+    if (nul_) return Refuse(MakeError(ErrorCode::InvalidJson, "payload is not valid json: NUL byte"));
+    if (reader_.text().empty()) return ShapeError();  // no payload at all
+    const JsonKind kind = reader_.Peek();
+    if (kind != JsonKind::Array) {
+        if (kind != JsonKind::Invalid) reader_.Skip();
+        return ShapeError();
+    }
+    if (!reader_.EnterArray()) return Refuse(ReaderError(reader_, limits_));
+    if (!reader_.NextItem()) return ShapeError();  // an empty array, or malformed
+    if (reader_.Peek() != JsonKind::String) {
+        reader_.Skip();
+        while (reader_.NextItem()) reader_.Skip();
+        return ShapeError();
+    }
+    std::string_view view;
+    if (!reader_.ReadString(view)) return Refuse(ReaderError(reader_, limits_));
+    const char* text = reader_.text().data();
+    if (view.data() < text || view.data() >= text + reader_.text().size()) {
+        name_.assign(view);  // built from escapes in the reader's buffer, which the arguments reuse
+        view = name_;
+    }
+    name = view;
+    return true;
+}
+
+std::optional<Error> EventPayloadReader::Finish() {
+    if (!finished_) {
+        finished_ = true;
+        while (reader_.depth() > 0 && reader_.NextItem()) reader_.Skip();
+        if (reader_.ok()) reader_.Finish();
+    }
+    if (!reader_.ok()) return ReaderError(reader_, limits_);
+    return std::nullopt;
 }
 
 Result<std::string> EncodePacket(const Packet& p) {

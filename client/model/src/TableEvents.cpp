@@ -1,100 +1,156 @@
 #include "mirvo/model/TableEvents.h"
 
 #include <algorithm>
+#include <charconv>
 
-#include "Read.h"
+#include "Decoders.h"
 
 namespace mirvo::model {
 
-using namespace read;
+using namespace gen;
 
 namespace {
 
-const Json& EmptyObject() {
-    static const Json kEmpty = Json::object();
-    return kEmpty;
-}
-
-// The member when it is an object, else an empty object.
-const Json& ObjectAt(const Json& object, std::string_view key) {
-    const Json* v = Find(object, key);
-    return v && v->is_object() ? *v : EmptyObject();
-}
-
-std::optional<fair::Announcement> DecodeFairDeal(const Json& payload) {
-    const Json* f = Find(payload, "fairDeal");
-    if (!f || !f->is_object()) return std::nullopt;
+// "fairDeal": nullopt when not an object; an algorithm other than fair::kAlgorithm reads with an empty
+// commitment (it cannot be checked).
+template <class V>
+std::optional<fair::Announcement> FairDealOf(V& f) {
+    if (KindOf(f) != JsonKind::Object) return std::nullopt;
     fair::Announcement a;
-    a.dealNo = static_cast<std::uint64_t>(std::max<std::int64_t>(0, Int(*f, "dealNo")));
-    if (Text(*f, "algorithm") == fair::kAlgorithm) a.commitment = Text(*f, "commitment");
-    if (const Json* order = Find(*f, "order"); order && order->is_array())
-        for (const Json& id : *order) a.order.push_back(AsInt32(id));
-    a.cardsEach = Int32(*f, "cardsEach");
-    a.tableCards = Int32(*f, "tableCards");
-    if (const Json* seeds = Find(*f, "clientSeeds"); seeds && seeds->is_object())
-        for (const auto& [key, seed] : seeds->items()) a.clientSeeds[AsInt32(Json(key))] = AsText(seed);
+    std::string algorithm;
+    Members(f, [&](std::string_view key, auto& v) {
+        if (Is(key, "dealNo")) {
+            a.dealNo = static_cast<std::uint64_t>(std::max<std::int64_t>(0, Int(v)));
+        } else if (Is(key, "algorithm")) {
+            algorithm = Text(v);
+        } else if (Is(key, "commitment")) {
+            a.commitment = Text(v);
+        } else if (Is(key, "order")) {
+            a.order.clear();
+            Items(v, [&](auto& id) { a.order.push_back(Int32(id)); });
+        } else if (Is(key, "cardsEach")) {
+            a.cardsEach = Int32(v);
+        } else if (Is(key, "tableCards")) {
+            a.tableCards = Int32(v);
+        } else if (Is(key, "clientSeeds")) {
+            a.clientSeeds.clear();
+            Members(v, [&](std::string_view id, auto& seed) {
+                int n = 0;
+                std::from_chars(id.data(), id.data() + id.size(), n);
+                a.clientSeeds[n] = Text(seed);
+            });
+        }
+    });
+    if (algorithm != fair::kAlgorithm) a.commitment.clear();
     return a;
 }
 
-}  // namespace
-
-Decoded<TableInitEvent> DecodeTableInit(const Json& payload) {
-    auto state = DecodeTableState(payload);
-    return {{std::move(state.value), CountPlayerEntries(payload), DecodeFairDeal(payload)},
-            std::move(state.warnings)};
+template <class V>
+Decoded<TableInitEvent> TableInitOf(V& payload) {
+    const JsonKind kind = KindOf(payload);
+    if (kind != JsonKind::Object) {
+        std::size_t entries = 0;
+        auto state = TableStateOf(payload, &entries);
+        return {{std::move(state.value), entries, std::nullopt}, std::move(state.warnings)};
+    }
+    // The table state's members, and the fair deal beside them, in one pass.
+    std::size_t entries = 0;
+    Decoded<ActionUpdate> update;
+    std::optional<fair::Announcement> fairDeal;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "fairDeal")) {
+            fairDeal = FairDealOf(v);
+        } else {
+            ActionMember(update.value, update.warnings, key, v, &entries);
+        }
+    });
+    return {{ToTableState(update.value), entries, std::move(fairDeal)}, std::move(update.warnings)};
 }
 
-Decoded<RoundInitEvent> DecodeRoundInit(const Json& payload) {
-    auto state = DecodeTableState(payload);
-    return {{std::move(state.value), CountPlayerEntries(payload), DecodeFairDeal(payload)},
-            std::move(state.warnings)};
-}
-
-TimerEvent DecodeTimer(const Json& payload) {
+template <class V>
+TimerEvent TimerOf(V& payload) {
     TimerEvent e;
-    e.currentPlayerId = Int32(payload, "currentPlayerId");
-    e.playerId = Int32(payload, "playerId");
-    e.preSideShowRequest = Bool(payload, "preSideShowRequest");
-    e.timer = Int32(payload, "timer");
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "currentPlayerId")) {
+            e.currentPlayerId = Int32(v);
+        } else if (Is(key, "playerId")) {
+            e.playerId = Int32(v);
+        } else if (Is(key, "preSideShowRequest")) {
+            e.preSideShowRequest = Bool(v);
+        } else if (Is(key, "timer")) {
+            e.timer = Int32(v);
+        }
+    });
     return e;
 }
 
-Decoded<RoundCompleteEvent> DecodeRoundComplete(const Json& payload) {
-    auto update = DecodeActionUpdate(payload);
-    Decoded<RoundCompleteEvent> out{{std::move(update.value), {}, std::nullopt}, std::move(update.warnings)};
-    if (const Json* winners = Find(payload, "winners"); winners && winners->is_array()) {
-        for (const Json& w : *winners) {
-            if (!w.is_object()) continue;
-            RoundWinnerEntry e;
-            e.id = Int32(w, "id");
-            e.amount = ChipsAt(w, "amount", "amount of winner " + std::to_string(e.id), out.warnings);
-            e.handType = Int32(w, "handType");
-            out.value.winners.push_back(e);
+template <class V>
+Decoded<RoundCompleteEvent> RoundCompleteOf(V& payload) {
+    Decoded<RoundCompleteEvent> out;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (ActionMember(out.value.update, out.warnings, key, v, nullptr)) return;
+        if (Is(key, "fairReveal")) {
+            if (KindOf(v) != JsonKind::Object) return;
+            FairReveal reveal;
+            Members(v, [&](std::string_view field, auto& f) {
+                if (Is(field, "dealNo")) {
+                    reveal.dealNo = static_cast<std::uint64_t>(std::max<std::int64_t>(0, Int(f)));
+                } else if (Is(field, "serverSeed")) {
+                    reveal.serverSeed = Text(f);
+                }
+            });
+            out.value.fairReveal = std::move(reveal);
+            return;
         }
-    }
-    if (const Json* reveal = Find(payload, "fairReveal"); reveal && reveal->is_object())
-        out.value.fairReveal =
-            FairReveal{static_cast<std::uint64_t>(std::max<std::int64_t>(0, Int(*reveal, "dealNo"))),
-                       Text(*reveal, "serverSeed")};
+        if (!Is(key, "winners")) return;
+        out.value.winners.clear();
+        Items(v, [&](auto& w) {
+            if (KindOf(w) != JsonKind::Object) return;
+            RoundWinnerEntry e;
+            ChipsRead amount{0, ChipsError::Missing, {}};
+            Members(w, [&](std::string_view field, auto& f) {
+                if (Is(field, "id")) {
+                    e.id = Int32(f);
+                } else if (Is(field, "amount")) {
+                    amount = ReadAmount(f);
+                } else if (Is(field, "handType")) {
+                    e.handType = Int32(f);
+                }
+            });
+            e.amount = Judge(
+                           amount, [&] { return "amount of winner " + std::to_string(e.id); }, out.warnings)
+                           .value_or(0);
+            out.value.winners.push_back(e);
+        });
+    });
     return out;
 }
 
-AllCardsEvent DecodeAllCards(const Json& payload) {
+template <class V>
+AllCardsEvent AllCardsOf(V& payload) {
     AllCardsEvent e;
-    const Json* cards = Find(payload, "cards");
-    if (cards && cards->is_array()) {
-        for (const Json& entry : *cards) {
-            if (!entry.is_object()) continue;
-            ShownHand h;
-            h.id = Int32(entry, "id");
-            if (const Json* hands = Find(entry, "playerHands")) h.playerHands = DecodeCards(*hands);
-            h.finalHands = DecodeFinalHands(ObjectAt(entry, "finalHands"));
-            e.hands.push_back(std::move(h));
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "cards")) {
+            e.hands.clear();
+            Items(v, [&](auto& entry) {
+                if (KindOf(entry) != JsonKind::Object) return;
+                ShownHand h;
+                Members(entry, [&](std::string_view field, auto& f) {
+                    if (Is(field, "id")) {
+                        h.id = Int32(f);
+                    } else if (Is(field, "playerHands")) {
+                        h.playerHands = CardsOf(f);
+                    } else if (Is(field, "finalHands")) {
+                        h.finalHands = FinalHandsOf(f);
+                    }
+                });
+                e.hands.push_back(std::move(h));
+            });
+        } else if (Is(key, "winnerPlayerId")) {
+            e.winnerPlayerIds.clear();
+            Items(v, [&](auto& w) { e.winnerPlayerIds.push_back(Int32(w)); });
         }
-    }
-    if (const Json* winners = Find(payload, "winnerPlayerId"); winners && winners->is_array()) {
-        for (const Json& w : *winners) e.winnerPlayerIds.push_back(AsInt32(w));
-    }
+    });
     if (!e.winnerPlayerIds.empty()) {
         for (const ShownHand& h : e.hands) {
             if (h.id == e.winnerPlayerIds.front()) e.winnerHandType = h.finalHands.handType;
@@ -103,62 +159,364 @@ AllCardsEvent DecodeAllCards(const Json& payload) {
     return e;
 }
 
-TableCardsEvent DecodeTableCards(const Json& payload) {
-    return {DecodeCards(payload)};
+template <class V>
+TableCardsEvent TableCardsOf(V& payload) {
+    return {CardsOf(payload)};
 }
 
-SetCardsEvent DecodeSetCards(const Json& payload) {
-    return {DecodeHandCards(ObjectAt(payload, "cards"))};
+template <class V>
+SetCardsEvent SetCardsOf(V& payload) {
+    SetCardsEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "cards")) e.cards = HandCardsOf(v);
+    });
+    return e;
 }
 
-Decoded<CardSeenEvent> DecodeCardSeen(const Json& payload) {
+template <class V>
+Decoded<CardSeenEvent> CardSeenOf(V& payload) {
     Decoded<CardSeenEvent> out;
     CardSeenEvent& e = out.value;
-    e.playerId = Int32(payload, "playerId");
-    e.cards = DecodeHandCards(ObjectAt(payload, "cards"));
-    if (const Json* cv = Find(payload, "computeVal"); cv && cv->is_object()) {
-        ComputeVal c;
-        c.blind = ChipsAt(*cv, "blind", "computeVal.blind", out.warnings);
-        c.chaal = ChipsAt(*cv, "chaal", "computeVal.chaal", out.warnings);
-        c.raise = ChipsAt(*cv, "raise", "computeVal.raise", out.warnings);
-        c.show = ChipsAt(*cv, "show", "computeVal.show", out.warnings);
-        c.sideShow = ChipsAt(*cv, "sideshow", "computeVal.sideshow", out.warnings);
-        e.computeVal = c;
-    }
-    e.isShowPossible = Text(payload, "isShowPossible") == "true";
-    e.isSideShowPossible = Text(payload, "isSideShowPossible") == "true";
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerId")) {
+            e.playerId = Int32(v);
+        } else if (Is(key, "cards")) {
+            e.cards = HandCardsOf(v);
+        } else if (Is(key, "computeVal")) {
+            if (KindOf(v) != JsonKind::Object) {
+                e.computeVal.reset();
+                return;
+            }
+            ComputeVal c;
+            Members(v, [&](std::string_view field, auto& f) {
+                if (Is(field, "blind")) {
+                    c.blind = Amount(f, "computeVal.blind", out.warnings).value_or(0);
+                } else if (Is(field, "chaal")) {
+                    c.chaal = Amount(f, "computeVal.chaal", out.warnings).value_or(0);
+                } else if (Is(field, "raise")) {
+                    c.raise = Amount(f, "computeVal.raise", out.warnings).value_or(0);
+                } else if (Is(field, "show")) {
+                    c.show = Amount(f, "computeVal.show", out.warnings).value_or(0);
+                } else if (Is(field, "sideshow")) {
+                    c.sideShow = Amount(f, "computeVal.sideshow", out.warnings).value_or(0);
+                }
+            });
+            e.computeVal = c;
+        } else if (Is(key, "isShowPossible")) {
+            e.isShowPossible = Text(v) == "true";
+        } else if (Is(key, "isSideShowPossible")) {
+            e.isSideShowPossible = Text(v) == "true";
+        }
+    });
     return out;
 }
 
-CardSeenPlayerEvent DecodeCardSeenPlayer(const Json& payload) {
-    return {Int32(payload, "playerId")};
+template <class V>
+CardSeenPlayerEvent CardSeenPlayerOf(V& payload) {
+    CardSeenPlayerEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerId")) e.playerId = Int32(v);
+    });
+    return e;
 }
 
-FaceUpEvent DecodeFaceUp(const Json& payload) {
+template <class V>
+FaceUpEvent FaceUpOf(V& payload) {
     FaceUpEvent e;
-    e.playerIndex = Int32(payload, "playerIndex");
-    if (const Json* cards = Find(payload, "cards")) e.cards = DecodeCards(*cards);
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerIndex")) {
+            e.playerIndex = Int32(v);
+        } else if (Is(key, "cards")) {
+            e.cards = CardsOf(v);
+        }
+    });
     return e;
 }
 
-Decoded<SideShowRequestEvent> DecodeSideShowRequest(const Json& payload) {
+template <class V>
+Decoded<SideShowRequestEvent> SideShowRequestOf(V& payload) {
     Decoded<SideShowRequestEvent> out;
-    out.value.who = Int32(payload, "who");
-    out.value.whom = Int32(payload, "whom");
-    out.value.whoBalance = ChipsAt(payload, "whoBalance", "whoBalance", out.warnings);
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "who")) {
+            out.value.who = Int32(v);
+        } else if (Is(key, "whom")) {
+            out.value.whom = Int32(v);
+        } else if (Is(key, "whoBalance")) {
+            out.value.whoBalance = Amount(v, "whoBalance", out.warnings).value_or(0);
+        }
+    });
     return out;
 }
 
-SideShowResponseEvent DecodeSideShowResponse(const Json& payload) {
+template <class V>
+SideShowResponseEvent SideShowResponseOf(V& payload) {
     SideShowResponseEvent e;
-    e.winnerPlayerId = Int32(payload, "winnerPlayerId");
-    const Json* cards = Find(payload, "cards");
-    if (!cards || !cards->is_object()) return e;
-    for (auto it = cards->begin(); it != cards->end(); ++it) {
-        if (!it->is_object()) continue;
-        e.hands.push_back({it.key(), DecodeHandCards(*it)});
-    }
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "winnerPlayerId")) {
+            e.winnerPlayerId = Int32(v);
+            return;
+        }
+        if (!Is(key, "cards")) return;
+        // Keyed hands; a repeated key keeps its first place and takes its last value.
+        std::vector<std::pair<std::string, std::optional<HandCards>>> slots;
+        Members(v, [&](std::string_view hand, auto& h) {
+            std::optional<HandCards> cards;
+            if (KindOf(h) == JsonKind::Object) cards = HandCardsOf(h);
+            for (auto& slot : slots) {
+                if (slot.first == hand) {
+                    slot.second = std::move(cards);
+                    return;
+                }
+            }
+            slots.emplace_back(std::string(hand), std::move(cards));
+        });
+        e.hands.clear();
+        for (auto& slot : slots) {
+            if (slot.second) e.hands.push_back({std::move(slot.first), std::move(*slot.second)});
+        }
+    });
     return e;
+}
+
+template <class V>
+SeatInPlayer SeatInPlayerOf(V& payload, bool* status) {
+    SeatInPlayer p;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "userId")) {
+            p.userId = Int32(v);
+        } else if (Is(key, "playerIndex")) {
+            p.playerIndex = Int32(v);
+        } else if (Is(key, "userName")) {
+            p.userName = Text(v);
+        } else if (Is(key, "avatar")) {
+            p.avatar = Text(v);
+        } else if (Is(key, "status") && status) {
+            *status = Text(v) == "true";
+        }
+    });
+    return p;
+}
+
+template <class V>
+SeatInResponseEvent SeatInResponseOf(V& payload) {
+    SeatInResponseEvent e;
+    e.player = SeatInPlayerOf(payload, &e.status);
+    return e;
+}
+
+template <class V>
+SeatInBroadcastEvent SeatInBroadcastOf(V& payload) {
+    return SeatInPlayerOf(payload, nullptr);
+}
+
+template <class V>
+LeftTableEvent LeftTableOf(V& payload) {
+    LeftTableEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerId")) {
+            e.playerId = Int32(v);
+        } else if (Is(key, "userName")) {
+            e.userName = Text(v);
+        } else if (Is(key, "playerCount")) {
+            const Scalar s = ScalarOf(v);
+            if (AsText(s) != "null") {
+                e.playerCount = AsInt(s);
+            } else {
+                e.playerCount.reset();
+            }
+        }
+    });
+    return e;
+}
+
+template <class V>
+SeatLostEvent SeatLostOf(V& payload) {
+    SeatLostEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerId")) e.playerId = Int32(v);
+    });
+    return e;
+}
+
+template <class V>
+LeaveSwitchedPlayerEvent LeaveSwitchedPlayerOf(V& payload) {
+    LeaveSwitchedPlayerEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "userId")) {
+            e.userId = Int32(v);
+        } else if (Is(key, "table_id")) {
+            e.tableId = Int32(v);
+        }
+    });
+    return e;
+}
+
+template <class V>
+ChatEvent ChatOf(V& payload) {
+    ChatEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "senderPlayerIndex")) {
+            e.senderPlayerIndex = Int32(v);
+        } else if (Is(key, "senderUserName")) {
+            e.senderUserName = Text(v);
+        } else if (Is(key, "message")) {
+            e.message = Text(v);
+        }
+    });
+    return e;
+}
+
+template <class V>
+Decoded<AnimationBroadcastEvent> AnimationBroadcastOf(V& payload) {
+    Decoded<AnimationBroadcastEvent> out;
+    AnimationBroadcastEvent& e = out.value;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerIndex")) {
+            e.playerIndex = Int32(v);
+        } else if (Is(key, "animationType")) {
+            e.animationType = Text(v);
+        } else if (Is(key, "animData")) {
+            e.betAmount = 0;
+            e.winnerPlayerIndex = 0;
+            e.winningAmount = 0;
+            e.showActionUserName.clear();
+            Members(v, [&](std::string_view field, auto& f) {
+                if (Is(field, "betAmount")) {
+                    e.betAmount = Amount(f, "animData.betAmount", out.warnings).value_or(0);
+                } else if (Is(field, "winnerPlayerIndex")) {
+                    e.winnerPlayerIndex = Int32(f);
+                } else if (Is(field, "winningAmount")) {
+                    e.winningAmount = Amount(f, "animData.winningAmount", out.warnings).value_or(0);
+                } else if (Is(field, "showActionUserName")) {
+                    e.showActionUserName = Text(f);
+                }
+            });
+        }
+    });
+    return out;
+}
+
+template <class V>
+DealerMsgEvent DealerMsgOf(V& payload) {
+    DealerMsgEvent e;
+    e.isDisplayOnTopText = "null";
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "msg")) {
+            e.msg = Text(v);
+        } else if (Is(key, "name1")) {
+            e.name1 = Text(v);
+        } else if (Is(key, "name2")) {
+            e.name2 = Text(v);
+        } else if (Is(key, "isDisplayOnTop")) {
+            const JsonKind kind = KindOf(v);
+            if (kind == JsonKind::Array || kind == JsonKind::Object) {
+                e.onTop = false;
+                e.isDisplayOnTopText = DumpOf(v);
+                return;
+            }
+            const Scalar s = ScalarOf(v);
+            e.onTop = AsBool(s);
+            e.isDisplayOnTopText = s.kind == JsonKind::String ? DumpOf(Json(std::string(s.text)))
+                                   : s.kind == JsonKind::Null ? std::string("null")
+                                                              : AsText(s);
+        }
+    });
+    return e;
+}
+
+template <class V>
+OpenVariationPopupEvent OpenVariationPopupOf(V& payload) {
+    OpenVariationPopupEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerIndex")) {
+            e.playerIndex = Int32(v);
+        } else if (Is(key, "playerName")) {
+            e.playerName = Text(v);
+        } else if (Is(key, "avatar")) {
+            e.avatar = Text(v);
+        }
+    });
+    return e;
+}
+
+template <class V>
+VariationPopupTimerEvent VariationPopupTimerOf(V& payload) {
+    VariationPopupTimerEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "timer")) e.timer = Int32(v);
+    });
+    return e;
+}
+
+template <class V>
+ChangedVariationEvent ChangedVariationOf(V& payload) {
+    ChangedVariationEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "variationId")) e.variationId = Int32(v);
+    });
+    return e;
+}
+
+template <class V>
+Decoded<PurchaseChipsEvent> PurchaseChipsOf(V& payload) {
+    Decoded<PurchaseChipsEvent> out;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerId")) {
+            out.value.playerId = Int32(v);
+        } else if (Is(key, "balance")) {
+            out.value.balance = Amount(v, "balance", out.warnings).value_or(0);
+        }
+    });
+    return out;
+}
+
+}  // namespace
+
+// Each decoder twice: from a tree, and in place from a reader.
+#define MIRVO_EVENT_DECODER(Type, Name, Impl)                       \
+    Type Name(const Json& payload) {                                \
+        return Impl(payload);                                       \
+    }                                                               \
+    Type Name(protocol::JsonReader& reader) {                       \
+        return FromReader(reader, [](auto& v) { return Impl(v); }); \
+    }
+
+MIRVO_EVENT_DECODER(Decoded<TableInitEvent>, DecodeTableInit, TableInitOf)
+MIRVO_EVENT_DECODER(TimerEvent, DecodeTimer, TimerOf)
+MIRVO_EVENT_DECODER(Decoded<RoundCompleteEvent>, DecodeRoundComplete, RoundCompleteOf)
+MIRVO_EVENT_DECODER(AllCardsEvent, DecodeAllCards, AllCardsOf)
+MIRVO_EVENT_DECODER(TableCardsEvent, DecodeTableCards, TableCardsOf)
+MIRVO_EVENT_DECODER(SetCardsEvent, DecodeSetCards, SetCardsOf)
+MIRVO_EVENT_DECODER(Decoded<CardSeenEvent>, DecodeCardSeen, CardSeenOf)
+MIRVO_EVENT_DECODER(CardSeenPlayerEvent, DecodeCardSeenPlayer, CardSeenPlayerOf)
+MIRVO_EVENT_DECODER(FaceUpEvent, DecodeFaceUp, FaceUpOf)
+MIRVO_EVENT_DECODER(Decoded<SideShowRequestEvent>, DecodeSideShowRequest, SideShowRequestOf)
+MIRVO_EVENT_DECODER(SideShowResponseEvent, DecodeSideShowResponse, SideShowResponseOf)
+MIRVO_EVENT_DECODER(SeatInResponseEvent, DecodeSeatInResponse, SeatInResponseOf)
+MIRVO_EVENT_DECODER(SeatInBroadcastEvent, DecodeSeatInBroadcast, SeatInBroadcastOf)
+MIRVO_EVENT_DECODER(LeftTableEvent, DecodeLeftTable, LeftTableOf)
+MIRVO_EVENT_DECODER(SeatLostEvent, DecodeSeatLost, SeatLostOf)
+MIRVO_EVENT_DECODER(LeaveSwitchedPlayerEvent, DecodeLeaveSwitchedPlayer, LeaveSwitchedPlayerOf)
+MIRVO_EVENT_DECODER(ChatEvent, DecodeChat, ChatOf)
+MIRVO_EVENT_DECODER(Decoded<AnimationBroadcastEvent>, DecodeAnimationBroadcast, AnimationBroadcastOf)
+MIRVO_EVENT_DECODER(DealerMsgEvent, DecodeDealerMsg, DealerMsgOf)
+MIRVO_EVENT_DECODER(OpenVariationPopupEvent, DecodeOpenVariationPopup, OpenVariationPopupOf)
+MIRVO_EVENT_DECODER(VariationPopupTimerEvent, DecodeVariationPopupTimer, VariationPopupTimerOf)
+MIRVO_EVENT_DECODER(ChangedVariationEvent, DecodeChangedVariation, ChangedVariationOf)
+MIRVO_EVENT_DECODER(Decoded<PurchaseChipsEvent>, DecodePurchaseChips, PurchaseChipsOf)
+
+#undef MIRVO_EVENT_DECODER
+
+Decoded<RoundInitEvent> DecodeRoundInit(const Json& payload) {
+    auto e = DecodeTableInit(payload);
+    return {{std::move(e.value.state), e.value.playerEntries, std::move(e.value.fairDeal)},
+            std::move(e.warnings)};
+}
+
+Decoded<RoundInitEvent> DecodeRoundInit(protocol::JsonReader& reader) {
+    auto e = DecodeTableInit(reader);
+    return {{std::move(e.value.state), e.value.playerEntries, std::move(e.value.fairDeal)},
+            std::move(e.warnings)};
 }
 
 const SideShowHand* FindSideShowHand(const SideShowResponseEvent& response, int playerIndex) {
@@ -167,91 +525,6 @@ const SideShowHand* FindSideShowHand(const SideShowResponseEvent& response, int 
         if (h.key == key) return &h;
     }
     return nullptr;
-}
-
-namespace {
-
-SeatInPlayer DecodeSeatInPlayer(const Json& payload) {
-    SeatInPlayer p;
-    p.userId = Int32(payload, "userId");
-    p.playerIndex = Int32(payload, "playerIndex");
-    p.userName = Text(payload, "userName");
-    p.avatar = Text(payload, "avatar");
-    return p;
-}
-
-}  // namespace
-
-SeatInResponseEvent DecodeSeatInResponse(const Json& payload) {
-    return {Text(payload, "status") == "true", DecodeSeatInPlayer(payload)};
-}
-
-SeatInBroadcastEvent DecodeSeatInBroadcast(const Json& payload) {
-    return DecodeSeatInPlayer(payload);
-}
-
-LeftTableEvent DecodeLeftTable(const Json& payload) {
-    LeftTableEvent e;
-    e.playerId = Int32(payload, "playerId");
-    e.userName = Text(payload, "userName");
-    if (Find(payload, "playerCount") && Text(payload, "playerCount") != "null")
-        e.playerCount = Int(payload, "playerCount");
-    return e;
-}
-
-SeatLostEvent DecodeSeatLost(const Json& payload) {
-    return {Int32(payload, "playerId")};
-}
-
-LeaveSwitchedPlayerEvent DecodeLeaveSwitchedPlayer(const Json& payload) {
-    return {Int32(payload, "userId"), Int32(payload, "table_id")};
-}
-
-ChatEvent DecodeChat(const Json& payload) {
-    return {Int32(payload, "senderPlayerIndex"), Text(payload, "senderUserName"), Text(payload, "message")};
-}
-
-Decoded<AnimationBroadcastEvent> DecodeAnimationBroadcast(const Json& payload) {
-    Decoded<AnimationBroadcastEvent> out;
-    AnimationBroadcastEvent& e = out.value;
-    e.playerIndex = Int32(payload, "playerIndex");
-    e.animationType = Text(payload, "animationType");
-    const Json& data = ObjectAt(payload, "animData");
-    e.betAmount = ChipsAt(data, "betAmount", "animData.betAmount", out.warnings);
-    e.winnerPlayerIndex = Int32(data, "winnerPlayerIndex");
-    e.winningAmount = ChipsAt(data, "winningAmount", "animData.winningAmount", out.warnings);
-    e.showActionUserName = Text(data, "showActionUserName");
-    return out;
-}
-
-DealerMsgEvent DecodeDealerMsg(const Json& payload) {
-    DealerMsgEvent e;
-    e.msg = Text(payload, "msg");
-    e.name1 = Text(payload, "name1");
-    e.name2 = Text(payload, "name2");
-    const Json* onTop = Find(payload, "isDisplayOnTop");
-    e.onTop = onTop && AsBool(*onTop);
-    e.isDisplayOnTopText = onTop ? onTop->dump(-1, ' ', false, Json::error_handler_t::replace) : "null";
-    return e;
-}
-
-OpenVariationPopupEvent DecodeOpenVariationPopup(const Json& payload) {
-    return {Int32(payload, "playerIndex"), Text(payload, "playerName"), Text(payload, "avatar")};
-}
-
-VariationPopupTimerEvent DecodeVariationPopupTimer(const Json& payload) {
-    return {Int32(payload, "timer")};
-}
-
-ChangedVariationEvent DecodeChangedVariation(const Json& payload) {
-    return {Int32(payload, "variationId")};
-}
-
-Decoded<PurchaseChipsEvent> DecodePurchaseChips(const Json& payload) {
-    Decoded<PurchaseChipsEvent> out;
-    out.value.playerId = Int32(payload, "playerId");
-    out.value.balance = ChipsAt(payload, "balance", "balance", out.warnings);
-    return out;
 }
 
 }  // namespace mirvo::model

@@ -1,5 +1,6 @@
 #include "mirvo/model/TableState.h"
 
+#include "Decoders.h"
 #include "Read.h"
 
 namespace mirvo::model {
@@ -7,39 +8,19 @@ namespace mirvo::model {
 using namespace read;
 
 Card DecodeCard(const Json& card) {
-    Card c;
-    c.rank = Int(card, "rank");
-    c.suit = Int(card, "suit");
-    c.visibility = Int32(card, "visibility");
-    c.isJoker = Bool(card, "isJoker");
-    c.isBurst = Bool(card, "isBurst");
-    return c;
+    return gen::CardOf(card);
 }
 
 std::vector<Card> DecodeCards(const Json& list) {
-    std::vector<Card> out;
-    if (!list.is_array()) return out;
-    out.reserve(list.size());
-    for (const Json& c : list) out.push_back(DecodeCard(c));
-    return out;
+    return gen::CardsOf(list);
 }
 
 FinalHands DecodeFinalHands(const Json& finalHands) {
-    FinalHands f;
-    if (!finalHands.is_object()) return f;
-    if (const Json* cards = Find(finalHands, "cards")) f.cards = DecodeCards(*cards);
-    f.modifiedHand = Text(finalHands, "modifiedHand") == "true";
-    f.displayValue = Float(finalHands, "displayValue");
-    f.handType = Int32(finalHands, "handType");
-    return f;
+    return gen::FinalHandsOf(finalHands);
 }
 
 HandCards DecodeHandCards(const Json& cards) {
-    HandCards h;
-    if (const Json* hands = Find(cards, "playerHands"); hands && hands->is_array())
-        h.playerHands = DecodeCards(*hands);
-    if (const Json* fh = Find(cards, "finalHands")) h.finalHands = DecodeFinalHands(*fh);
-    return h;
+    return gen::HandCardsOf(cards);
 }
 
 const SeatRecord* FindSeatByKey(const TableState& state, std::string_view key) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Decoders.h"
 #include "Read.h"
 
 namespace mirvo::model {
@@ -9,13 +10,6 @@ namespace mirvo::model {
 using namespace read;
 
 namespace {
-
-std::string SeatWhat(std::string_view field, std::string_view key) {
-    std::string out(field);
-    out += " of player ";
-    out += key.empty() ? std::string_view("(listed)") : key;
-    return out;
-}
 
 template <class T>
 void Set(T& target, const std::optional<T>& value) {
@@ -88,67 +82,10 @@ SeatRecord NewSeat(const SeatUpdate& u) {
     return s;
 }
 
-// The object entries of a "players" object or list, each with its key (empty in a list).
-std::vector<SeatUpdate> SeatUpdates(const Json& players, Warnings& warnings) {
-    std::vector<SeatUpdate> out;
-    if (!players.is_structured()) return out;
-    out.reserve(players.size());
-    const bool keyed = players.is_object();
-    for (auto it = players.begin(); it != players.end(); ++it) {
-        std::string key = keyed ? it.key() : std::string();
-        if (!it->is_object()) {
-            warnings.push_back("Player entry " + (key.empty() ? std::string("(listed)") : key) + " of type " +
-                               it->type_name() + " ignored");
-            continue;
-        }
-        out.push_back(DecodeSeatUpdate(*it, std::move(key), warnings));
-    }
-    return out;
-}
-
 }  // namespace
 
 SeatUpdate DecodeSeatUpdate(const Json& entry, std::string key, Warnings& warnings) {
-    SeatUpdate u;
-    u.id = OptInt32(entry, "id");
-    u.tableId = OptInt32(entry, "table_id");
-    u.userId = OptInt32(entry, "user_id");
-    u.userName = OptText(entry, "username");
-    u.avatar = OptText(entry, "avatar");
-    u.balance = OptChips(entry, "balance", SeatWhat("balance", key), warnings);
-    u.mode = OptText(entry, "mode");
-    u.lastAction = OptText(entry, "lastAction");
-    u.isCardSeen = OptBool(entry, "isCardSeen");
-    u.isShowPossible = OptBool(entry, "isShowPossible");
-    u.isSideShowPossible = OptBool(entry, "isSideShowPossible");
-    u.blindCnt = OptInt32(entry, "blindCnt");
-    u.autoPackedCnt = OptInt32(entry, "autoPackedCnt");
-    if (const Json* cv = Find(entry, "computeVal")) {
-        if (cv->is_object()) {
-            ComputeValUpdate c;
-            c.blind = OptChips(*cv, "blind", SeatWhat("computeVal.blind", key), warnings);
-            c.chaal = OptChips(*cv, "chaal", SeatWhat("computeVal.chaal", key), warnings);
-            c.raise = OptChips(*cv, "raise", SeatWhat("computeVal.raise", key), warnings);
-            c.show = OptChips(*cv, "show", SeatWhat("computeVal.show", key), warnings);
-            c.sideShow = OptChips(*cv, "sideshow", SeatWhat("computeVal.sideshow", key), warnings);
-            u.computeVal = std::optional<ComputeValUpdate>(c);
-        } else {
-            u.computeVal = std::optional<ComputeValUpdate>();
-        }
-    }
-    if (const Json* cards = Find(entry, "cards")) {
-        u.cards = cards->is_object() ? std::optional<HandCards>(DecodeHandCards(*cards))
-                                     : std::optional<HandCards>();
-    }
-    u.outBalance = OptChips(entry, "out_balance", SeatWhat("out_balance", key), warnings);
-    u.handsPlayed = OptInt32(entry, "hands_played");
-    u.handsWon = OptInt32(entry, "hands_won");
-    u.totalBetCount = OptInt32(entry, "total_bet_count");
-    u.totalBetAmount = OptChips(entry, "total_bet_amount", SeatWhat("total_bet_amount", key), warnings);
-    u.totalWonAmount = OptChips(entry, "total_won_amount", SeatWhat("total_won_amount", key), warnings);
-    u.roundUserId = OptInt32(entry, "round_user_id");
-    u.key = std::move(key);
-    return u;
+    return gen::SeatUpdateOf(entry, std::move(key), warnings);
 }
 
 // A whole entry reads as an update of every field applied to an empty seat: a missing key reads as the
@@ -158,33 +95,11 @@ SeatRecord DecodeSeatRecord(const Json& entry, std::string key, Warnings& warnin
 }
 
 Decoded<ActionUpdate> DecodeActionUpdate(const Json& payload) {
-    Decoded<ActionUpdate> out;
-    ActionUpdate& u = out.value;
-    Warnings& w = out.warnings;
-    if (!payload.is_object()) return out;
-    u.bet = OptChips(payload, "bet", "bet", w);
-    u.pot = OptChips(payload, "pot", "pot", w);
-    u.boot = OptChips(payload, "boot", "boot", w);
-    u.blind = OptChips(payload, "blind", "blind", w);
-    u.chaal = OptChips(payload, "chaal", "chaal", w);
-    if (Find(payload, "isLimit")) u.isLimit = Int(payload, "isLimit") == 1;
-    u.potValue = OptChips(payload, "potValue", "potValue", w);
-    u.betAmount = OptChips(payload, "betAmount", "betAmount", w);
-    u.currentPlayerId = OptInt32(payload, "currentPlayerId");
-    u.dealerId = OptInt32(payload, "dealerId");
-    u.actionPlayerId = OptInt32(payload, "actionPlayerId");
-    u.ownerId = OptInt32(payload, "ownerId");
-    u.preSideShowRequest = OptBool(payload, "preSideShowRequest");
-    u.variationCode = OptText(payload, "variationCode");
-    u.dealType = OptInt32(payload, "dealType");
-    u.dealCardCount = OptInt32(payload, "dealCardCount");
-    const Json* players = Find(payload, "players");
-    if (!players) return out;
-    u.playersShape = players->is_object()  ? PlayersShape::Keyed
-                     : players->is_array() ? PlayersShape::Listed
-                                           : PlayersShape::Other;
-    u.seats = SeatUpdates(*players, w);
-    return out;
+    return gen::ActionUpdateOf(payload);
+}
+
+Decoded<ActionUpdate> DecodeActionUpdate(protocol::JsonReader& reader) {
+    return gen::FromReader(reader, [](auto& v) { return gen::ActionUpdateOf(v); });
 }
 
 TableState Merge(const TableState& state, const ActionUpdate& update) {
@@ -222,27 +137,49 @@ TableState ToTableState(const ActionUpdate& update) {
     return t;
 }
 
-// A whole record reads as an update of every field applied to the empty state, with the same entries kept.
-Decoded<TableState> DecodeTableState(const Json& record) {
-    Decoded<TableState> out;
-    if (!record.is_object()) {
-        if (!record.is_null())
-            out.warnings.push_back(std::string("Table state of type ") + record.type_name() + " ignored");
-        return out;
-    }
-    Decoded<ActionUpdate> update = DecodeActionUpdate(record);
-    out.value = ToTableState(update.value);
-    out.warnings = std::move(update.warnings);
+namespace {
+
+template <class V>
+Decoded<Recalculate> RecalculateOf(V& payload) {
+    Decoded<Recalculate> out;
+    gen::Members(payload, [&](std::string_view key, auto& v) {
+        if (gen::Is(key, "currentPlayerId")) {
+            out.value.currentPlayerId = gen::Int32(v);
+        } else if (gen::Is(key, "potValue")) {
+            out.value.potValue = gen::Amount(v, "potValue", out.warnings).value_or(0);
+        } else if (gen::Is(key, "players")) {
+            out.value.seats = gen::SeatUpdatesOf(v, out.warnings);
+        }
+    });
     return out;
 }
 
+}  // namespace
+
+Decoded<TableState> DecodeTableState(const Json& record) {
+    return gen::TableStateOf(record, nullptr);
+}
+
+Decoded<TableState> DecodeTableState(protocol::JsonReader& reader) {
+    return gen::FromReader(reader, [](auto& v) { return gen::TableStateOf(v, nullptr); });
+}
+
+Decoded<TableState> DecodeTableState(const Json& record, std::size_t& playerEntries) {
+    playerEntries = 0;
+    return gen::TableStateOf(record, &playerEntries);
+}
+
+Decoded<TableState> DecodeTableState(protocol::JsonReader& reader, std::size_t& playerEntries) {
+    playerEntries = 0;
+    return gen::FromReader(reader, [&](auto& v) { return gen::TableStateOf(v, &playerEntries); });
+}
+
 Decoded<Recalculate> DecodeRecalculate(const Json& payload) {
-    Decoded<Recalculate> out;
-    if (!payload.is_object()) return out;
-    out.value.currentPlayerId = Int32(payload, "currentPlayerId");
-    out.value.potValue = ChipsAt(payload, "potValue", "potValue", out.warnings);
-    if (const Json* players = Find(payload, "players")) out.value.seats = SeatUpdates(*players, out.warnings);
-    return out;
+    return RecalculateOf(payload);
+}
+
+Decoded<Recalculate> DecodeRecalculate(protocol::JsonReader& reader) {
+    return gen::FromReader(reader, [](auto& v) { return RecalculateOf(v); });
 }
 
 TableState ApplyRecalculate(const TableState& state, const Recalculate& recalc) {

@@ -323,12 +323,16 @@ void MySocketManager::InstallTableHandlers(const std::shared_ptr<socketio::Socke
         if (IsCurrentTableSocket(weak)) OnTableSocketError(e.args);
     }));
     ids.push_back(socket->On(socketio::kError, [](const SocketEvent&) {}));
+    // The table's events are decoded in place, without a tree.
     for (std::string_view name : TableEventNames()) {
-        ids.push_back(socket->On(std::string(name), [this, weak](const SocketEvent& e) {
-            if (IsCurrentTableSocket(weak)) DispatchTableEvent(e.name, e.args);
-        }));
+        ids.push_back(
+            socket->OnRaw(std::string(name),
+                          [this, weak](const socketio::RawSocketEvent& e) -> std::optional<protocol::Error> {
+                              if (!IsCurrentTableSocket(weak)) return e.Finish();
+                              return DispatchTableEvent(e);
+                          }));
     }
-    socket->OnUnhandled([this](const SocketEvent& e) { DispatchTableEvent(e.name, e.args); });
+    socket->OnUnhandledRaw([this](const socketio::RawSocketEvent& e) { return DispatchTableEvent(e); });
 }
 
 void MySocketManager::AfterConnectAssignSocketToServer() {

@@ -24,7 +24,10 @@ Json Object() {
 struct TableChannelMessages::Handler {
     std::string_view event;
     PayloadKind kind;
-    void (TableChannelMessages::*fn)(const Json&);
+    // Decodes the payload and acts: from a tree, and in place (acting only once the whole text checked).
+    void (*tree)(TableChannelMessages&, const Json& payload);
+    std::optional<protocol::Error> (*inPlace)(TableChannelMessages&, const socketio::RawSocketEvent& event,
+                                              bool hasPayload);
     std::string_view log;  // the receive line; empty when the handler writes its own
 };
 
@@ -32,54 +35,166 @@ namespace {
 
 using H = TableChannelMessages;
 
+// The payload, for the events that read nothing from it: a tree's is ignored, a reader's passed over.
+struct Ignored {
+    static H::Nothing Decode(const Json&) { return {}; }
+    static H::Nothing Decode(protocol::JsonReader& r) {
+        r.Skip();
+        return {};
+    }
+};
+
+const Json& kEmptyPayload() {
+    static const Json kEmpty = Json::object();
+    return kEmpty;
+}
+
+// The payload whole, for the rare events handed on as a tree.
+Json TreeOf(const Json& p) {
+    return p;
+}
+Json TreeOf(protocol::JsonReader& r) {
+    Json tree;
+    if (!protocol::ReadJsonTree(r, tree)) return Json();
+    return tree;
+}
+
 }  // namespace
 
+// One handler: DECODE(in) is the model's decoder (overloaded for a tree and a reader), ACT the member that
+// takes its value. In place, the payload stands at the reader when there is one.
+#define MIRVO_TABLE_HANDLER(name, kind, DECODE, ACT, log)                      \
+    Handler {                                                                  \
+        name, kind, [](H& self, const Json& p) { self.ACT(DECODE(p)); },       \
+            [](H& self, const socketio::RawSocketEvent& e,                     \
+               bool hasPayload) -> std::optional<protocol::Error> {            \
+                protocol::JsonReader& r = e.args();                            \
+                auto value = hasPayload ? DECODE(r) : DECODE(kEmptyPayload()); \
+                if (auto err = e.Finish()) return err;                         \
+                if (!std::string_view(log).empty()) self.Log(log);             \
+                self.ACT(std::move(value));                                    \
+                return std::nullopt;                                           \
+            },                                                                 \
+            log                                                                \
+    }
+
 const std::vector<TableChannelMessages::Handler>& TableChannelMessages::Handlers() {
+    using model::DecodeAllCards;
+    using model::DecodeAnimationBroadcast;
+    using model::DecodeCardSeen;
+    using model::DecodeCardSeenPlayer;
+    using model::DecodeChangedVariation;
+    using model::DecodeChat;
+    using model::DecodeDealerMsg;
+    using model::DecodeFaceUp;
+    using model::DecodeLeaveSwitchedPlayer;
+    using model::DecodeLeftTable;
+    using model::DecodeOpenVariationPopup;
+    using model::DecodePurchaseChips;
+    using model::DecodeRecalculate;
+    using model::DecodeRoundComplete;
+    using model::DecodeRoundInit;
+    using model::DecodeSeatInBroadcast;
+    using model::DecodeSeatInResponse;
+    using model::DecodeSeatLost;
+    using model::DecodeSetCards;
+    using model::DecodeSideShowRequest;
+    using model::DecodeSideShowResponse;
+    using model::DecodeTableCards;
+    using model::DecodeTableInit;
+    using model::DecodeTimer;
+    using model::DecodeVariationPopupTimer;
     static const std::vector<Handler> kHandlers = {
-        {"tableInit", PayloadKind::Object, &H::OnTableInit, "Receiving tableinit"},
-        {"roundInit", PayloadKind::Object, &H::OnRoundInit, "Receiving roundinit"},
-        {"changeTable", PayloadKind::Object, &H::OnChangeTable, "Receiving CHangeTable"},
-        {"action", PayloadKind::Object, &H::OnAction, "Receiving action"},
-        {"side-show-request", PayloadKind::Object, &H::OnSideShowRequest, "Receiving side show request"},
-        {"side-show-server-response", PayloadKind::Object, &H::OnSideShowServerResponse,
-         "Receiving side show server response"},
-        {"side-show-close", PayloadKind::Any, &H::OnSideShowClose, "Receiving side show close"},
-        {"card-seen", PayloadKind::Object, &H::OnCardSeen, "Receiving card seen"},
-        {"cardSeenPlayer", PayloadKind::Object, &H::OnCardSeenPlayer, "Receiving card seen player"},
-        {"recalculate", PayloadKind::Object, &H::OnRecalculate, "Receiving recalculate"},
-        {"timer", PayloadKind::Object, &H::OnTimer, "Receiving timer"},
-        {"roundComplete", PayloadKind::Object, &H::OnRoundComplete, "Receiving roundcomplete"},
-        {"allCards", PayloadKind::Object, &H::OnAllCards, "Receiving AllCards"},
-        {"tableCards", PayloadKind::ObjectOrArray, &H::OnTableCards, "Receiving tableCards"},
-        {"set-cards", PayloadKind::Object, &H::OnSetCards, "Receiving set-cards"},
-        {"faceup", PayloadKind::Object, &H::OnFaceUp, "Receiving faceup"},
-        {"seatInServerResponse", PayloadKind::Object, &H::OnSeatInServerResponse,
-         "Receiving seatinserveresponse"},
-        {"seatInPlayerBroadcast", PayloadKind::Object, &H::OnSeatInPlayerBroadcast,
-         "Receiving seatinplayerbradcast"},
-        {"chat", PayloadKind::Object, &H::OnChat, "Receiving chat"},
-        {"animationBroadcast", PayloadKind::Object, &H::OnAnimationBroadcast, "Receiving animationbroadcast"},
-        {"dealerMsg", PayloadKind::Object, &H::OnDealerMsg, ""},
-        {"openVariationPopup", PayloadKind::Object, &H::OnOpenVariationPopup,
-         "Receiving openvarioationpopup"},
-        {"variationPopupTimer", PayloadKind::Object, &H::OnVariationPopupTimer,
-         "Receiving variationpopuptimer"},
-        {"closeVariationPopup", PayloadKind::Any, &H::OnCloseVariationPopup, "Receiving closevariationpopup"},
-        {"changedVariation", PayloadKind::Object, &H::OnChangedVariation, "Receiving changedvariation"},
-        {"notEnoughBalance", PayloadKind::Any, &H::OnNotEnoughBalance, "Receiving notenoughbalance"},
-        {"standUpUser", PayloadKind::Object, &H::OnStandUpUser, "Receiving standupUser"},
-        {"leave", PayloadKind::Object, &H::OnLeave, "Receiving leave"},
-        {"leaveSwitchedPlayer", PayloadKind::Object, &H::OnLeaveSwitchedPlayer,
-         "Receiving leave switched player"},
-        {"autoPackedExitUser", PayloadKind::Object, &H::OnAutoPackedExitUser, "Receiving autoPackedExitUser"},
-        {"purchaseChips", PayloadKind::Object, &H::OnPurchaseChips, "Receiving purchaseChips"},
-        {"uiStandup", PayloadKind::Object, &H::OnUiStandup, "Receiving uistandup"},
-        {"packPing", PayloadKind::Any, &H::OnPackPing, "Receiving packping"},
-        {"leaveFuncPing", PayloadKind::Any, &H::OnLeaveFuncPing, "Receiving leaveFuncPing"},
-        {"serverIssue", PayloadKind::Any, &H::OnServerIssue, "Receiving serverissue"},
+        MIRVO_TABLE_HANDLER("tableInit", PayloadKind::Object, DecodeTableInit, OnTableInit,
+                            "Receiving tableinit"),
+        MIRVO_TABLE_HANDLER("roundInit", PayloadKind::Object, DecodeRoundInit, OnRoundInit,
+                            "Receiving roundinit"),
+        MIRVO_TABLE_HANDLER("changeTable", PayloadKind::Object, TreeOf, OnChangeTable,
+                            "Receiving CHangeTable"),
+        // The action's payload text goes to the debug log when it is on: its own handler.
+        Handler{"action", PayloadKind::Object,
+                [](H& self, const Json& p) {
+                    self.OnAction(model::DecodeAction(p), self.LogOn() ? json::Dump(p) : std::string());
+                },
+                [](H& self, const socketio::RawSocketEvent& e, bool) -> std::optional<protocol::Error> {
+                    protocol::JsonReader& r = e.args();
+                    r.Peek();
+                    const std::size_t start = r.offset();
+                    auto value = model::DecodeAction(r);
+                    const std::size_t end = r.offset();
+                    if (auto err = e.Finish()) return err;
+                    self.Log("Receiving action");
+                    std::string text;
+                    if (self.LogOn()) {
+                        if (auto tree = protocol::ParseJson(r.text().substr(start, end - start))) {
+                            text = json::Dump(*tree);
+                        }
+                    }
+                    self.OnAction(std::move(value), std::move(text));
+                    return std::nullopt;
+                },
+                "Receiving action"},
+        MIRVO_TABLE_HANDLER("side-show-request", PayloadKind::Object, DecodeSideShowRequest,
+                            OnSideShowRequest, "Receiving side show request"),
+        MIRVO_TABLE_HANDLER("side-show-server-response", PayloadKind::Object, DecodeSideShowResponse,
+                            OnSideShowServerResponse, "Receiving side show server response"),
+        MIRVO_TABLE_HANDLER("side-show-close", PayloadKind::Any, Ignored::Decode, OnSideShowClose,
+                            "Receiving side show close"),
+        MIRVO_TABLE_HANDLER("card-seen", PayloadKind::Object, DecodeCardSeen, OnCardSeen,
+                            "Receiving card seen"),
+        MIRVO_TABLE_HANDLER("cardSeenPlayer", PayloadKind::Object, DecodeCardSeenPlayer, OnCardSeenPlayer,
+                            "Receiving card seen player"),
+        MIRVO_TABLE_HANDLER("recalculate", PayloadKind::Object, DecodeRecalculate, OnRecalculate,
+                            "Receiving recalculate"),
+        MIRVO_TABLE_HANDLER("timer", PayloadKind::Object, DecodeTimer, OnTimer, "Receiving timer"),
+        MIRVO_TABLE_HANDLER("roundComplete", PayloadKind::Object, DecodeRoundComplete, OnRoundComplete,
+                            "Receiving roundcomplete"),
+        MIRVO_TABLE_HANDLER("allCards", PayloadKind::Object, DecodeAllCards, OnAllCards,
+                            "Receiving AllCards"),
+        MIRVO_TABLE_HANDLER("tableCards", PayloadKind::ObjectOrArray, DecodeTableCards, OnTableCards,
+                            "Receiving tableCards"),
+        MIRVO_TABLE_HANDLER("set-cards", PayloadKind::Object, DecodeSetCards, OnSetCards,
+                            "Receiving set-cards"),
+        MIRVO_TABLE_HANDLER("faceup", PayloadKind::Object, model::DecodeFaceUp, OnFaceUp, "Receiving faceup"),
+        MIRVO_TABLE_HANDLER("seatInServerResponse", PayloadKind::Object, DecodeSeatInResponse,
+                            OnSeatInServerResponse, "Receiving seatinserveresponse"),
+        MIRVO_TABLE_HANDLER("seatInPlayerBroadcast", PayloadKind::Object, DecodeSeatInBroadcast,
+                            OnSeatInPlayerBroadcast, "Receiving seatinplayerbradcast"),
+        MIRVO_TABLE_HANDLER("chat", PayloadKind::Object, DecodeChat, OnChat, "Receiving chat"),
+        MIRVO_TABLE_HANDLER("animationBroadcast", PayloadKind::Object, DecodeAnimationBroadcast,
+                            OnAnimationBroadcast, "Receiving animationbroadcast"),
+        MIRVO_TABLE_HANDLER("dealerMsg", PayloadKind::Object, DecodeDealerMsg, OnDealerMsg, ""),
+        MIRVO_TABLE_HANDLER("openVariationPopup", PayloadKind::Object, DecodeOpenVariationPopup,
+                            OnOpenVariationPopup, "Receiving openvarioationpopup"),
+        MIRVO_TABLE_HANDLER("variationPopupTimer", PayloadKind::Object, DecodeVariationPopupTimer,
+                            OnVariationPopupTimer, "Receiving variationpopuptimer"),
+        MIRVO_TABLE_HANDLER("closeVariationPopup", PayloadKind::Any, Ignored::Decode, OnCloseVariationPopup,
+                            "Receiving closevariationpopup"),
+        MIRVO_TABLE_HANDLER("changedVariation", PayloadKind::Object, DecodeChangedVariation,
+                            OnChangedVariation, "Receiving changedvariation"),
+        MIRVO_TABLE_HANDLER("notEnoughBalance", PayloadKind::Any, Ignored::Decode, OnNotEnoughBalance,
+                            "Receiving notenoughbalance"),
+        MIRVO_TABLE_HANDLER("standUpUser", PayloadKind::Object, DecodeLeftTable, OnStandUpUser,
+                            "Receiving standupUser"),
+        MIRVO_TABLE_HANDLER("leave", PayloadKind::Object, DecodeLeftTable, OnLeave, "Receiving leave"),
+        MIRVO_TABLE_HANDLER("leaveSwitchedPlayer", PayloadKind::Object, DecodeLeaveSwitchedPlayer,
+                            OnLeaveSwitchedPlayer, "Receiving leave switched player"),
+        MIRVO_TABLE_HANDLER("autoPackedExitUser", PayloadKind::Object, DecodeSeatLost, OnAutoPackedExitUser,
+                            "Receiving autoPackedExitUser"),
+        MIRVO_TABLE_HANDLER("purchaseChips", PayloadKind::Object, DecodePurchaseChips, OnPurchaseChips,
+                            "Receiving purchaseChips"),
+        MIRVO_TABLE_HANDLER("uiStandup", PayloadKind::Object, DecodeSeatLost, OnUiStandup,
+                            "Receiving uistandup"),
+        MIRVO_TABLE_HANDLER("packPing", PayloadKind::Any, Ignored::Decode, OnPackPing, "Receiving packping"),
+        MIRVO_TABLE_HANDLER("leaveFuncPing", PayloadKind::Any, Ignored::Decode, OnLeaveFuncPing,
+                            "Receiving leaveFuncPing"),
+        MIRVO_TABLE_HANDLER("serverIssue", PayloadKind::Any, Ignored::Decode, OnServerIssue,
+                            "Receiving serverissue"),
     };
     return kHandlers;
 }
+
+#undef MIRVO_TABLE_HANDLER
 
 const TableChannelMessages::Handler* TableChannelMessages::FindHandler(std::string_view event) {
     for (const auto& h : Handlers()) {
@@ -323,13 +438,47 @@ bool TableChannelMessages::DispatchTableEvent(std::string_view event, const Json
     }
     if (!h->log.empty()) Log(h->log);
     try {
-        (this->*(h->fn))(*payload);
+        h->tree(*this, *payload);
     } catch (const std::exception& e) {
         // A record of an unexpected shape deeper down; the event is lost, the connection goes on.
         globals_.logger().Write("Table event " + std::string(event) + " failed: " + e.what());
         return false;
     }
     return true;
+}
+
+std::optional<protocol::Error> TableChannelMessages::DispatchTableEvent(const socketio::RawSocketEvent& e,
+                                                                        bool* handled) {
+    if (handled) *handled = false;
+    const Handler* h = FindHandler(e.name);
+    if (!h) {
+        if (auto err = e.Finish()) return err;
+        globals_.logger().Write("Unknown table event dropped: " + std::string(e.name));
+        return std::nullopt;
+    }
+    protocol::JsonReader& r = e.args();
+    const bool hasPayload = r.NextItem();
+    const protocol::JsonKind kind = hasPayload ? r.Peek() : protocol::JsonKind::Invalid;
+    if (!r.ok()) return e.Finish();
+    const bool fits = h->kind == PayloadKind::Any || (kind == protocol::JsonKind::Object) ||
+                      (h->kind == PayloadKind::ObjectOrArray && kind == protocol::JsonKind::Array);
+    if (!fits) {
+        if (hasPayload) r.Skip();
+        if (auto err = e.Finish()) return err;
+        globals_.logger().Write("Table event " + std::string(e.name) + " dropped: " +
+                                (hasPayload ? std::string("payload of type ") + protocol::ToString(kind)
+                                            : std::string("no payload")));
+        Log("Dropped " + std::string(e.name) + ": malformed payload");
+        return std::nullopt;
+    }
+    try {
+        auto err = h->inPlace(*this, e, hasPayload);
+        if (handled) *handled = !err;
+        return err;
+    } catch (const std::exception& ex) {
+        globals_.logger().Write("Table event " + std::string(e.name) + " failed: " + ex.what());
+        return std::nullopt;
+    }
 }
 
 template <class T>
@@ -339,143 +488,136 @@ T TableChannelMessages::Warned(std::string_view event, model::Decoded<T> decoded
     return std::move(decoded.value);
 }
 
-void TableChannelMessages::OnTableInit(const Json& p) {
+void TableChannelMessages::OnTableInit(model::Decoded<model::TableInitEvent> e) {
     auto* sink = Sink("tableInit");
     if (!sink) return;
-    globals_.currGameIsLimitTable = json::Int(p, "isLimit") == 1;
+    globals_.currGameIsLimitTable = e.value.state.isLimit;
     Set(globals_.store(), keys::currGameIsLimitTable, globals_.currGameIsLimitTable ? 1 : 0);
-    sink->OnTableInit(Warned("tableInit", model::DecodeTableInit(p)));
+    sink->OnTableInit(Warned("tableInit", std::move(e)));
 }
 
-void TableChannelMessages::OnRoundInit(const Json& p) {
+void TableChannelMessages::OnRoundInit(model::Decoded<model::RoundInitEvent> decoded) {
     auto* sink = Sink("roundInit");
     if (!sink) return;
-    const model::RoundInitEvent e = Warned("roundInit", model::DecodeRoundInit(p));
+    const model::RoundInitEvent e = Warned("roundInit", std::move(decoded));
     if (e.playerEntries > 0) Log("Receiving roundinit: playercount greater than 0");
     if (e.playerEntries > 1) Log("Receiving roundinit: playercount greater than 1");
     if (e.playerEntries == 1) Log("Receiving roundinit: playercount 1");
     sink->OnRoundInit(e);
 }
 
-void TableChannelMessages::OnChangeTable(const Json& p) {
+void TableChannelMessages::OnChangeTable(Json p) {
     if (auto* lobby = Lobby("changeTable")) lobby->HandleChangeTableResponse(p);
 }
 
-void TableChannelMessages::OnAction(const Json& p) {
+void TableChannelMessages::OnAction(model::Decoded<model::ActionEvent> e, std::string payloadText) {
     auto* sink = Sink("action");
     if (!sink) return;
-    if (LogOn()) Log("In Action: Res Value:" + json::Dump(p));
-    sink->OnAction(Warned("action", model::DecodeAction(p)));
+    if (LogOn()) Log("In Action: Res Value:" + payloadText);
+    sink->OnAction(Warned("action", std::move(e)));
 }
 
-void TableChannelMessages::OnSideShowRequest(const Json& p) {
+void TableChannelMessages::OnSideShowRequest(model::Decoded<model::SideShowRequestEvent> e) {
     if (auto* sink = Sink("side-show-request"))
-        sink->OnSideShowRequest(Warned("side-show-request", model::DecodeSideShowRequest(p)));
+        sink->OnSideShowRequest(Warned("side-show-request", std::move(e)));
 }
 
-void TableChannelMessages::OnSideShowServerResponse(const Json& p) {
-    if (auto* sink = Sink("side-show-server-response"))
-        sink->OnSideShowResponse(model::DecodeSideShowResponse(p));
+void TableChannelMessages::OnSideShowServerResponse(model::SideShowResponseEvent e) {
+    if (auto* sink = Sink("side-show-server-response")) sink->OnSideShowResponse(e);
 }
 
-void TableChannelMessages::OnSideShowClose(const Json&) {
+void TableChannelMessages::OnSideShowClose(Nothing) {
     if (auto* sink = Sink("side-show-close")) sink->OnSideShowClose();
 }
 
-void TableChannelMessages::OnCardSeen(const Json& p) {
-    if (auto* sink = Sink("card-seen")) sink->OnCardSeen(Warned("card-seen", model::DecodeCardSeen(p)));
+void TableChannelMessages::OnCardSeen(model::Decoded<model::CardSeenEvent> e) {
+    if (auto* sink = Sink("card-seen")) sink->OnCardSeen(Warned("card-seen", std::move(e)));
 }
 
-void TableChannelMessages::OnCardSeenPlayer(const Json& p) {
-    if (auto* sink = Sink("cardSeenPlayer")) sink->OnCardSeenPlayer(model::DecodeCardSeenPlayer(p));
+void TableChannelMessages::OnCardSeenPlayer(model::CardSeenPlayerEvent e) {
+    if (auto* sink = Sink("cardSeenPlayer")) sink->OnCardSeenPlayer(e);
 }
 
-void TableChannelMessages::OnRecalculate(const Json& p) {
-    if (auto* sink = Sink("recalculate"))
-        sink->OnRecalculate(Warned("recalculate", model::DecodeRecalculate(p)));
+void TableChannelMessages::OnRecalculate(model::Decoded<model::RecalculateEvent> e) {
+    if (auto* sink = Sink("recalculate")) sink->OnRecalculate(Warned("recalculate", std::move(e)));
 }
 
-void TableChannelMessages::OnTimer(const Json& p) {
-    if (auto* sink = Sink("timer")) sink->OnTimer(model::DecodeTimer(p));
+void TableChannelMessages::OnTimer(model::TimerEvent e) {
+    if (auto* sink = Sink("timer")) sink->OnTimer(e);
 }
 
-void TableChannelMessages::OnRoundComplete(const Json& p) {
-    if (auto* sink = Sink("roundComplete"))
-        sink->OnRoundComplete(Warned("roundComplete", model::DecodeRoundComplete(p)));
+void TableChannelMessages::OnRoundComplete(model::Decoded<model::RoundCompleteEvent> e) {
+    if (auto* sink = Sink("roundComplete")) sink->OnRoundComplete(Warned("roundComplete", std::move(e)));
 }
 
-void TableChannelMessages::OnAllCards(const Json& p) {
-    if (auto* sink = Sink("allCards")) sink->OnAllCards(model::DecodeAllCards(p));
+void TableChannelMessages::OnAllCards(model::AllCardsEvent e) {
+    if (auto* sink = Sink("allCards")) sink->OnAllCards(e);
 }
 
-void TableChannelMessages::OnTableCards(const Json& p) {
-    if (auto* sink = Sink("tableCards")) sink->OnTableCards(model::DecodeTableCards(p));
+void TableChannelMessages::OnTableCards(model::TableCardsEvent e) {
+    if (auto* sink = Sink("tableCards")) sink->OnTableCards(e);
 }
 
-void TableChannelMessages::OnSetCards(const Json& p) {
-    if (auto* sink = Sink("set-cards")) sink->OnSetCards(model::DecodeSetCards(p));
+void TableChannelMessages::OnSetCards(model::SetCardsEvent e) {
+    if (auto* sink = Sink("set-cards")) sink->OnSetCards(e);
 }
 
-void TableChannelMessages::OnFaceUp(const Json& p) {
-    if (auto* sink = Sink("faceup")) sink->OnFaceUp(model::DecodeFaceUp(p));
+void TableChannelMessages::OnFaceUp(model::FaceUpEvent e) {
+    if (auto* sink = Sink("faceup")) sink->OnFaceUp(e);
 }
 
-void TableChannelMessages::OnSeatInServerResponse(const Json& p) {
-    if (auto* sink = Sink("seatInServerResponse")) sink->OnSeatInResponse(model::DecodeSeatInResponse(p));
+void TableChannelMessages::OnSeatInServerResponse(model::SeatInResponseEvent e) {
+    if (auto* sink = Sink("seatInServerResponse")) sink->OnSeatInResponse(e);
 }
 
-void TableChannelMessages::OnSeatInPlayerBroadcast(const Json& p) {
-    if (auto* sink = Sink("seatInPlayerBroadcast")) sink->OnSeatInBroadcast(model::DecodeSeatInBroadcast(p));
+void TableChannelMessages::OnSeatInPlayerBroadcast(model::SeatInBroadcastEvent e) {
+    if (auto* sink = Sink("seatInPlayerBroadcast")) sink->OnSeatInBroadcast(e);
 }
 
-void TableChannelMessages::OnChat(const Json& p) {
+void TableChannelMessages::OnChat(model::ChatEvent e) {
     if (!globals_.isChatMessageOn) return;
-    if (auto* sink = Sink("chat")) sink->OnChat(model::DecodeChat(p));
+    if (auto* sink = Sink("chat")) sink->OnChat(e);
 }
 
-void TableChannelMessages::OnAnimationBroadcast(const Json& p) {
+void TableChannelMessages::OnAnimationBroadcast(model::Decoded<model::AnimationBroadcastEvent> e) {
     if (auto* sink = Sink("animationBroadcast"))
-        sink->OnAnimationBroadcast(Warned("animationBroadcast", model::DecodeAnimationBroadcast(p)));
+        sink->OnAnimationBroadcast(Warned("animationBroadcast", std::move(e)));
 }
 
-void TableChannelMessages::OnDealerMsg(const Json& p) {
-    const model::DealerMsgEvent e = model::DecodeDealerMsg(p);
+void TableChannelMessages::OnDealerMsg(model::DealerMsgEvent e) {
     if (LogOn()) Log("Receiving dealermsg--Message:" + e.msg + "-displayontop:" + e.isDisplayOnTopText);
     if (auto* sink = Sink("dealerMsg")) sink->OnDealerMsg(e);
 }
 
-void TableChannelMessages::OnOpenVariationPopup(const Json& p) {
-    if (auto* sink = Sink("openVariationPopup"))
-        sink->OnOpenVariationPopup(model::DecodeOpenVariationPopup(p));
+void TableChannelMessages::OnOpenVariationPopup(model::OpenVariationPopupEvent e) {
+    if (auto* sink = Sink("openVariationPopup")) sink->OnOpenVariationPopup(e);
 }
 
-void TableChannelMessages::OnVariationPopupTimer(const Json& p) {
-    if (auto* sink = Sink("variationPopupTimer"))
-        sink->OnVariationPopupTimer(model::DecodeVariationPopupTimer(p));
+void TableChannelMessages::OnVariationPopupTimer(model::VariationPopupTimerEvent e) {
+    if (auto* sink = Sink("variationPopupTimer")) sink->OnVariationPopupTimer(e);
 }
 
-void TableChannelMessages::OnCloseVariationPopup(const Json&) {
+void TableChannelMessages::OnCloseVariationPopup(Nothing) {
     if (auto* sink = Sink("closeVariationPopup")) sink->OnCloseVariationPopup();
 }
 
-void TableChannelMessages::OnChangedVariation(const Json& p) {
-    if (auto* sink = Sink("changedVariation")) sink->OnChangedVariation(model::DecodeChangedVariation(p));
+void TableChannelMessages::OnChangedVariation(model::ChangedVariationEvent e) {
+    if (auto* sink = Sink("changedVariation")) sink->OnChangedVariation(e);
 }
 
-void TableChannelMessages::OnNotEnoughBalance(const Json&) {
+void TableChannelMessages::OnNotEnoughBalance(Nothing) {
     if (auto* sink = Sink("notEnoughBalance")) sink->OnNotEnoughBalance();
 }
 
-void TableChannelMessages::OnStandUpUser(const Json& p) {
-    if (auto* sink = Sink("standUpUser")) sink->OnStandUpUser(model::DecodeLeftTable(p));
+void TableChannelMessages::OnStandUpUser(model::LeftTableEvent e) {
+    if (auto* sink = Sink("standUpUser")) sink->OnStandUpUser(e);
 }
 
-void TableChannelMessages::OnLeave(const Json& p) {
-    if (auto* sink = Sink("leave")) sink->OnLeave(model::DecodeLeftTable(p));
+void TableChannelMessages::OnLeave(model::LeftTableEvent e) {
+    if (auto* sink = Sink("leave")) sink->OnLeave(e);
 }
 
-void TableChannelMessages::OnLeaveSwitchedPlayer(const Json& p) {
-    const model::LeaveSwitchedPlayerEvent e = model::DecodeLeaveSwitchedPlayer(p);
+void TableChannelMessages::OnLeaveSwitchedPlayer(model::LeaveSwitchedPlayerEvent e) {
     if (e.userId == globals_.myUserId) return;
     if (receivers_.table) receivers_.table->OnLeaveSwitchedPlayer(e);
     DisconnectMySocket();
@@ -487,20 +629,19 @@ void TableChannelMessages::OnLeaveSwitchedPlayer(const Json& p) {
                            [this] { BraodcastMsgAfterSwitchedTable(); });
 }
 
-void TableChannelMessages::OnAutoPackedExitUser(const Json& p) {
-    if (auto* sink = Sink("autoPackedExitUser")) sink->OnAutoPackedExitUser(model::DecodeSeatLost(p));
+void TableChannelMessages::OnAutoPackedExitUser(model::SeatLostEvent e) {
+    if (auto* sink = Sink("autoPackedExitUser")) sink->OnAutoPackedExitUser(e);
 }
 
-void TableChannelMessages::OnPurchaseChips(const Json& p) {
-    if (auto* sink = Sink("purchaseChips"))
-        sink->OnPurchaseChips(Warned("purchaseChips", model::DecodePurchaseChips(p)));
+void TableChannelMessages::OnPurchaseChips(model::Decoded<model::PurchaseChipsEvent> e) {
+    if (auto* sink = Sink("purchaseChips")) sink->OnPurchaseChips(Warned("purchaseChips", std::move(e)));
 }
 
-void TableChannelMessages::OnUiStandup(const Json& p) {
-    if (auto* sink = Sink("uiStandup")) sink->OnUiStandup(model::DecodeSeatLost(p));
+void TableChannelMessages::OnUiStandup(model::SeatLostEvent e) {
+    if (auto* sink = Sink("uiStandup")) sink->OnUiStandup(e);
 }
 
-void TableChannelMessages::OnPackPing(const Json&) {
+void TableChannelMessages::OnPackPing(Nothing) {
     Json reply = Object();
     reply["userId"] = globals_.myUserId;
     reply["playerId"] = globals_.myPlayerIndex.get();
@@ -509,12 +650,12 @@ void TableChannelMessages::OnPackPing(const Json&) {
     Log("sending Ack packping");
 }
 
-void TableChannelMessages::OnLeaveFuncPing(const Json&) {
+void TableChannelMessages::OnLeaveFuncPing(Nothing) {
     EmitTable("ACK leaveFuncPing", std::nullopt, true);
     Log("sending Ack leaveFuncPing");
 }
 
-void TableChannelMessages::OnServerIssue(const Json&) {
+void TableChannelMessages::OnServerIssue(Nothing) {
     if (ScreenHooks* screen = globals_.CurrentScreen()) screen->ShowServerIssuePopup();
 }
 

@@ -76,7 +76,7 @@ Routine NativeShareManager::delayedShare(std::string path, std::string text) {
     double waited = 0;
     std::error_code ec;
     while (!path.empty() && !std::filesystem::exists(path, ec) && waited < kPictureWaitLimitSeconds) {
-        co_await WaitForSeconds(kPictureCheckSeconds);
+        co_await WaitForSeconds{kPictureCheckSeconds};
         waited += kPictureCheckSeconds;
     }
     if (!path.empty() && !std::filesystem::exists(path, ec)) {

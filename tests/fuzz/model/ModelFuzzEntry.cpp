@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "InPlaceCheck.h"
 #include "ReferenceMerge.h"
 #include "mirvo/model/TableEvents.h"
+#include "mirvo/protocol/Codec.h"
 
 namespace mirvo::model {
 namespace {
@@ -65,6 +67,11 @@ void CheckModelInput(const std::uint8_t* data, std::size_t size) {
     const Json& recalcPayload = triple && input.size() >= 3 ? input[2] : input;
 
     DecodeEveryEvent(payload);
+    // Read in place, every decoder gives what it gives from the tree (the payload's own text when it is the
+    // whole input, so its spacing, escapes and number forms are read as sent).
+    const std::string payloadText = triple ? protocol::DumpJson(payload) : std::string(text);
+    if (protocol::ParseJson(payloadText))
+        Require(test::FirstInPlaceMismatch(payloadText).empty(), "in-place decoding differs");
     const TableState held = DecodeTableState(record).value;
     const ActionUpdate update = DecodeActionUpdate(payload).value;
     const TableState once = Merge(held, update);
@@ -73,7 +80,7 @@ void CheckModelInput(const std::uint8_t* data, std::size_t size) {
     Require(ToTableState(update) == DecodeTableState(payload).value, "an update read whole differs");
     if (EntriesAreObjects(record)) {
         Json merged = record;
-        test::ReferenceMerge(merged, payload);
+        test::ReferenceMerge(merged, test::DropRefusedAmounts(payload));
         Require(DecodeTableState(merged).value == once, "the typed merge differs from the JSON merge");
     }
     const Recalculate recalc = DecodeRecalculate(recalcPayload).value;

@@ -39,6 +39,9 @@ const char* const kCanned[] = {
     "1",
     "6",
     R"(42["connect"])",
+    R"(42/t,["r",{"a":[1,"x"]},2])",
+    R"(42/t,4["r",{"a":[1,}])",
+    R"(42["r"] x)",
     R"(0{"sid":"s","upgrades":[],"pingInterval":50,"pingTimeout":30})",
 };
 
@@ -99,6 +102,23 @@ class Script {
                 }
             });
         }
+        // A listener that reads its event in place and acts only once the whole text is checked.
+        socket->OnRaw("r", [this, weak](const RawSocketEvent& e) -> std::optional<protocol::Error> {
+            protocol::JsonReader& r = e.args();
+            while (r.NextItem()) {
+                if (r.Peek() == protocol::JsonKind::String) {
+                    std::string_view text;
+                    r.ReadString(text);
+                } else {
+                    r.Skip();
+                }
+            }
+            if (auto err = e.Finish()) return err;
+            if (e.ack) e.ack(Json::array({2}));
+            auto s = weak.lock();
+            if (s && Byte() % 4 == 0) s->Disconnect();
+            return std::nullopt;
+        });
         return socket;
     }
 
@@ -110,7 +130,13 @@ class Script {
         auto* conn = Conn();
         switch (op % 16) {
             case 0:
-                if (conn) conn->Handshake(50, 30);
+                if (conn) {
+                    // As conn->Handshake(50, 30), with the open frame built once.
+                    static const std::string kOpen = protocol::OpenFrame({"sid", {}, 50, 30, std::nullopt});
+                    conn->AcceptOpen();
+                    conn->ServerText(kOpen);
+                    conn->ServerText("40");
+                }
                 break;
             case 1:
                 if (conn) conn->AcceptOpen();

@@ -165,7 +165,7 @@ TEST(ModelProperties, RandomRecordsAndUpdatesKeepTheMergeLaws) {
         ASSERT_EQ(Merge(held, ActionUpdate{}), held) << "an empty update is the identity";
 
         Json merged = record;
-        test::ReferenceMerge(merged, payload);
+        test::ReferenceMerge(merged, test::DropRefusedAmounts(payload));
         ASSERT_EQ(once, DecodeTableState(merged).value) << "reads like the JSON merge, read afterwards";
         ASSERT_EQ(ToTableState(update), DecodeTableState(payload).value);
         ASSERT_EQ(DecodeTableState(EncodeTableState(once)).value, once) << "the encoded state reads back";

@@ -29,13 +29,40 @@ struct MessageCatalogueTest : NetTest {
         NetTest::TearDown();
     }
 
+    // Through the tree (as from a tree listener) or, with `inPlace`, read from the event's text in place.
+    bool inPlace = false;
     bool Table(const std::string& event, const std::string& argsJson) {
-        return tableChannel->DispatchTableEvent(event, Json::parse(argsJson));
+        if (!inPlace) return tableChannel->DispatchTableEvent(event, Json::parse(argsJson));
+        const std::string rest = argsJson.substr(1, argsJson.size() - 2);
+        const std::string text =
+            "[" + Json(event).dump() +
+            (rest.find_first_not_of(" \n") == std::string::npos ? std::string() : "," + rest) + "]";
+        protocol::EventPayloadReader payload(text);
+        std::string_view name;
+        EXPECT_TRUE(payload.Begin(name)) << payload.error().message;
+        bool handled = false;
+        const auto err =
+            tableChannel->DispatchTableEvent(socketio::RawSocketEvent{name, payload, {}}, &handled);
+        EXPECT_FALSE(err) << err->message;
+        return handled;
     }
     bool Global(const std::string& event, const std::string& argsJson) {
         return globalChannel->DispatchGlobalEvent(event, Json::parse(argsJson));
     }
 };
+
+// The table's events both ways: from a tree, and read in place from the event's text.
+struct TableEventTest : MessageCatalogueTest, ::testing::WithParamInterface<bool> {
+    void SetUp() override {
+        MessageCatalogueTest::SetUp();
+        inPlace = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, TableEventTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InPlace" : "FromTree";
+                         });
 
 // ---------------------------------------------------------------------------------------------------------
 // Incoming table events: the typed event the sink receives.
@@ -264,7 +291,7 @@ const std::vector<DecodeRow>& TableRows() {
     return rows;
 }
 
-TEST_F(MessageCatalogueTest, TableEventsReachTheirReceivers) {
+TEST_P(TableEventTest, TableEventsReachTheirReceivers) {
     for (const auto& row : TableRows()) {
         SCOPED_TRACE(row.name);
         TearDown();
@@ -276,7 +303,7 @@ TEST_F(MessageCatalogueTest, TableEventsReachTheirReceivers) {
     }
 }
 
-TEST_F(MessageCatalogueTest, DecodeWarningsGoToThePlatformLoggerWithTheEventName) {
+TEST_P(TableEventTest, DecodeWarningsGoToThePlatformLoggerWithTheEventName) {
     logger.lines.clear();
     EXPECT_TRUE(Table("action", R"([{"potValue":12.5,"players":{"4":{"balance":"x"}}}])"));
     EXPECT_TRUE(logger.Contains("Table event action: "));
@@ -284,14 +311,14 @@ TEST_F(MessageCatalogueTest, DecodeWarningsGoToThePlatformLoggerWithTheEventName
     for (const std::string& line : LogLines()) EXPECT_EQ(line.find("balance of player"), std::string::npos);
 }
 
-TEST_F(MessageCatalogueTest, EveryTableEventHasADecodeRow) {
+TEST_P(TableEventTest, EveryTableEventHasADecodeRow) {
     std::set<std::string> covered;
     for (const auto& row : TableRows()) covered.insert(row.event);
     for (auto name : TableChannelMessages::TableEventNames())
         EXPECT_TRUE(covered.count(std::string(name))) << name;
 }
 
-TEST_F(MessageCatalogueTest, TableEntrySetsTheLimitSwitchAndItsStoredSetting) {
+TEST_P(TableEventTest, TableEntrySetsTheLimitSwitchAndItsStoredSetting) {
     EXPECT_TRUE(Table("tableInit", R"([{"isLimit":1}])"));
     EXPECT_TRUE(g->currGameIsLimitTable);
     EXPECT_EQ(Get(store, keys::currGameIsLimitTable), 1);
@@ -300,7 +327,7 @@ TEST_F(MessageCatalogueTest, TableEntrySetsTheLimitSwitchAndItsStoredSetting) {
     EXPECT_EQ(Get(store, keys::currGameIsLimitTable), 0);
 }
 
-TEST_F(MessageCatalogueTest, FollowingASwitchedPlayerMovesToTheNewTableAndAnnouncesTheUserThere) {
+TEST_P(TableEventTest, FollowingASwitchedPlayerMovesToTheNewTableAndAnnouncesTheUserThere) {
     EXPECT_TRUE(Table("leaveSwitchedPlayer", R"([{"userId":80,"table_id":61}])"));
     EXPECT_EQ(g->runningGameTableId, 61);
     calls.clear();
@@ -313,7 +340,7 @@ TEST_F(MessageCatalogueTest, FollowingASwitchedPlayerMovesToTheNewTableAndAnnoun
             R"(emit:table:dealerMsg:{"msg":"@@_will_join_from_new_round","name1":"Meera","name2":"","isDisplayOnTop":false}:ack)"}));
 }
 
-TEST_F(MessageCatalogueTest, ReceiveLinesGoToTheDebugLog) {
+TEST_P(TableEventTest, ReceiveLinesGoToTheDebugLog) {
     Table("action", R"([{"potValue":2}])");
     Table("roundInit", R"([{"players":{"3":{}}}])");
     Table("dealerMsg", R"([{"msg":"x","isDisplayOnTop":true}])");
@@ -325,7 +352,7 @@ TEST_F(MessageCatalogueTest, ReceiveLinesGoToTheDebugLog) {
                      "sending Ack packping"}));
 }
 
-TEST_F(MessageCatalogueTest, BadTableInputIsLoggedAndDropped) {
+TEST_P(TableEventTest, BadTableInputIsLoggedAndDropped) {
     struct Row {
         const char* name;
         const char* event;
@@ -344,7 +371,9 @@ TEST_F(MessageCatalogueTest, BadTableInputIsLoggedAndDropped) {
         SCOPED_TRACE(row.name);
         calls.clear();
         logger.lines.clear();
-        EXPECT_FALSE(tableChannel->DispatchTableEvent(row.event, row.args));
+        if (inPlace && !row.args.is_array()) continue;  // the wire's arguments are always a list
+        EXPECT_FALSE(inPlace ? Table(row.event, row.args.dump())
+                             : tableChannel->DispatchTableEvent(row.event, row.args));
         EXPECT_TRUE(calls.empty());
         EXPECT_FALSE(logger.lines.empty());
     }
@@ -353,7 +382,7 @@ TEST_F(MessageCatalogueTest, BadTableInputIsLoggedAndDropped) {
     EXPECT_EQ(calls, (Calls{"table.OnTimer(currentPlayerId=0 playerId=0 timer=3 preSideShowRequest=false)"}));
 }
 
-TEST_F(MessageCatalogueTest, AReceiverThatFailsLosesOnlyThatEvent) {
+TEST_P(TableEventTest, AReceiverThatFailsLosesOnlyThatEvent) {
     table.throwOnTableInit = true;
     EXPECT_FALSE(Table("tableInit", R"([{"players":{"3":{}}}])"));
     EXPECT_TRUE(logger.Contains("tableInit failed"));
@@ -362,7 +391,7 @@ TEST_F(MessageCatalogueTest, AReceiverThatFailsLosesOnlyThatEvent) {
     EXPECT_EQ(calls, (Calls{"table.OnTimer(currentPlayerId=0 playerId=0 timer=3 preSideShowRequest=false)"}));
 }
 
-TEST_F(MessageCatalogueTest, EventsWithoutAScreenAreDropped) {
+TEST_P(TableEventTest, EventsWithoutAScreenAreDropped) {
     receivers.table = nullptr;
     receivers.lobby = nullptr;
     EXPECT_TRUE(Table("action", R"([{"potValue":2}])"));

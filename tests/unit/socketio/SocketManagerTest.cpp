@@ -393,3 +393,72 @@ TEST_F(SocketTest, ClientCloseStopsEverything) {
 
 }  // namespace
 }  // namespace mirvo::socketio
+
+namespace mirvo::socketio {
+namespace {
+
+// The "n" of an event's first argument, read in place; -1 when there is none.
+int ReadN(const RawSocketEvent& e) {
+    int n = -1;
+    protocol::JsonReader& r = e.args();
+    if (!r.NextItem() || r.Peek() != protocol::JsonKind::Object || !r.EnterObject()) return n;
+    std::string_view key;
+    while (r.NextMember(key)) {
+        protocol::JsonNumber number;
+        if (key == "n" && r.Peek() == protocol::JsonKind::Number && r.ReadNumber(number)) {
+            n = static_cast<int>(number.u);
+        } else {
+            r.Skip();
+        }
+    }
+    return n;
+}
+
+TEST_F(SocketTest, RawListenersReadInPlaceAndActOnlyOnAWholeValidText) {
+    Make();
+    auto table = Track(manager->socket("/t"));
+    std::vector<int> acted;
+    std::vector<std::string> trees;
+    std::vector<std::string> unhandled;
+    table->OnRaw("action", [&](const RawSocketEvent& e) -> std::optional<protocol::Error> {
+        const int n = ReadN(e);
+        if (auto err = e.Finish()) return err;
+        acted.push_back(n);
+        if (e.ack) e.ack(Json::array({n}));
+        return std::nullopt;
+    });
+    // A tree listener of the same event sees the same events, parsed once.
+    table->On("action", [&](const SocketEvent& e) { trees.push_back(e.args.dump()); });
+    table->OnUnhandledRaw([&](const RawSocketEvent& e) -> std::optional<protocol::Error> {
+        if (auto err = e.Finish()) return err;
+        unhandled.emplace_back(e.name);
+        return std::nullopt;
+    });
+    Run(0);
+    conn().Handshake();
+    conn().ServerText(R"(42/t,["action",{"n":0}])");  // before the namespace's CONNECT: it waits
+    conn().ServerText("40/t,");
+    conn().ServerText(R"(42/t,["action",{"n":1}])");
+    conn().ServerText(R"(42/t,["action",{"n":2},[1,}])");  // malformed after the part read
+    conn().ServerText(R"(42/t,["action",{"n":3}] x)");
+    conn().ServerText(R"(42/t,["action",{"n":4},"\ud800"])");
+    conn().ServerText(R"(42/t,9["action",{"n":4,"n":5}])");
+    conn().ServerText(R"(42/t,["mystery",{"n":6}])");
+    conn().ServerText(R"(42/t,["mystery",{"n":]])");
+    conn().ServerText(R"(42/t,["ping",{}])");
+    Run(0);
+    EXPECT_EQ(acted, (std::vector<int>{0, 1, 5}));
+    EXPECT_EQ(trees, (std::vector<std::string>{R"([{"n":0}])", R"([{"n":1}])", R"([{"n":5}])"}));
+    EXPECT_EQ(unhandled, std::vector<std::string>{"mystery"});
+    std::size_t dropped = 0;
+    for (const auto& line : log.lines)
+        dropped += line.find("dropped packet (invalid json") != std::string::npos;
+    EXPECT_EQ(dropped, 4u);
+    EXPECT_TRUE(log.Contains("reserved name \"ping\""));
+    bool acked = false;
+    for (const auto& frame : conn().TakeSent()) acked = acked || frame == "43/t,9[5]";
+    EXPECT_TRUE(acked);
+}
+
+}  // namespace
+}  // namespace mirvo::socketio

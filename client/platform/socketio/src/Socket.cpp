@@ -5,6 +5,8 @@
 
 #include "mirvo/socketio/SocketManager.h"
 
+#include "LogText.h"
+
 namespace mirvo::socketio {
 
 bool IsReservedEvent(std::string_view name) {
@@ -102,13 +104,24 @@ bool Socket::EmitPacket(std::string_view event, Json args, AckCallback onAck) {
 
 int Socket::On(std::string event, Listener listener) {
     const int id = nextListenerId_++;
-    listeners_.push_back(Entry{id, std::move(event), std::move(listener)});
+    listeners_.push_back(Entry{id, std::move(event), std::move(listener), nullptr});
+    return id;
+}
+
+int Socket::OnRaw(std::string event, RawListener listener) {
+    const int id = nextListenerId_++;
+    listeners_.push_back(
+        Entry{id, std::move(event), nullptr,
+              listener ? std::make_shared<const RawListener>(std::move(listener)) : nullptr});
     return id;
 }
 
 void Socket::Off(int id) {
     for (auto& e : listeners_) {
-        if (e.id == id) e.listener = nullptr;
+        if (e.id == id) {
+            e.listener = nullptr;
+            e.raw = nullptr;
+        }
     }
 }
 
@@ -121,23 +134,59 @@ void Socket::Fire(const std::string& name, Json args, std::function<void(Json)> 
         if (e.listener && e.event == name) targets.push_back(e.listener);
     }
     if (targets.empty() && unhandled_ && !IsReservedEvent(name)) targets.push_back(unhandled_);
-    for (const auto& listener : targets) {
-        std::string failure;
-        try {
-            listener(event);
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = "unknown exception";
-        }
-        if (failure.empty()) continue;
-        Log("socket.io: listener of \"" + name + "\" on " + nsp_ + " threw: " + failure);
-        if (!firingError_) {
-            firingError_ = true;
-            Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", failure}}}));
-            firingError_ = false;
-        }
+    for (const auto& listener : targets) Invoke(listener, event);
+}
+
+void Socket::Invoke(const Listener& listener, const SocketEvent& event) {
+    std::string failure;
+    try {
+        listener(event);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
     }
+    if (failure.empty()) return;
+    Log("socket.io: listener of \"" + event.name + "\" on " + nsp_ + " threw: " + failure);
+    if (!firingError_) {
+        firingError_ = true;
+        Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", failure}}}));
+        firingError_ = false;
+    }
+}
+
+std::optional<protocol::Error> RawSocketEvent::Finish() const {
+    return payload.Finish();
+}
+
+void Socket::LogDropped(const protocol::Error& error, std::string_view frame) const {
+    Log("socket.io: dropped packet (" + detail::Describe(error) + "): " + detail::Excerpt(frame));
+}
+
+bool Socket::InvokeRaw(const RawListener& listener, RawSocketEvent& event, std::string_view frame) {
+    std::optional<protocol::Error> refused;
+    std::string failure;
+    try {
+        refused = listener(event);
+        // The listener may have stopped early: the rest of the text is checked all the same.
+        if (!refused) refused = event.Finish();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    if (refused) {
+        LogDropped(*refused, frame);
+        return false;
+    }
+    if (failure.empty()) return true;
+    Log("socket.io: listener of \"" + std::string(event.name) + "\" on " + nsp_ + " threw: " + failure);
+    if (!firingError_) {
+        firingError_ = true;
+        Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", failure}}}));
+        firingError_ = false;
+    }
+    return true;
 }
 
 void Socket::HandleConnect() {
@@ -159,9 +208,9 @@ void Socket::HandleConnect() {
     }
     Fire(kConnect, Json::array());
     while (!received_.empty() && connected_) {
-        SocketEvent e = std::move(received_.front());
+        Early e = std::move(received_.front());
         received_.pop_front();
-        Fire(e.name, std::move(e.args), std::move(e.ack));
+        HandleEventText(e.json, e.ackId, e.json);
     }
 }
 
@@ -188,42 +237,119 @@ void Socket::HandleClose(const char* reason) {
     Fire(kDisconnect, Json::array({reason}));
 }
 
+std::function<void(Json)> Socket::MakeAck(std::uint64_t id) {
+    std::weak_ptr<Socket> weak = weak_from_this();
+    auto done = std::make_shared<bool>(false);
+    return [weak, done, id](Json args) {
+        auto socket = weak.lock();
+        if (!socket || *done || !socket->manager_ || !socket->connected_) return;
+        *done = true;
+        if (!args.is_array()) args = Json::array({std::move(args)});
+        auto frame = protocol::AckFrame(socket->nsp_, id, args, socket->manager_->sendLimits_);
+        if (frame) {
+            socket->manager_->SendFrame(*frame);
+        } else {
+            socket->Log("socket.io: dropped ack " + std::to_string(id) + ": " + frame.error().message);
+        }
+    };
+}
+
+// The tree path (limits deeper than the in-place reader takes): the payload is written out again and handled
+// as text, so raw listeners see it too.
 void Socket::HandleEvent(protocol::Packet packet) {
-    auto event = protocol::ToEvent(std::move(packet));
-    if (!event) {
-        Log("socket.io: dropped event on " + nsp_ + ": " + event.error().message);
+    if (!packet.data) return;
+    const std::string json = protocol::DumpJson(*packet.data);
+    HandleEventText(json, packet.ackId, json);
+}
+
+void Socket::HandleEventText(std::string_view json, std::optional<std::uint64_t> ackId,
+                             std::string_view frame) {
+    if (!manager_) return;
+    auto self = shared_from_this();
+    const protocol::Limits limits = manager_->options_.limits;
+    protocol::EventPayloadReader payload(json, limits);
+    std::string_view name;
+    if (!payload.Begin(name)) {
+        LogDropped(payload.error(), frame);
         return;
     }
-    if (IsReservedEvent(event->name)) {
-        Log("socket.io: dropped server event with reserved name \"" + event->name + "\"");
+    if (IsReservedEvent(name)) {
+        if (auto err = payload.Finish()) return LogDropped(*err, frame);
+        Log("socket.io: dropped server event with reserved name \"" + std::string(name) + "\"");
         return;
-    }
-    std::function<void(Json)> ack;
-    if (event->ackId) {
-        std::weak_ptr<Socket> weak = weak_from_this();
-        auto done = std::make_shared<bool>(false);
-        ack = [weak, done, id = *event->ackId](Json args) {
-            auto socket = weak.lock();
-            if (!socket || *done || !socket->manager_ || !socket->connected_) return;
-            *done = true;
-            if (!args.is_array()) args = Json::array({std::move(args)});
-            auto frame = protocol::AckFrame(socket->nsp_, id, args, socket->manager_->sendLimits_);
-            if (frame) {
-                socket->manager_->SendFrame(*frame);
-            } else {
-                socket->Log("socket.io: dropped ack " + std::to_string(id) + ": " + frame.error().message);
-            }
-        };
     }
     if (!connected_) {
-        if (received_.size() < (manager_ ? manager_->options_.maxQueuedEmits : 0)) {
-            received_.push_back(SocketEvent{std::move(event->name), std::move(event->args), std::move(ack)});
+        if (auto err = payload.Finish()) return LogDropped(*err, frame);
+        if (received_.size() < manager_->options_.maxQueuedEmits) {
+            received_.push_back(Early{std::string(json), ackId});
         } else {
-            Log("socket.io: dropped early event \"" + event->name + "\" on " + nsp_);
+            Log("socket.io: dropped early event \"" + std::string(name) + "\" on " + nsp_);
         }
         return;
     }
-    Fire(event->name, std::move(event->args), std::move(ack));
+    std::function<void(Json)> ack;
+    if (ackId) ack = MakeAck(*ackId);
+
+    // The listeners of the name in the order they were added: raw ones read the text (the first one this
+    // reader, later ones a reader of their own), tree ones share one parsed copy.
+    bool read = false;     // `payload` used up
+    bool checked = false;  // the whole text known to be valid
+    std::optional<SocketEvent> tree;
+    auto callRaw = [&](const RawListener& listener) {
+        if (!read) {
+            read = true;
+            RawSocketEvent event{name, payload, ack};
+            if (!InvokeRaw(listener, event, frame)) return false;
+            checked = true;
+            return true;
+        }
+        protocol::EventPayloadReader again(json, limits);
+        std::string_view ignored;
+        if (!again.Begin(ignored)) return false;
+        RawSocketEvent event{name, again, ack};
+        InvokeRaw(listener, event, frame);
+        return true;
+    };
+    auto callTree = [&](const Listener& listener) {
+        if (!tree) {
+            // Parsed whole before a tree listener runs, so a malformed text changes nothing.
+            auto parsed = protocol::ParseJson(json, limits);
+            if (!parsed) {
+                if (!checked) LogDropped(parsed.error(), frame);
+                return false;
+            }
+            checked = true;
+            Json args = std::move(parsed).value();
+            args.erase(args.begin());
+            tree = SocketEvent{std::string(name), std::move(args), ack};
+        }
+        Invoke(listener, *tree);
+        return true;
+    };
+
+    bool any = false;
+    const std::size_t count = listeners_.size();  // listeners added meanwhile wait for the next event
+    for (std::size_t i = 0; i < count && i < listeners_.size(); ++i) {
+        if (listeners_[i].event != name) continue;
+        if (auto raw = listeners_[i].raw) {
+            any = true;
+            if (!callRaw(*raw)) return;
+        } else if (listeners_[i].listener) {
+            any = true;
+            Listener listener = listeners_[i].listener;
+            if (!callTree(listener)) return;
+        }
+        if (!manager_) return;
+    }
+    if (any) return;
+    if (auto raw = unhandledRaw_) {
+        callRaw(*raw);
+    } else if (unhandled_) {
+        Listener listener = unhandled_;
+        callTree(listener);
+    } else if (auto err = payload.Finish()) {
+        LogDropped(*err, frame);
+    }
 }
 
 void Socket::HandleAck(const protocol::Packet& packet) {

@@ -1,31 +1,21 @@
 #include "mirvo/socketio/SocketManager.h"
 
+#include "LogText.h"
+
 #include <algorithm>
 #include <exception>
 #include <random>
 
 namespace mirvo::socketio {
 
+using detail::Describe;
+using detail::Excerpt;
+
 namespace {
-
-// Longest excerpt of a refused frame written to the log.
-constexpr std::size_t kLoggedFrameBytes = 120;
-
-std::string Excerpt(std::string_view frame) {
-    if (frame.size() <= kLoggedFrameBytes) return std::string(frame);
-    return std::string(frame.substr(0, kLoggedFrameBytes)) + "... (" + std::to_string(frame.size()) +
-           " bytes)";
-}
 
 std::function<double()> DefaultRandom() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
     return [engine] { return std::uniform_real_distribution<double>(0.0, 1.0)(*engine); };
-}
-
-// "code: message" unless the message already says what the code says.
-std::string Describe(const protocol::Error& error) {
-    const std::string code = protocol::ToString(error.code);
-    return error.message.starts_with(code) ? error.message : code + ": " + error.message;
 }
 
 Json ErrorArgs(const char* kind, const std::string& message) {
@@ -170,8 +160,10 @@ void SocketManager::EnterConnecting() {
     };
     WebSocketTransport::Callbacks callbacks;
     callbacks.onOpen = [this, post] { post([this] { OnTransportOpen(); }); };
-    callbacks.onText = [this, post](std::string text) {
-        post([this, text = std::move(text)] { OnTransportText(text); });
+    callbacks.onText = [this, alive = std::weak_ptr<int>(life_), attempt](std::string text) {
+        loop_.Post([this, alive, attempt, text = std::move(text)] {
+            if (!alive.expired() && attempt == attempt_) OnTransportText(text);
+        });
     };
     callbacks.onBinary = [this, post](std::string bytes) {
         post([this, size = bytes.size()] {
@@ -329,6 +321,20 @@ void SocketManager::OnTransportOpen() {
 }
 
 void SocketManager::OnTransportText(const std::string& text) {
+    if (!text.empty() && text.front() == '4' && text.size() <= options_.limits.maxFrameBytes) {
+        // A message: taken apart in place; an event's payload is read by its listeners without a tree.
+        if (state_ != ConnectionState::Open) {
+            Log("socket.io: dropped message before the handshake");
+            return;
+        }
+        auto head = protocol::DecodeFrameHead(text, options_.limits);
+        if (!head) {
+            Log("socket.io: dropped packet (" + Describe(head.error()) + "): " + Excerpt(text));
+            return;
+        }
+        OnMessage(*head, text);
+        return;
+    }
     auto frame = protocol::DecodeEngineFrame(text, options_.limits);
     if (!frame) {
         Log("socket.io: dropped frame (" + Describe(frame.error()) + "): " + Excerpt(text));
@@ -400,6 +406,23 @@ void SocketManager::OnTransportError(const std::string& message) {
         Log("socket.io: transport error: " + message);
         ConnectionLost(kReasonTransportError);
     }
+}
+
+void SocketManager::OnMessage(const protocol::FrameHead& head, std::string_view frame) {
+    if (head.type == protocol::PacketType::Event && protocol::ReadsWithoutTree(options_.limits)) {
+        const auto it = sockets_.find(head.nsp);
+        if (it != sockets_.end() && it->second->active_) {
+            auto socket = it->second;
+            socket->HandleEventText(head.json, head.ackId, frame);
+            return;
+        }
+    }
+    auto packet = protocol::ToPacket(head, options_.limits);
+    if (!packet) {
+        Log("socket.io: dropped packet (" + Describe(packet.error()) + "): " + Excerpt(frame));
+        return;
+    }
+    OnPacket(std::move(packet).value());
 }
 
 void SocketManager::OnPacket(protocol::Packet packet) {

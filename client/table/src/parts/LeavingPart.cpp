@@ -220,12 +220,12 @@ Routine LeavingPart::ScreenshotEffect() {
     TweenEngine& tweens = table_.Loop().tweens();
     if (screenshotBorder_)
         tweens.ScaleTo(screenshotBorder_->shared_from_this(), kScreenshotBorderScale, kScreenshotStepSeconds);
-    co_await WaitForSeconds(kScreenshotStepSeconds);
+    co_await WaitForSeconds{kScreenshotStepSeconds};
     if (screenshotBorder_) {
         tweens.MoveBy(screenshotBorder_->shared_from_this(),
                       {screenshotBorder_->position.x + kScreenshotBorderSlide, 0}, kScreenshotStepSeconds);
     }
-    co_await WaitForSeconds(kScreenshotStepSeconds);
+    co_await WaitForSeconds{kScreenshotStepSeconds};
 }
 
 }  // namespace mirvo

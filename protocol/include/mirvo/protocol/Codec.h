@@ -76,6 +76,16 @@ inline Error MakeError(ErrorCode code, std::string message) {
 // Parses `text` as one JSON value under `limits` (depth only). Never throws.
 Result<Json> ParseJson(std::string_view text, const Limits& limits = {});
 
+class JsonReader;
+// The error ParseJson gives for the text a reader failed on.
+Error ReaderError(const JsonReader& reader, const Limits& limits);
+// The reader's next value as a tree (a rare path: what a reader's user wants whole). False when the reader
+// failed on it.
+bool ReadJsonTree(JsonReader& reader, Json& out);
+// True when a JsonReader under `limits` accepts and refuses exactly what ParseJson does (depth limits up to
+// 256; deeper ones parse with nlohmann's iterative parser).
+bool ReadsWithoutTree(const Limits& limits);
+
 // Serialises without throwing: invalid UTF-8 in strings is replaced by U+FFFD.
 std::string DumpJson(const Json& value);
 

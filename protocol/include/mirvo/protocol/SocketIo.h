@@ -7,6 +7,7 @@
 
 #include "mirvo/protocol/Codec.h"
 #include "mirvo/protocol/EngineIo.h"
+#include "mirvo/protocol/JsonReader.h"
 
 namespace mirvo::protocol {
 
@@ -53,6 +54,58 @@ struct Frame {
     std::optional<Packet> packet;
 };
 Result<Frame> DecodeFrame(std::string_view frame, const Limits& limits = {});
+
+// A text frame taken apart without parsing its JSON; the views point into the frame. For a message, the
+// packet's header and the text of its payload; otherwise the engine packet's data.
+struct FrameHead {
+    EngineType engine = EngineType::Noop;
+    std::string_view engineData;  // not a message: the text after the type
+    PacketType type = PacketType::Event;
+    std::string_view nsp = "/";
+    std::string_view query;
+    std::optional<std::uint64_t> ackId;
+    std::string_view json;  // the payload's JSON text; empty when there is none
+};
+// Every check of DecodeFrame that needs no JSON (size, types, attachments, namespace, ack id), with the
+// same errors.
+Result<FrameHead> DecodeFrameHead(std::string_view frame, const Limits& limits = {});
+// The packet of a message head: its JSON parsed into a tree and checked as DecodePacket does.
+Result<Packet> ToPacket(const FrameHead& head, const Limits& limits = {});
+
+// An EVENT's payload read in place, without a tree: the name, then the arguments through a JsonReader.
+// Needs ReadsWithoutTree(limits). The errors are those DecodePacket gives for the same text.
+//
+//   EventPayloadReader event(head.json, limits);
+//   std::string_view name;
+//   if (!event.Begin(name)) return event.error();
+//   while (event.args().NextItem()) event.args().Skip();   // or read them
+//   if (auto err = event.Finish()) return *err;
+class EventPayloadReader {
+  public:
+    EventPayloadReader(std::string_view json, const Limits& limits = {});
+
+    // Reads up to the name; false when the text is not an EVENT's payload (error() then says why, after the
+    // whole text was checked so that a malformed one is an InvalidJson as in DecodePacket). The name's view
+    // lives as long as this reader.
+    bool Begin(std::string_view& name);
+    // Positioned before the first argument: NextItem() before each.
+    JsonReader& args() { return reader_; }
+    // Passes over the arguments not read (each argument is read whole or not at all) and checks the end of
+    // the text. Once: later calls give the same answer.
+    std::optional<Error> Finish();
+    const Error& error() const { return error_; }
+
+  private:
+    bool Refuse(Error error);
+    bool ShapeError();
+
+    Limits limits_;
+    JsonReader reader_;
+    std::string name_;
+    Error error_{ErrorCode::InvalidPayload, {}};
+    bool nul_ = false;
+    bool finished_ = false;
+};
 
 // Frame builders for both roles. `args` is the JSON array of arguments after the event name.
 Result<std::string> EventFrame(std::string_view nsp, std::string_view name, const Json& args = Json::array(),

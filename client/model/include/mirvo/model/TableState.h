@@ -8,6 +8,7 @@
 
 #include "mirvo/chips/Chips.h"
 #include "mirvo/model/Decoded.h"
+#include "mirvo/protocol/JsonReader.h"
 
 // The table-state record ("tableInit", "roundInit", and the whole record a deal-type-12 "action" carries)
 // decoded once into typed values. Reading is lenient as everywhere on the client: a missing key or a value of
@@ -132,6 +133,12 @@ struct TableState {
 
 // Decodes a table-state record. Anything that is not an object reads as the empty state.
 Decoded<TableState> DecodeTableState(const Json& record);
+// The same from the next value of a reader, read in place (no tree; passed over when not an object). Equal
+// to DecodeTableState of that value's tree; with a failed reader, the value is to be dropped.
+Decoded<TableState> DecodeTableState(protocol::JsonReader& reader);
+// Both, also counting the entries of "players" as CountPlayerEntries does.
+Decoded<TableState> DecodeTableState(const Json& record, std::size_t& playerEntries);
+Decoded<TableState> DecodeTableState(protocol::JsonReader& reader, std::size_t& playerEntries);
 
 // Decodes one player entry (an object); `key` is its key in "players".
 SeatRecord DecodeSeatRecord(const Json& entry, std::string key, Warnings& warnings);

@@ -91,6 +91,7 @@ struct ActionUpdate {
 
 // Decodes an "action" or "roundComplete" payload; anything that is not an object is the empty update.
 Decoded<ActionUpdate> DecodeActionUpdate(const Json& payload);
+Decoded<ActionUpdate> DecodeActionUpdate(protocol::JsonReader& reader);  // in place, as DecodeTableState
 SeatUpdate DecodeSeatUpdate(const Json& entry, std::string key, Warnings& warnings);
 
 // `update` applied to `state`: every field the update carries overwrites the state's. Its seats (only when
@@ -114,6 +115,7 @@ struct Recalculate {
 };
 
 Decoded<Recalculate> DecodeRecalculate(const Json& payload);
+Decoded<Recalculate> DecodeRecalculate(protocol::JsonReader& reader);
 
 // The recalculation applied to the held state: currentPlayerId and potValue are copied; then the seats are
 // paired by position, and into every seat not in mode "exit" the paired entry's out_balance, hands_played,

@@ -7,6 +7,7 @@
 #include "mirvo/net/Emitter.h"
 #include "mirvo/net/Receivers.h"
 #include "mirvo/platform/Json.h"
+#include "mirvo/socketio/SocketManager.h"
 
 namespace mirvo {
 
@@ -74,11 +75,20 @@ class TableChannelMessages {
     // Decodes one server event (`args` is the array of its arguments) and hands it on. False when the event
     // is unknown or its payload unusable; it is then logged and dropped.
     bool DispatchTableEvent(std::string_view event, const Json& args);
+    // The same for an event read in place (no tree is built for the table's events): the payload is decoded
+    // straight from the text, which is checked to its end before anything happens. The codec's error when
+    // the text was malformed (the event is then dropped by the socket), otherwise nullopt; `handled` is set
+    // to what the tree form returns.
+    std::optional<protocol::Error> DispatchTableEvent(const socketio::RawSocketEvent& event,
+                                                      bool* handled = nullptr);
     // The names of the server events handled here, for installing listeners.
     static const std::vector<std::string_view>& TableEventNames();
 
     // Seconds after following a switched player until the join message goes to the new table.
     static constexpr double kSwitchedTableMsgDelay = 4.0;
+
+    // What an event that carries nothing read brings.
+    struct Nothing {};
 
   protected:
     virtual void DisconnectMySocket() = 0;
@@ -102,41 +112,42 @@ class TableChannelMessages {
     T Warned(std::string_view event, model::Decoded<T> decoded) const;
     LobbyReceiver* Lobby(std::string_view event) const;
 
-    void OnTableInit(const Json& p);
-    void OnRoundInit(const Json& p);
-    void OnChangeTable(const Json& p);
-    void OnAction(const Json& p);
-    void OnSideShowRequest(const Json& p);
-    void OnSideShowServerResponse(const Json& p);
-    void OnSideShowClose(const Json& p);
-    void OnCardSeen(const Json& p);
-    void OnCardSeenPlayer(const Json& p);
-    void OnRecalculate(const Json& p);
-    void OnTimer(const Json& p);
-    void OnRoundComplete(const Json& p);
-    void OnAllCards(const Json& p);
-    void OnTableCards(const Json& p);
-    void OnSetCards(const Json& p);
-    void OnFaceUp(const Json& p);
-    void OnSeatInServerResponse(const Json& p);
-    void OnSeatInPlayerBroadcast(const Json& p);
-    void OnChat(const Json& p);
-    void OnAnimationBroadcast(const Json& p);
-    void OnDealerMsg(const Json& p);
-    void OnOpenVariationPopup(const Json& p);
-    void OnVariationPopupTimer(const Json& p);
-    void OnCloseVariationPopup(const Json& p);
-    void OnChangedVariation(const Json& p);
-    void OnNotEnoughBalance(const Json& p);
-    void OnStandUpUser(const Json& p);
-    void OnLeave(const Json& p);
-    void OnLeaveSwitchedPlayer(const Json& p);
-    void OnAutoPackedExitUser(const Json& p);
-    void OnPurchaseChips(const Json& p);
-    void OnUiStandup(const Json& p);
-    void OnPackPing(const Json& p);
-    void OnLeaveFuncPing(const Json& p);
-    void OnServerIssue(const Json& p);
+    void OnTableInit(model::Decoded<model::TableInitEvent> e);
+    void OnRoundInit(model::Decoded<model::RoundInitEvent> e);
+    void OnChangeTable(Json p);
+    // `payloadText`: the payload as the debug log writes it, only when that log is on.
+    void OnAction(model::Decoded<model::ActionEvent> e, std::string payloadText);
+    void OnSideShowRequest(model::Decoded<model::SideShowRequestEvent> e);
+    void OnSideShowServerResponse(model::SideShowResponseEvent e);
+    void OnSideShowClose(Nothing);
+    void OnCardSeen(model::Decoded<model::CardSeenEvent> e);
+    void OnCardSeenPlayer(model::CardSeenPlayerEvent e);
+    void OnRecalculate(model::Decoded<model::RecalculateEvent> e);
+    void OnTimer(model::TimerEvent e);
+    void OnRoundComplete(model::Decoded<model::RoundCompleteEvent> e);
+    void OnAllCards(model::AllCardsEvent e);
+    void OnTableCards(model::TableCardsEvent e);
+    void OnSetCards(model::SetCardsEvent e);
+    void OnFaceUp(model::FaceUpEvent e);
+    void OnSeatInServerResponse(model::SeatInResponseEvent e);
+    void OnSeatInPlayerBroadcast(model::SeatInBroadcastEvent e);
+    void OnChat(model::ChatEvent e);
+    void OnAnimationBroadcast(model::Decoded<model::AnimationBroadcastEvent> e);
+    void OnDealerMsg(model::DealerMsgEvent e);
+    void OnOpenVariationPopup(model::OpenVariationPopupEvent e);
+    void OnVariationPopupTimer(model::VariationPopupTimerEvent e);
+    void OnCloseVariationPopup(Nothing);
+    void OnChangedVariation(model::ChangedVariationEvent e);
+    void OnNotEnoughBalance(Nothing);
+    void OnStandUpUser(model::LeftTableEvent e);
+    void OnLeave(model::LeftTableEvent e);
+    void OnLeaveSwitchedPlayer(model::LeaveSwitchedPlayerEvent e);
+    void OnAutoPackedExitUser(model::SeatLostEvent e);
+    void OnPurchaseChips(model::Decoded<model::PurchaseChipsEvent> e);
+    void OnUiStandup(model::SeatLostEvent e);
+    void OnPackPing(Nothing);
+    void OnLeaveFuncPing(Nothing);
+    void OnServerIssue(Nothing);
 };
 
 }  // namespace mirvo

@@ -77,6 +77,8 @@ struct Announcement {
     int cardsEach = 3;
     int tableCards = 0;
     std::map<int, std::string> clientSeeds;  // player id -> seed
+
+    bool operator==(const Announcement&) const = default;
 };
 
 // The cards a client saw in a deal, by player id (any part of a hand), and the open table cards.

@@ -95,6 +95,21 @@ struct SocketEvent {
     std::function<void(Json args)> ack;
 };
 using Listener = std::function<void(const SocketEvent&)>;
+
+// A server event read in place, without a tree: its name, and its arguments through `args()` (NextItem()
+// before each). The listener reads what it needs and calls Finish() before it acts: an event whose text
+// turns out malformed (after the part read) must change nothing. It returns Finish()'s error, or nullopt.
+struct RawSocketEvent {
+    std::string_view name;
+    protocol::EventPayloadReader& payload;
+    // Set when the server asked for an acknowledgement, as in SocketEvent.
+    std::function<void(Json args)> ack;
+
+    protocol::JsonReader& args() const { return payload.args(); }
+    // Passes over the arguments not read and checks the rest of the text; the codec's error otherwise.
+    std::optional<protocol::Error> Finish() const;
+};
+using RawListener = std::function<std::optional<protocol::Error>(const RawSocketEvent&)>;
 using AckCallback = std::function<void(const Json& args)>;
 
 class SocketManager;
@@ -122,6 +137,11 @@ class Socket : public std::enable_shared_from_this<Socket> {
     void Off(int id);
     // Server events without a listener of their own.
     void OnUnhandled(Listener listener) { unhandled_ = std::move(listener); }
+    // A listener that reads the event's text in place (see RawSocketEvent); removed with Off as well.
+    int OnRaw(std::string event, RawListener listener);
+    void OnUnhandledRaw(RawListener listener) {
+        unhandledRaw_ = listener ? std::make_shared<const RawListener>(std::move(listener)) : nullptr;
+    }
 
     std::size_t queuedEmitCount() const { return queue_.size(); }
     std::size_t pendingAckCount() const { return acks_.size(); }
@@ -140,12 +160,26 @@ class Socket : public std::enable_shared_from_this<Socket> {
         int id;
         std::string event;
         Listener listener;
+        std::shared_ptr<const RawListener> raw;  // shared: a listener may add listeners while it runs
+    };
+    // A server event that came before the namespace connect: its checked payload text.
+    struct Early {
+        std::string json;
+        std::optional<std::uint64_t> ackId;
     };
 
     Socket(SocketManager* manager, std::string nsp, std::string query);
 
     bool EmitPacket(std::string_view event, Json args, AckCallback onAck);
     void Fire(const std::string& name, Json args, std::function<void(Json)> ack = {});
+    void Invoke(const Listener& listener, const SocketEvent& event);
+    std::function<void(Json)> MakeAck(std::uint64_t id);
+    // A server EVENT's payload text (`frame`: the whole frame, for the log): checked, and handed to the
+    // listeners of its name, raw ones without a tree.
+    void HandleEventText(std::string_view json, std::optional<std::uint64_t> ackId, std::string_view frame);
+    // False when the listener refused the event as malformed (logged).
+    bool InvokeRaw(const RawListener& listener, RawSocketEvent& event, std::string_view frame);
+    void LogDropped(const protocol::Error& error, std::string_view frame) const;
     void HandleConnect();
     void HandleClose(const char* reason);
     void HandleEvent(protocol::Packet packet);
@@ -165,10 +199,11 @@ class Socket : public std::enable_shared_from_this<Socket> {
     std::uint64_t nextAckId_ = 0;
     std::map<std::uint64_t, PendingAck> acks_;
     std::deque<Queued> queue_;
-    std::deque<SocketEvent> received_;  // server events that came before the namespace connect
+    std::deque<Early> received_;  // server events that came before the namespace connect
     std::vector<Entry> listeners_;
     int nextListenerId_ = 1;
     Listener unhandled_;
+    std::shared_ptr<const RawListener> unhandledRaw_;
 };
 
 // One connection (Engine.IO 3 over WebSocket) with its namespaces, reconnection and client-driven
@@ -232,6 +267,7 @@ class SocketManager {
     void OnTransportClose(int code, const std::string& reason);
     void OnTransportError(const std::string& message);
     void OnPacket(protocol::Packet packet);
+    void OnMessage(const protocol::FrameHead& head, std::string_view frame);
 
     bool SendFrame(const std::string& frame);
     void JoinNamespace(Socket& socket);

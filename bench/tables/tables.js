@@ -3,7 +3,11 @@
 // on his turn. Prints p50/p99 of action → acknowledgement and the server's CPU over the measured window
 // (utime + stime from /proc/<pid>/stat), then one "BENCH-JSON {...}" line.
 // Usage: node tables.js <path to mirvo-server> [--tables N (200)] [--players N (5)] [--seconds S (30)]
-//        [--warmup S (10)] [--workers N (4)] [--pin CPU] [--seed N] [--server-config FILE]
+//        [--warmup S (10)] [--workers N (4)] [--pin CPU] [--seed N] [--server-config FILE] [--soak 1]
+// --soak 1: a soak rather than a measurement: any refusal, lost acknowledgement, closed connection or stand-up
+// is an error, and the server's chip audit (`admin audit`) must find chips conserved at the start and the end;
+// prints "soak: ..." with the connections, deals, errors and the chips before and after, and exits 1 on an
+// error.
 // Loopback only. The players answer the table's pings; they never ask for side shows. Exits 1 when players
 // cannot join, no action is acknowledged, or acknowledgements or connections are lost.
 'use strict';
@@ -308,7 +312,7 @@ function clockTicks() {
 }
 
 function parseArgs(argv) {
-  const o = { tables: 200, players: 5, seconds: 30, warmup: 10, workers: 4, pin: null, seed: 1 };
+  const o = { tables: 200, players: 5, seconds: 30, warmup: 10, workers: 4, pin: null, seed: 1, soak: 0 };
   for (let i = 1; i < argv.length; i += 2) {
     const key = argv[i].replace(/^--/, ''), value = argv[i + 1];
     if (key === 'server-config' && value !== undefined) { o.serverConfig = value; continue; }
@@ -318,7 +322,7 @@ function parseArgs(argv) {
   }
   o.tables = Math.max(1, Math.min(1000, Math.floor(o.tables)));
   o.players = Math.max(2, Math.min(5, Math.floor(o.players)));
-  o.seconds = Math.max(1, Math.min(600, o.seconds));
+  o.seconds = Math.max(1, Math.min(o.soak ? 24 * 3600 : 600, o.seconds));
   o.workers = Math.max(1, Math.min(16, Math.floor(o.workers)));
   return o;
 }
@@ -357,6 +361,19 @@ function startServer(binary, dir, pin, extraConfig) {
     });
     child.once('exit', (code) => reject(new Error('mirvo-server exited with ' + code + ': ' + log.trim())));
   });
+}
+
+// The server's chip audit of its database while it runs: {ok, chips (balances + open pots), text}.
+function audit(binary, dir) {
+  let text = '', ok = false;
+  try {
+    text = execFileSync(binary, ['--db', path.join(dir, 'db'), '--', 'admin', 'audit'], { encoding: 'utf8' });
+    ok = /chips conserved/.test(text) && !/NOT conserved/.test(text);
+  } catch (e) {
+    text = String(e.stdout || '') + String(e.stderr || e.message);
+  }
+  const m = /balances \+ open pots (-?\d+)/.exec(text);
+  return { ok, chips: m ? Number(m[1]) : NaN, text: text.trim() };
 }
 
 async function main() {
@@ -404,6 +421,7 @@ async function main() {
       });
     });
     console.log(`${total} players at their tables; warming up ${o.warmup} s, then measuring ${o.seconds} s`);
+    const before = o.soak ? audit(binary, dir) : null;
     await new Promise((r) => setTimeout(r, o.warmup * 1000));
 
     const hz = clockTicks();
@@ -411,6 +429,7 @@ async function main() {
     workers.forEach((w) => w.postMessage('go'));
     await new Promise((r) => setTimeout(r, o.seconds * 1000));
     const cpu1 = cpuTicks(child.pid), t1 = process.hrtime.bigint();
+    const after = o.soak ? audit(binary, dir) : null;
     const results = await Promise.all(workers.map((w) => new Promise((resolve) => {
       w.on('message', (m) => { if (m.stats) resolve(m.stats); });
       w.postMessage('stop');
@@ -446,6 +465,14 @@ async function main() {
     if (!out.actions) throw new Error('no action was acknowledged in the measured window');
     // Lost acknowledgements or connections make the figures another load's.
     if (out.timeouts || out.closed) process.exitCode = 1;
+    if (o.soak) {
+      const errors = out.timeouts + out.closed + out.standUps + Object.values(refused).reduce((a, b) => a + b, 0);
+      console.log(`soak: ${total} connections for ${wall.toFixed(0)} s, ${out.deals} deals, ${out.actions} actions, ` +
+        `${errors} errors, chips before ${before.chips} after ${after.chips}; audit at the end: ` +
+        (after.ok ? 'chips conserved' : 'NOT conserved'));
+      if (!before.ok || !after.ok) console.log(before.ok ? after.text : before.text);
+      if (errors || !before.ok || !after.ok || !out.deals) process.exitCode = 1;
+    }
   } finally {
     clearTimeout(watchdog);
     child.kill('SIGTERM');

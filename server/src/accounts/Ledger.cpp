@@ -172,6 +172,17 @@ std::vector<RefundedDeal> Ledger::RefundOpenDeals() {
 }
 
 Ledger::Audit Ledger::RunAudit() {
+    // Every query reads one snapshot: a deal settling meanwhile on a running server is not counted twice.
+    struct Snapshot {
+        Database& db;
+        explicit Snapshot(Database& db) : db(db) { db.Exec("BEGIN"); }
+        ~Snapshot() {
+            try {
+                db.Exec("ROLLBACK");
+            } catch (const std::exception&) {
+            }
+        }
+    } snapshot(db);
     Audit a;
     auto problem = [&a](std::string text) {
         if (a.problems.size() < 50) a.problems.push_back(std::move(text));

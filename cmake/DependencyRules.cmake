@@ -39,6 +39,8 @@ mirvo_allow(mirvo_socketio_testing mirvo_socketio mirvo_protocol)
 # tests/layoutcheck: the layout check, and its variant with the desktop renderer's fonts.
 mirvo_allow(mirvo_layoutcheck mirvo_platform)
 mirvo_allow(mirvo_layoutcheck_qt mirvo_layoutcheck mirvo_platform_qt)
+# tests/: the real server as a child process.
+mirvo_allow(mirvo_test_server_harness mirvo_cipher Qt6::* nlohmann_json::nlohmann_json GTest::*)
 
 # ---- client/: the layers. The shared vocabulary of common/ (chip amounts, message codes) is open to every
 # layer above core; the cipher is core's alone.

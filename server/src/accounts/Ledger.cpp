@@ -173,12 +173,16 @@ std::vector<RefundedDeal> Ledger::RefundOpenDeals() {
 
 Ledger::Audit Ledger::RunAudit() {
     // Every query reads one snapshot: a deal settling meanwhile on a running server is not counted twice.
+    // Inside the caller's transaction that snapshot is already the caller's.
     struct Snapshot {
         Database& db;
-        explicit Snapshot(Database& db) : db(db) { db.Exec("BEGIN"); }
+        bool own;
+        explicit Snapshot(Database& db) : db(db), own(!db.InTransaction()) {
+            if (own) db.Exec("BEGIN");
+        }
         ~Snapshot() {
             try {
-                db.Exec("ROLLBACK");
+                if (own) db.Exec("ROLLBACK");
             } catch (const std::exception&) {
             }
         }

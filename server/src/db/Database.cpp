@@ -405,6 +405,10 @@ void Database::Migrate() {
     }
 }
 
+bool Database::InTransaction() const {
+    return sqlite3_get_autocommit(db) == 0;
+}
+
 Database::Transaction::Transaction(Database& db) : db(db) {
     nested = sqlite3_get_autocommit(db.db) == 0;
     if (nested) {

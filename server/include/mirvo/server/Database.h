@@ -128,6 +128,8 @@ class Database {
         Query(sql, args...).Run();
     }
     void Exec(const std::string& sql);
+    // Whether a transaction (or savepoint) is open on this connection.
+    bool InTransaction() const;
 
     std::int64_t LastInsertId() const;
     int Changes() const;

@@ -307,6 +307,7 @@ Json TableChannelMessages::ShowActionAnimData(const std::string& showActionUserN
 // Incoming
 
 bool TableChannelMessages::DispatchTableEvent(std::string_view event, const Json& args) {
+    if (observeTableEvent) observeTableEvent(event, args);
     const Handler* h = FindHandler(event);
     if (!h) {
         globals_.logger().Write("Unknown table event dropped: " + std::string(event));

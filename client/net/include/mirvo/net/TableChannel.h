@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,8 @@ class TableChannelMessages {
     // Decodes one server event (`args` is the array of its arguments) and hands it on. False when the event
     // is unknown or its payload unusable; it is then logged and dropped.
     bool DispatchTableEvent(std::string_view event, const Json& args);
+    // Hears every incoming table event as received, before it is decoded (the hand history's recorder).
+    std::function<void(std::string_view event, const Json& args)> observeTableEvent;
     // The names of the server events handled here, for installing listeners.
     static const std::vector<std::string_view>& TableEventNames();
 

@@ -220,13 +220,8 @@ bool ClientApplication::ReplayDeal(std::int64_t dealId) {
         handHistoryView.Open(g.GetLangMessage("hand_history_not_found"_msg));
         return false;
     }
-    // The replay is drawn in place of everything else on the stage; the controls stay on top.
-    hiddenForReplay_.clear();
-    for (const auto& child : stage->children())
-        if (child != handHistoryView.cam) {
-            hiddenForReplay_.emplace_back(child.get(), child->active);
-            child->SetActive(false);
-        }
+    // The replay's table covers the whole stage above the session's screens, which go on as they are
+    // beneath it; the controls stay on top.
     stage->AddChild(replay_->root());
     handHistoryView.cam->SetAsLastSibling();
     if (handHistoryView.replayControls) handHistoryView.replayControls->SetActive(true);
@@ -244,8 +239,6 @@ void ClientApplication::CloseReplay() {
     replayFrameHook_ = -1;
     if (!replay_) return;
     replay_.reset();
-    for (auto [element, wasActive] : hiddenForReplay_) element->SetActive(wasActive);
-    hiddenForReplay_.clear();
     if (handHistoryView.replayControls) handHistoryView.replayControls->SetActive(false);
 }
 

@@ -130,6 +130,20 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
         };
 
         // Lobby, table, then two deals the user was dealt into (he plays along: show, chaal or blind).
+        // From the lobby first: no deal played yet, the popup says so.
+        ASSERT_TRUE(
+            client.RunUntil([&] { return client.InLobby() && client.g().myUserId != 0; }, kWatchdogMillis))
+            << client.Describe();
+        Tap(app.lobby.Find("handHistoryBtn"));
+        ASSERT_TRUE(app.handHistoryView.IsOpen());
+        for (int i = 0; i < 3; ++i) client.Frame();
+        EXPECT_EQ(app.handHistoryView.state(), HandHistoryView::ListState::Empty);
+        EXPECT_TRUE(Shown(app.handHistoryView.cam->Find("handHistoryStatusText")));
+        EXPECT_TRUE(client.window().Capture().save(ShotsDir() + "/history_popup_empty_en.png"));
+        EXPECT_EQ(LayoutFindings(*app.handHistoryView.cam), "");
+        Tap(app.handHistoryView.cam->Find("handHistoryBoxCloseBtn"));
+        EXPECT_FALSE(app.handHistoryView.IsOpen());
+
         bool tapped = false;
         const bool played = client.RunUntil(
             [&] { return app.handHistory().Newest(10).size() >= 2 && !liveEnd.empty(); }, kWatchdogMillis,
@@ -182,11 +196,16 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
         for (int i = 0; i < 3; ++i) client.Frame();
 
         // The newest deal replayed from its row, step by step at the recorded pace.
+        const std::size_t stageChildren = app.stage->children().size();
         Tap(app.handHistoryView.Rows().front()->Find("handHistoryReplayBtn"));
         DealReplay* replay = app.replay();
         ASSERT_NE(replay, nullptr);
         EXPECT_FALSE(app.handHistoryView.IsOpen());
-        EXPECT_FALSE(app.table.cam->ActiveInHierarchy());
+        // The replay's table covers the stage, under the controls only.
+        const auto& onStage = app.stage->children();
+        ASSERT_GE(onStage.size(), 2u);
+        EXPECT_EQ(onStage[onStage.size() - 2].get(), replay->root().get());
+        EXPECT_EQ(onStage.back().get(), app.handHistoryView.cam.get());
         ASSERT_TRUE(Shown(app.handHistoryView.replayControls));
         std::vector<DrawnState> replayed;
         DrawnState replayEnd;
@@ -248,6 +267,7 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
 
         Tap(app.handHistoryView.replayControls->Find("replayCloseBtn"));
         EXPECT_EQ(app.replay(), nullptr);
+        EXPECT_EQ(app.stage->children().size(), stageChildren);
         EXPECT_TRUE(app.table.cam->ActiveInHierarchy());
         EXPECT_EQ(ViewGamePlayScreen::instance, &app.table);
         EXPECT_EQ(MySocketManager::instance, app.socketManager);

@@ -66,8 +66,8 @@ class ClientApplication {
     // The deals the user played: in memory until the program gives a store (the SQLite file).
     void UseHandHistory(std::unique_ptr<HandHistory> store);
     HandHistory& handHistory() { return handHistory_; }
-    // Replays a stored deal in place of the screens (the history popup's rows do this); false with the
-    // reason shown in the popup when it cannot be replayed.
+    // Replays a stored deal on a table of its own drawn over the screens (the history popup's rows do
+    // this); false, with a notice in the popup, when it cannot be replayed.
     bool ReplayDeal(std::int64_t dealId);
     // Back to the screens as they were.
     void CloseReplay();
@@ -114,7 +114,6 @@ class ClientApplication {
     void BindReplayControls();
     void UpdateReplayControls();
     std::unique_ptr<DealReplay> replay_;
-    std::vector<std::pair<Element*, bool>> hiddenForReplay_;
     int replayFrameHook_ = -1;
 };
 

@@ -88,12 +88,14 @@ ClientApplication::ClientApplication(CoreServices services)
       galleryManager(core.Add<GalleryManager>(core)),
       soundManager(core.Add<SoundManager>(core)),
       keyboard(core.Add<KeyboardRouter>(core)),
+      handHistoryView(core.Add<HandHistoryView>(core, handHistory_)),
       stage(Element::Create("Stage")) {
     stage->anchorMin = {0, 0};
     stage->anchorMax = {1, 1};
     stage->size = {0, 0};
     for (UIView* v : std::initializer_list<UIView*>{&lobby, &table, &launch, &splash})
         stage->AddChild(v->cam);
+    stage->AddChild(handHistoryView.cam);
 
     if (adStage->root()) stage->AddChild(adStage->root());
     if (appStore->root()) stage->AddChild(appStore->root());
@@ -151,6 +153,13 @@ ClientApplication::ClientApplication(CoreServices services)
     keyboard.SetKeys(ScreenName::LaunchScreen, launch, LaunchKeyTable());
     keyboard.SetKeys(ScreenName::LobbyScreen, lobby, LobbyKeyTable());
     keyboard.SetKeys(ScreenName::GamePlayScreen, table, TableKeyTable());
+
+    handRecorder = std::make_unique<HandRecorder>(handHistory_, core.services().loop.clock(),
+                                                  [this] { return std::int64_t{core.globals().myUserId}; });
+    for (Element* button : {lobby.Find("handHistoryBtn"), table.Find("handHistoryBtn")})
+        if (button) button->Button().onClick = [this] { handHistoryView.Open(); };
+    handHistoryView.replay = [this](std::int64_t id) { ReplayDeal(id); };
+    BindReplayControls();
 }
 
 ClientApplication::ClientApplication(CoreServices services, socketio::TransportFactory transports)
@@ -158,11 +167,17 @@ ClientApplication::ClientApplication(CoreServices services, socketio::TransportF
     if (!transports) return;
     socketManager = &core.Add<MySocketManager>(core.globals(), std::move(transports));
     MySocketManager* m = socketManager;
+    m->observeTableEvent = [this](std::string_view event, const Json& args) {
+        handRecorder->OnTableEvent(event, args);
+    };
     gameManager.socketErrorHandling = [m] { m->SocketErrorHandling(); };
     splash.resetSocketManagers = [m] { m->ResetSocketManagers(); };
 }
 
 ClientApplication::~ClientApplication() {
+    CloseReplay();
+    if (socketManager) socketManager->observeTableEvent = nullptr;
+    handHistoryView.replay = nullptr;
     iapManager.tableScreen = nullptr;
     table.purchases = nullptr;
     iapManager.lobbyScreen = nullptr;
@@ -196,6 +211,91 @@ void ClientApplication::Start() {
 
 void ClientApplication::AdaptToScreenWidth(int width) {
     resolutionManager->Apply(width);
+}
+
+void ClientApplication::UseHandHistory(std::unique_ptr<HandHistory> store) {
+    if (store) handHistory_.target = std::move(store);
+}
+
+bool ClientApplication::ReplayDeal(std::int64_t dealId) {
+    CloseReplay();
+    GLOBALS& g = core.globals();
+    auto record = handHistory_.Find(dealId);
+    std::string error = "the deal is no longer stored";
+    if (record) replay_ = DealReplay::Create(core.services(), g, *record, &error);
+    if (!replay_) {
+        core.services().logger.Write("Deal " + std::to_string(dealId) + " not replayed: " + error);
+        handHistoryView.Open(g.GetLangMessage("hand_history_not_found"_msg));
+        return false;
+    }
+    // The replay's table covers the whole stage above the session's screens, which go on as they are
+    // beneath it; the controls stay on top.
+    stage->AddChild(replay_->root());
+    handHistoryView.cam->SetAsLastSibling();
+    if (handHistoryView.replayControls) handHistoryView.replayControls->SetActive(true);
+    replay_->onEvent = [this](std::size_t, const Json&) { UpdateReplayControls(); };
+    replayFrameHook_ = core.services().loop.AddFrameHook([this](double dt) {
+        if (replay_) replay_->Advance(dt);
+        UpdateReplayControls();
+    });
+    UpdateReplayControls();
+    return true;
+}
+
+void ClientApplication::CloseReplay() {
+    if (replayFrameHook_ >= 0) core.services().loop.RemoveFrameHook(replayFrameHook_);
+    replayFrameHook_ = -1;
+    if (!replay_) return;
+    replay_.reset();
+    if (handHistoryView.replayControls) handHistoryView.replayControls->SetActive(false);
+}
+
+void ClientApplication::BindReplayControls() {
+    Element* controls = handHistoryView.replayControls;
+    if (!controls) return;
+    auto bind = [controls](std::string_view name, std::function<void()> fn) {
+        if (Element* e = controls->Find(name)) e->Button().onClick = std::move(fn);
+    };
+    bind("replayStepBtn", [this] {
+        if (!replay_) return;
+        replay_->SetPlaying(false);
+        replay_->Step();
+        UpdateReplayControls();
+    });
+    bind("replayPlayBtn", [this] {
+        if (!replay_) return;
+        replay_->SetPlaying(!replay_->playing());
+        UpdateReplayControls();
+    });
+    bind("replaySpeedBtn", [this] {
+        if (!replay_) return;
+        replay_->SetSpeed(replay_->speed() >= 4 ? 1 : replay_->speed() * 2);
+        UpdateReplayControls();
+    });
+    bind("replayCloseBtn", [this] { CloseReplay(); });
+}
+
+void ClientApplication::UpdateReplayControls() {
+    Element* controls = handHistoryView.replayControls;
+    if (!controls || !replay_) return;
+    GLOBALS& g = core.globals();
+    const bool gujarati = g.myLangCode == "guj";
+    auto set = [&](std::string_view name, const std::string& text) {
+        if (Element* e = controls->Find(name)) {
+            SwitchFontForLanguage(*e, gujarati,
+                                  name == "replayPlayBtnText" ? "gujaratiBold" : "gujaratiLight");
+            e->SetText(text);
+        }
+    };
+    const Json& s = replay_->summary();
+    set("replayTitleText", ReplacePlaceholders(g.GetLangMessage("replay_title"_msg),
+                                               {.firstUser = std::to_string(json::Int(s, "tableId"))}));
+    set("replayProgressText", ReplacePlaceholders(g.GetLangMessage("replay_progress"_msg),
+                                                  {.firstUser = std::to_string(replay_->next()),
+                                                   .secondUser = std::to_string(replay_->size())}));
+    set("replayPlayBtnText", g.GetLangMessage(replay_->playing() ? "replay_pause"_msg : "replay_play"_msg));
+    if (Element* e = controls->Find("replaySpeedBtnText")) e->SetText(std::to_string(replay_->speed()) + "×");
+    if (Element* e = controls->Find("replayStepBtn")) e->Button().interactable = !replay_->finished();
 }
 
 }  // namespace mirvo

@@ -33,6 +33,7 @@
 #include "mirvo/platform/qt/QtPictureService.h"
 #include "mirvo/platform/qt/QtShareBackend.h"
 #include "mirvo/platform/qt/QtWebSocketTransport.h"
+#include "mirvo/platform/qt/SqliteHandHistory.h"
 #include "mirvo/platform/qt/SqliteSettingsStore.h"
 
 namespace {
@@ -272,6 +273,9 @@ int main(int argc, char** argv) {
                                    QUrl(baseUrl).host() == "localhost");
         CoreServices services{loop, *session.store, device, http, logger, *config, assetsPath};
         session.app = std::make_unique<ClientApplication>(services, QtWebSocketTransport::Factory());
+        session.app->UseHandHistory(
+            qt::SqliteHandHistory::Open(qt::SqliteHandHistory::PathBeside(storePath),
+                                        [&logger](const std::string& line) { logger.Write(line); }));
         GLOBALS* globals = &session.app->core.globals();
         assets.SetPictureSource([globals](const std::string& name) -> const std::string* {
             auto it = globals->downloadedPictures.find(name);

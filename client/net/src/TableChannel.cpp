@@ -424,6 +424,7 @@ Json TableChannelMessages::ShowActionAnimData(const std::string& showActionUserN
 // Incoming
 
 bool TableChannelMessages::DispatchTableEvent(std::string_view event, const Json& args) {
+    if (observeTableEvent) observeTableEvent(event, args);
     const Handler* h = FindHandler(event);
     if (!h) {
         globals_.logger().Write("Unknown table event dropped: " + std::string(event));
@@ -450,6 +451,14 @@ bool TableChannelMessages::DispatchTableEvent(std::string_view event, const Json
 std::optional<protocol::Error> TableChannelMessages::DispatchTableEvent(const socketio::RawSocketEvent& e,
                                                                         bool* handled) {
     if (handled) *handled = false;
+    if (observeTableEvent) {
+        // The hand history hears the event as received; only while it listens is a tree built.
+        if (auto whole = json::Parse(e.payload.args().text()); whole && whole->is_array() && !whole->empty()) {
+            Json args = Json::array();
+            for (std::size_t i = 1; i < whole->size(); ++i) args.push_back((*whole)[i]);
+            observeTableEvent(e.name, args);
+        }
+    }
     const Handler* h = FindHandler(e.name);
     if (!h) {
         if (auto err = e.Finish()) return err;

@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "mirvo/app/DealReplay.h"
+#include "mirvo/app/HandHistoryView.h"
 #include "mirvo/core/CoreApplication.h"
 #include "mirvo/core/GameManager.h"
 #include "mirvo/core/Keyboard.h"
 #include "mirvo/core/ViewController.h"
 #include "mirvo/core/ViewSplashScreen.h"
 #include "mirvo/lobby/ViewLobbyScreen.h"
+#include "mirvo/net/HandRecorder.h"
 #include "mirvo/net/MySocketManager.h"
 #include "mirvo/platform/sim/SimAdNetwork.h"
 #include "mirvo/platform/sim/SimAdStage.h"
@@ -35,6 +38,17 @@ namespace mirvo {
 // assets/config/social.json and its own sign-in popup drawn above the screens. The ads come from the ad
 // network the development server simulates, drawn in a layer of their own above the screens.
 class ClientApplication {
+    // The history store the rest holds on to, whichever store is behind it.
+    class HistoryForwarder : public HandHistory {
+      public:
+        std::unique_ptr<HandHistory> target = std::make_unique<MemoryHandHistory>();
+        std::int64_t Add(const HandRecord& r) override { return target->Add(r); }
+        bool Update(const HandRecord& r) override { return target->Update(r); }
+        std::vector<HandRecord> Newest(std::size_t n) const override { return target->Newest(n); }
+        std::optional<HandRecord> Find(std::int64_t id) const override { return target->Find(id); }
+    };
+    HistoryForwarder handHistory_;
+
   public:
     explicit ClientApplication(CoreServices services);
     // With the real-time connections over the given transports.
@@ -49,6 +63,16 @@ class ClientApplication {
 
     // Adapts the layouts to a phone screen of this width (once, before Start).
     void AdaptToScreenWidth(int width);
+
+    // The deals the user played: in memory until the program gives a store (the SQLite file).
+    void UseHandHistory(std::unique_ptr<HandHistory> store);
+    HandHistory& handHistory() { return handHistory_; }
+    // Replays a stored deal on a table of its own drawn over the screens (the history popup's rows do
+    // this); false, with a notice in the popup, when it cannot be replayed.
+    bool ReplayDeal(std::int64_t dealId);
+    // Back to the screens as they were.
+    void CloseReplay();
+    DealReplay* replay() { return replay_.get(); }
 
     // The simulated ad network and its layer: made before the core, so they outlive the ad handler in it.
     std::unique_ptr<SimAdStage> adStage;
@@ -84,7 +108,16 @@ class ClientApplication {
     std::unique_ptr<ResolutionManager> resolutionManager;
     // The simulated network's sign-in popup, above the screens (gone before the service it answers).
     std::unique_ptr<SimSocialChooser> socialChooser;
+    // The history popup and the replay's controls, above the screens.
+    HandHistoryView& handHistoryView;
+    std::unique_ptr<HandRecorder> handRecorder;
     Element::Ptr stage;
+
+  private:
+    void BindReplayControls();
+    void UpdateReplayControls();
+    std::unique_ptr<DealReplay> replay_;
+    int replayFrameHook_ = -1;
 };
 
 }  // namespace mirvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,8 @@ class TableChannelMessages {
     // to what the tree form returns.
     std::optional<protocol::Error> DispatchTableEvent(const socketio::RawSocketEvent& event,
                                                       bool* handled = nullptr);
+    // Hears every incoming table event as received, before it is decoded (the hand history's recorder).
+    std::function<void(std::string_view event, const Json& args)> observeTableEvent;
     // The names of the server events handled here, for installing listeners.
     static const std::vector<std::string_view>& TableEventNames();
 

@@ -1,6 +1,7 @@
 // The chip audit on a real SQLite ledger: a sound history passes, and each way chips can appear or vanish
 // (a balance edited beside its rows, a win paid out of stakes that were never booked, an open deal whose
 // pot and record differ, a row that does not follow the one before) is found and named.
+#include "LedgerFiles.h"
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/Clock.h"
 #include "mirvo/server/Config.h"
@@ -23,24 +24,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class ChipAuditTest : public ::testing::Test {
+class ChipAuditTest : public ::testing::Test, protected LedgerFiles {
   protected:
     void SetUp() override {
-        ASSERT_GE(sodium_init(), 0);
-        static int counter = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("mirvo-audit-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(dir);
-        std::string error;
-        auto cfg = ServerConfig::FromJson({{"cipherKey", "00112233445566778899aabbccddeeff"},
-                                           {"generalSettings", {{"INITIAL_USER_BALANCE", 10000}}}},
-                                          &error);
-        ASSERT_TRUE(cfg) << error;
-        config = std::make_unique<ServerConfig>(*cfg);
-        db = Database::Open({(dir / "db").string(), 200, false}, &error);
-        ASSERT_TRUE(db) << error;
-        ledger = std::make_unique<Ledger>(*db, clock);
-        accounts = std::make_unique<Accounts>(*db, *ledger, *config, clock);
+        ASSERT_NO_FATAL_FAILURE(Open("mirvo-audit", 10000, 200));
         for (const char* name : {"Asha", "Bela"}) {
             NewUser u;
             u.userType = "guest";
@@ -62,20 +49,6 @@ class ChipAuditTest : public ::testing::Test {
         open = ledger->OpenDeal("table 1 deal 3");
         ASSERT_TRUE(ledger->PostStake(open, users[0], 100, "table 1 deal 3").ok());
     }
-    void TearDown() override {
-        accounts.reset();
-        ledger.reset();
-        db.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    std::filesystem::path dir;
-    ManualClock clock;
-    std::unique_ptr<ServerConfig> config;
-    std::unique_ptr<Database> db;
-    std::unique_ptr<Ledger> ledger;
-    std::unique_ptr<Accounts> accounts;
     std::vector<std::int64_t> users;
     std::int64_t open = 0;
 };

@@ -2,6 +2,7 @@
 // middle of a deal (the connection turned query-only, as a database gone read-only or full): the deal is
 // called off, every stake goes back to its seat at once and to its account as soon as the database takes
 // writes again, and engine and ledger agree throughout.
+#include "LedgerFiles.h"
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/Config.h"
 #include "mirvo/server/Database.h"
@@ -23,24 +24,10 @@
 namespace mirvo::server::game {
 namespace {
 
-class TableLedgerFaultTest : public ::testing::Test {
+class TableLedgerFaultTest : public ::testing::Test, protected LedgerFiles {
   protected:
     void SetUp() override {
-        ASSERT_GE(sodium_init(), 0);
-        static int counter = 0;
-        dir = std::filesystem::temp_directory_path() /
-              ("mirvo-dbfault-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::create_directories(dir);
-        std::string error;
-        auto cfg = ServerConfig::FromJson({{"cipherKey", "00112233445566778899aabbccddeeff"},
-                                           {"generalSettings", {{"INITIAL_USER_BALANCE", 100000}}}},
-                                          &error);
-        ASSERT_TRUE(cfg) << error;
-        config = std::make_unique<ServerConfig>(*cfg);
-        db = Database::Open({(dir / "db").string(), 50, false}, &error);
-        ASSERT_TRUE(db) << error;
-        ledger = std::make_unique<Ledger>(*db, clock);
-        accounts = std::make_unique<Accounts>(*db, *ledger, *config, clock);
+        ASSERT_NO_FATAL_FAILURE(Open("mirvo-dbfault", 100000, 50));
         settings.seed = 7;
         settings.turnSeconds = 15;
         settings.betweenDealsSeconds = 3;
@@ -65,11 +52,7 @@ class TableLedgerFaultTest : public ::testing::Test {
         tableId = seat->tableId;
         pid = seat->playerIndex;
     }
-    void TearDown() override {
-        manager.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { manager.reset(); }
     std::int64_t NewUser(const std::string& name) {
         mirvo::server::NewUser u;
         u.userType = "guest";
@@ -97,12 +80,6 @@ class TableLedgerFaultTest : public ::testing::Test {
                                 {{"playerId", pid}, {"action", action}, {"xFactor", 1}});
     }
 
-    std::filesystem::path dir;
-    ManualClock clock;
-    std::unique_ptr<ServerConfig> config;
-    std::unique_ptr<Database> db;
-    std::unique_ptr<Ledger> ledger;
-    std::unique_ptr<Accounts> accounts;
     ManualScheduler scheduler;
     RealtimeSettings settings;
     std::unique_ptr<TableManager> manager;

@@ -453,7 +453,8 @@ std::optional<protocol::Error> TableChannelMessages::DispatchTableEvent(const so
     if (handled) *handled = false;
     if (observeTableEvent) {
         // The hand history hears the event as received; only while it listens is a tree built.
-        if (auto whole = json::Parse(e.payload.args().text()); whole && whole->is_array() && !whole->empty()) {
+        if (auto whole = json::Parse(e.payload.args().text());
+            whole && whole->is_array() && !whole->empty()) {
             Json args = Json::array();
             for (std::size_t i = 1; i < whole->size(); ++i) args.push_back((*whole)[i]);
             observeTableEvent(e.name, args);

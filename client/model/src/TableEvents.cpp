@@ -180,6 +180,10 @@ SeatLostEvent DecodeSeatLost(const Json& payload) {
     return {Int32(payload, "playerId")};
 }
 
+SeatReconnectingEvent DecodeSeatReconnecting(const Json& payload) {
+    return {Int32(payload, "playerId"), Bool(payload, "reconnecting")};
+}
+
 LeaveSwitchedPlayerEvent DecodeLeaveSwitchedPlayer(const Json& payload) {
     return {Int32(payload, "userId"), Int32(payload, "table_id")};
 }

@@ -71,6 +71,7 @@ const std::vector<TableChannelMessages::Handler>& TableChannelMessages::Handlers
         {"leaveSwitchedPlayer", PayloadKind::Object, &H::OnLeaveSwitchedPlayer,
          "Receiving leave switched player"},
         {"autoPackedExitUser", PayloadKind::Object, &H::OnAutoPackedExitUser, "Receiving autoPackedExitUser"},
+        {"seatReconnecting", PayloadKind::Object, &H::OnSeatReconnecting, "Receiving seatReconnecting"},
         {"purchaseChips", PayloadKind::Object, &H::OnPurchaseChips, "Receiving purchaseChips"},
         {"uiStandup", PayloadKind::Object, &H::OnUiStandup, "Receiving uistandup"},
         {"packPing", PayloadKind::Any, &H::OnPackPing, "Receiving packping"},
@@ -487,6 +488,10 @@ void TableChannelMessages::OnLeaveSwitchedPlayer(const Json& p) {
 
 void TableChannelMessages::OnAutoPackedExitUser(const Json& p) {
     if (auto* sink = Sink("autoPackedExitUser")) sink->OnAutoPackedExitUser(model::DecodeSeatLost(p));
+}
+
+void TableChannelMessages::OnSeatReconnecting(const Json& p) {
+    if (auto* sink = Sink("seatReconnecting")) sink->OnSeatReconnecting(model::DecodeSeatReconnecting(p));
 }
 
 void TableChannelMessages::OnPurchaseChips(const Json& p) {

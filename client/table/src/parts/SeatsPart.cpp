@@ -526,6 +526,13 @@ void SeatsPart::EmptyAutoPackedSeat(int playerId) {
     SetPlayerSeatingImage();
 }
 
+void SeatsPart::SetReconnectingMark(int playerId, bool on) {
+    Player* p = FindSeat(playerId);
+    if (!p || !p->reconnectingMark) return;
+    // The user's own seat is never marked: his table shows the notice instead.
+    ui::SetShown(p->reconnectingMark, on && playerId != table_.Globals().myPlayerIndex);
+}
+
 void SeatsPart::LoseSeat(int playerId) {
     GLOBALS& g = table_.Globals();
     if (playerId != g.myPlayerIndex) return;

@@ -179,6 +179,14 @@ struct SeatLostEvent {
 };
 SeatLostEvent DecodeSeatLost(const Json& payload);
 
+// "seatReconnecting": a player's connection dropped (`reconnecting`) and his seat waits for him, or he is
+// back or was not waited for any longer.
+struct SeatReconnectingEvent {
+    int playerId = 0;
+    bool reconnecting = false;
+};
+SeatReconnectingEvent DecodeSeatReconnecting(const Json& payload);
+
 // "leaveSwitchedPlayer": a player moved to another table; the user follows unless it is himself.
 struct LeaveSwitchedPlayerEvent {
     int userId = 0;

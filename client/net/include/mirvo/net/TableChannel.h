@@ -132,6 +132,7 @@ class TableChannelMessages {
     void OnLeave(const Json& p);
     void OnLeaveSwitchedPlayer(const Json& p);
     void OnAutoPackedExitUser(const Json& p);
+    void OnSeatReconnecting(const Json& p);
     void OnPurchaseChips(const Json& p);
     void OnUiStandup(const Json& p);
     void OnPackPing(const Json& p);

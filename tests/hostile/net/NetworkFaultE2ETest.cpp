@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -172,6 +173,13 @@ class NetworkFaultE2ETest : public ::testing::Test {
                 out.push_back(slot.card->image->sprite);
         return out;
     }
+    // The window as drawn now, for looking at (build/ci/screenshots/network_fault).
+    void SavePicture(const char* name) {
+        const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots/network_fault");
+        QDir().mkpath(dir);
+        for (int i = 0; i < 3; ++i) client->Frame();
+        EXPECT_TRUE(client->window().Capture().save(dir + "/" + name + ".png"));
+    }
     // Looks at his cards at his turn, as a player does before a cut.
     void SeeMyCards() {
         ClientApplication& app = client->app();
@@ -254,7 +262,6 @@ TEST_F(NetworkFaultE2ETest, ACutNetworkMidDealGoesBackToTheLobbyAndPlayResumes) 
 TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndCards) {
     ASSERT_TRUE(PlayUntilMyTurn()) << client->Describe();
     SeeMyCards();
-    const auto cards = MyCards();
     const int tableId = client->g().runningGameTableId;
     const int seat = client->g().myPlayerIndex;
     ClientApplication& app = client->app();
@@ -266,8 +273,9 @@ TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndCard
     bool noticeSeen = false, leftTable = false;
     QElapsedTimer t;
     t.start();
-    client->RunUntil([&] { return t.elapsed() > 6000; }, 7000,
+    client->RunUntil([&] { return t.elapsed() > 9000; }, 10000,
                      [&] {
+                         if (!noticeSeen && Shown(reconnecting)) SavePicture("reconnecting_notice");
                          noticeSeen = noticeSeen || Shown(reconnecting);
                          leftTable = leftTable || !app.table.IsShown();
                      });

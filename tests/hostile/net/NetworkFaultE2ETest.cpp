@@ -3,7 +3,7 @@
 // takes the table back to the lobby with the no-internet notice, the user plays on once the network is back,
 // and no chip is lost: the client's balance is the server's and every balance is its ledger's sum. The
 // server keeps a dropped player's seat for a short window (12 s here, to keep the tests quick): a 9 s cut,
-// longer than his turn, finds him at his seat with his cards; a 16 s one packs him and sends him to the
+// longer than his turn, finds him at his seat and turn; a 16 s one packs him and sends him to the
 // lobby.
 
 #include <gtest/gtest.h>
@@ -259,7 +259,7 @@ TEST_F(NetworkFaultE2ETest, ACutNetworkMidDealGoesBackToTheLobbyAndPlayResumes) 
     ExpectPlayResumesWithNothingLost();
 }
 
-TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndCards) {
+TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndTurn) {
     ASSERT_TRUE(PlayUntilMyTurn()) << client->Describe();
     SeeMyCards();
     const int tableId = client->g().runningGameTableId;

@@ -330,6 +330,19 @@ LeftTableEvent LeftTableOf(V& payload) {
 }
 
 template <class V>
+SeatReconnectingEvent SeatReconnectingOf(V& payload) {
+    SeatReconnectingEvent e;
+    Members(payload, [&](std::string_view key, auto& v) {
+        if (Is(key, "playerId")) {
+            e.playerId = Int32(v);
+        } else if (Is(key, "reconnecting")) {
+            e.reconnecting = Bool(v);
+        }
+    });
+    return e;
+}
+
+template <class V>
 SeatLostEvent SeatLostOf(V& payload) {
     SeatLostEvent e;
     Members(payload, [&](std::string_view key, auto& v) {
@@ -496,6 +509,7 @@ MIRVO_EVENT_DECODER(SeatInResponseEvent, DecodeSeatInResponse, SeatInResponseOf)
 MIRVO_EVENT_DECODER(SeatInBroadcastEvent, DecodeSeatInBroadcast, SeatInBroadcastOf)
 MIRVO_EVENT_DECODER(LeftTableEvent, DecodeLeftTable, LeftTableOf)
 MIRVO_EVENT_DECODER(SeatLostEvent, DecodeSeatLost, SeatLostOf)
+MIRVO_EVENT_DECODER(SeatReconnectingEvent, DecodeSeatReconnecting, SeatReconnectingOf)
 MIRVO_EVENT_DECODER(LeaveSwitchedPlayerEvent, DecodeLeaveSwitchedPlayer, LeaveSwitchedPlayerOf)
 MIRVO_EVENT_DECODER(ChatEvent, DecodeChat, ChatOf)
 MIRVO_EVENT_DECODER(Decoded<AnimationBroadcastEvent>, DecodeAnimationBroadcast, AnimationBroadcastOf)

@@ -1,5 +1,6 @@
 #include "mirvo/net/MySocketManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "mirvo/core/Globals.h"
@@ -117,10 +118,13 @@ socketio::ManagerOptions MySocketManager::ConnectionOptions() const {
 // ---------------------------------------------------------------------------------------------------------
 // Creating and resetting the managers
 
-std::unique_ptr<socketio::SocketManager> MySocketManager::CreateSocketManager() {
+std::unique_ptr<socketio::SocketManager> MySocketManager::CreateSocketManager(bool table) {
     Log("In create Socket Manager");
-    return std::make_unique<socketio::SocketManager>(g_.loop(), factory_, ServerAddress(),
-                                                     ConnectionOptions(), &maskingLogger_);
+    socketio::ManagerOptions options = ConnectionOptions();
+    // A seat kept through a drop waits only so long: the table tries again at least once a second.
+    if (table) options.reconnectionDelayMaxMs = kTableReconnectDelayMaxMs;
+    return std::make_unique<socketio::SocketManager>(g_.loop(), factory_, ServerAddress(), std::move(options),
+                                                     &maskingLogger_);
 }
 
 void MySocketManager::Retire(std::unique_ptr<socketio::SocketManager> manager) {
@@ -157,8 +161,12 @@ void MySocketManager::CreateLocalSocketManager() {
     isRoomConnectDone = false;
     tableListeners_.clear();
     Retire(std::move(socketManagerRef));
-    socketManagerRef = CreateSocketManager();
-    socketManagerRef->onPongNotReceived = [this] { ShowPoorInternetConnectivityAndRedirectToLobby(); };
+    socketManagerRef = CreateSocketManager(true);
+    socketManagerRef->onPongNotReceived = [this] {
+        // A seat kept through the drop is watched by WatchLostTable for its whole window.
+        if (seatGraceSeconds > 0 && !namespaceForCurrentPlayer.empty()) return;
+        ShowPoorInternetConnectivityAndRedirectToLobby();
+    };
 }
 
 void MySocketManager::ResetSocketManagers() {
@@ -222,6 +230,8 @@ void MySocketManager::DisconnectMySocket() {
     Log("in DisconnectMySocket");
     isRoomConnectDone = false;
     g_.loop().CancelInvoke(this, kTableLostInvoke);
+    SetTableReconnecting(false);
+    seatGraceSeconds = 0;
     if (mySocket) {
         Log("in DisconnectMySocket: calling mysocket.disconnect");
         mySocket->Disconnect();
@@ -295,6 +305,7 @@ void MySocketManager::InstallTableHandlers(const std::shared_ptr<socketio::Socke
         if (!IsCurrentTableSocket(weak)) return;
         isRoomConnectDone = true;
         g_.loop().CancelInvoke(this, kTableLostInvoke);
+        SetTableReconnecting(false);
         g_.HideServerIssuePopup();
         g_.loop().CancelInvoke(this, kAssignInvoke);
         g_.loop().Invoke(this, kAssignInvoke, kAssignSocketDelay,
@@ -321,6 +332,16 @@ void MySocketManager::InstallTableHandlers(const std::shared_ptr<socketio::Socke
     }));
     ids.push_back(socket->On(socketio::kConnectError, [this, weak](const SocketEvent& e) {
         if (IsCurrentTableSocket(weak)) OnTableSocketError(e.args);
+    }));
+    ids.push_back(socket->On("tableInit", [this, weak](const SocketEvent& e) {
+        if (!IsCurrentTableSocket(weak)) return;
+        // An absent or unusable window means the server keeps no seat: the ping time-out applies.
+        double grace = 0;
+        if (e.args.is_array() && !e.args.empty() && e.args[0].is_object()) {
+            const auto it = e.args[0].find("seatGraceSeconds");
+            if (it != e.args[0].end() && it->is_number()) grace = it->get<double>();
+        }
+        seatGraceSeconds = grace > 0 && grace <= kMaxSeatGraceSeconds ? grace : 0;
     }));
     ids.push_back(socket->On(socketio::kError, [](const SocketEvent&) {}));
     // The table's events are decoded in place, without a tree.
@@ -413,12 +434,28 @@ void MySocketManager::WatchLostTable() {
     double seconds = kTableLostFallbackSeconds;
     if (socketManagerRef && socketManagerRef->handshake())
         seconds = static_cast<double>(socketManagerRef->handshake()->pingTimeout) / 1000.0;
+    // The seat waits for the grace window: so long the table tries again, saying so.
+    const bool keptSeat = seatGraceSeconds > 0 && g_.currentScreenName == ScreenName::GamePlayScreen;
+    if (keptSeat) {
+        // A drop while the table already reconnects keeps the first window.
+        if (isTableReconnecting && g_.loop().IsInvoking(this, kTableLostInvoke)) return;
+        seconds = std::max(seconds, seatGraceSeconds);
+        SetTableReconnecting(true);
+    }
     g_.loop().CancelInvoke(this, kTableLostInvoke);
     g_.loop().Invoke(this, kTableLostInvoke, seconds, [this] {
+        SetTableReconnecting(false);
         if (isRoomConnectDone || namespaceForCurrentPlayer.empty()) return;
         g_.logger().Write("The table connection did not come back");
         ShowPoorInternetConnectivityAndRedirectToLobby();
     });
+}
+
+void MySocketManager::SetTableReconnecting(bool on) {
+    if (isTableReconnecting == on) return;
+    isTableReconnecting = on;
+    Log(on ? "table reconnecting" : "table reconnecting over");
+    if (receivers.table) receivers.table->OnTableReconnecting(on);
 }
 
 Routine MySocketManager::PoorConnectivityCountdown(int timeout) {

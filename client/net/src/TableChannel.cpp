@@ -181,6 +181,8 @@ const std::vector<TableChannelMessages::Handler>& TableChannelMessages::Handlers
                             OnLeaveSwitchedPlayer, "Receiving leave switched player"),
         MIRVO_TABLE_HANDLER("autoPackedExitUser", PayloadKind::Object, DecodeSeatLost, OnAutoPackedExitUser,
                             "Receiving autoPackedExitUser"),
+        MIRVO_TABLE_HANDLER("seatReconnecting", PayloadKind::Object, DecodeSeatReconnecting,
+                            OnSeatReconnecting, "Receiving seatReconnecting"),
         MIRVO_TABLE_HANDLER("purchaseChips", PayloadKind::Object, DecodePurchaseChips, OnPurchaseChips,
                             "Receiving purchaseChips"),
         MIRVO_TABLE_HANDLER("uiStandup", PayloadKind::Object, DecodeSeatLost, OnUiStandup,
@@ -641,6 +643,10 @@ void TableChannelMessages::OnLeaveSwitchedPlayer(model::LeaveSwitchedPlayerEvent
 
 void TableChannelMessages::OnAutoPackedExitUser(model::SeatLostEvent e) {
     if (auto* sink = Sink("autoPackedExitUser")) sink->OnAutoPackedExitUser(e);
+}
+
+void TableChannelMessages::OnSeatReconnecting(model::SeatReconnectingEvent e) {
+    if (auto* sink = Sink("seatReconnecting")) sink->OnSeatReconnecting(e);
 }
 
 void TableChannelMessages::OnPurchaseChips(model::Decoded<model::PurchaseChipsEvent> e) {

@@ -37,6 +37,7 @@ void ViewGamePlayScreen::CommonBackToLobby() {
     HideAllCommonPopupsDuringGame();
     leaving_->HideBackBtnPermissionPopup();
     leaving_->HideStoodUpNotice();
+    leaving_->ShowReconnectingNotice(false);
     if (TableChannelMessages* n = Net()) n->LeaveTableFromServer();
 
     seats_->ForgetPlayers();

@@ -97,6 +97,7 @@ void Player::Bind(Element* seatElement, int seatIndex) {
     userTurnTimeBarForSeenBtn = Named(s, "userTurnTimeBarForSeenBtn");
     userLastActionBarBG = Named(s, "userLastActionBarBG");
     userCurrentStatusText = Named(s, "userCurrentStatusText");
+    reconnectingMark = Named(s, "reconnectingMark");
     userBetAmountInfo = Named(s, "UserBetAmountInfo");
     if (userBetAmountInfo) userBetAmountInfoBoxDefaultPos = userBetAmountInfo->position;
     betAmountChipImage = Named(s, "betAmountChipImage");

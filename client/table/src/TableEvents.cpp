@@ -187,6 +187,10 @@ void ViewGamePlayScreen::OnAutoPackedExitUser(const model::SeatLostEvent& e) {
     if (mine) TellStoodUp("stood_up_after_missed_turns"_msg);
 }
 
+void ViewGamePlayScreen::OnSeatReconnecting(const model::SeatReconnectingEvent& e) {
+    seats_->SetReconnectingMark(e.playerId, e.reconnecting);
+}
+
 void ViewGamePlayScreen::OnUiStandup(const model::SeatLostEvent& e) {
     const bool mine = e.playerId > 0 && e.playerId == app_.globals().myPlayerIndex;
     AfterAutoPackedUserRefreshUI(e.playerId);
@@ -254,6 +258,10 @@ void ViewGamePlayScreen::OnPurchaseChips(const model::PurchaseChipsEvent& e) {
 
 void ViewGamePlayScreen::OnTableConnectionLost() {
     CommonBackToLobby();
+}
+
+void ViewGamePlayScreen::OnTableReconnecting(bool on) {
+    leaving_->ShowReconnectingNotice(on);
 }
 
 void ViewGamePlayScreen::OnSignOutLeavesTable() {

@@ -146,6 +146,7 @@ RealtimeSettings RealtimeSettings::FromConfig(const ServerConfig& config, std::s
     whole("botBalance", s.botBalance, 1, 1e15);
     whole("autoPackLimit", s.autoPackLimit, 1, 100);
     whole("maxChatChars", s.maxChatChars, 1, 10000);
+    num("seatGraceSeconds", s.seatGraceSeconds, 0, 3600);
     num("invitationSeconds", s.invitationSeconds, 1, 30 * 24 * 3600);
     if (auto f = r.find("seed"); f != r.end() && f->is_number_unsigned()) s.seed = f->get<std::uint64_t>();
     if (auto f = r.find("unfairTest"); f != r.end() && f->is_boolean()) s.unfairTest = f->get<bool>();
@@ -194,6 +195,11 @@ struct TableManager::Room {
     engine::Rng rng{1};
     std::map<int, Occupant> seats;
     std::map<std::int64_t, int> connections;  // user -> live table connections
+    struct Grace {
+        double until = 0;  // game seconds
+        Scheduler::Id timer = 0;
+    };
+    std::map<std::int64_t, Grace> dropped;  // user -> the grace window of his dropped connection
     std::map<int, Stats> stats;
     std::vector<int> dealOrder;  // the players of the deal's roundInit record, in its order
     Stage stage = Stage::Waiting;
@@ -486,6 +492,9 @@ void TableManager::CancelTimers(Room& room) {
         if (*t) scheduler.Cancel(*t);
         *t = 0;
     }
+    for (auto& [user, grace] : room.dropped)
+        if (grace.timer) scheduler.Cancel(grace.timer);
+    room.dropped.clear();
 }
 
 TableManager::Room& TableManager::Create(const SeatRequest& r, std::int64_t id) {
@@ -600,6 +609,10 @@ std::optional<int> TableManager::SeatHuman(Room& room, std::int64_t userId) {
 void TableManager::RemoveHuman(Room& room, std::int64_t userId, LeaveKind kind) {
     const int pid = room.PlayerOf(userId);
     if (!pid) return;
+    if (auto g = room.dropped.find(userId); g != room.dropped.end()) {
+        if (g->second.timer) scheduler.Cancel(g->second.timer);
+        room.dropped.erase(g);
+    }
     const bool pending = room.seats[pid].pending;
     room.seats.erase(pid);
     if (!pending) Unseat(room, pid, kind);
@@ -1321,6 +1334,20 @@ void TableManager::BotMove(Room& room) {
 void TableManager::TurnTimeout(Room& room, int playerId) {
     if (!room.table->dealRunning() || room.table->awaitedPlayerId() != playerId) return;
     auto it = room.seats.find(playerId);
+    if (it != room.seats.end()) {
+        // A player whose connection dropped is waited for until his grace window ends.
+        auto g = room.dropped.find(it->second.userId);
+        if (g != room.dropped.end() && g->second.until > scheduler.Now()) {
+            const std::int64_t id = room.id;
+            room.turnTimer = After(g->second.until - scheduler.Now(), [this, id, playerId] {
+                if (Room* r = Find(id)) {
+                    r->turnTimer = 0;
+                    TurnTimeout(*r, playerId);
+                }
+            });
+            return;
+        }
+    }
     if (it != room.seats.end() && !it->second.bot && hooks.toSeat)
         hooks.toSeat(room.id, it->second.userId, "packPing",
                      Json{{"userId", it->second.userId}, {"playerId", playerId}, {"tableId", room.id}});
@@ -1445,7 +1472,10 @@ void TableManager::Balance(Room& room) {
 // ---- table-channel requests ----
 
 Json TableManager::TableInit(const Room& room) const {
-    return room.table->tableState();
+    Json state = room.table->tableState();
+    // How long a seat waits for a dropped connection, so the client keeps trying as long.
+    state["seatGraceSeconds"] = settings.seatGraceSeconds * settings.timeScale;
+    return state;
 }
 
 std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t chooserUserId) const {
@@ -1465,8 +1495,65 @@ void TableManager::SetConnected(std::int64_t tableId, std::int64_t userId, bool 
     Room* room = Find(tableId);
     if (!room) return;
     int& n = room->connections[userId];
+    const int was = n;
     n = std::max(0, n + (connected ? 1 : -1));
     if (n == 0) room->connections.erase(userId);
+    if (was > 0 && n == 0) SeatDisconnected(tableId, userId);
+    if (was == 0 && n > 0) SeatReconnected(tableId, userId);
+}
+
+void TableManager::SeatDisconnected(std::int64_t tableId, std::int64_t userId) {
+    Room* room = Find(tableId);
+    if (!room || settings.seatGraceSeconds <= 0 || room->dropped.count(userId)) return;
+    const int pid = room->PlayerOf(userId);
+    if (!pid || room->IsBot(pid) || !room->table->dealRunning()) return;
+    auto p = room->table->player(pid);
+    if (!p || !p->inDeal || p->packed || p->left) return;
+    Room::Grace& grace = room->dropped[userId];
+    grace.until = scheduler.Now() + settings.seatGraceSeconds;
+    grace.timer = After(settings.seatGraceSeconds, [this, tableId, userId] {
+        if (Room* r = Find(tableId)) {
+            if (auto g = r->dropped.find(userId); g != r->dropped.end()) g->second.timer = 0;
+            EndGrace(*r, userId, true);
+        }
+    });
+    Log("user " + std::to_string(userId) + " dropped at table " + std::to_string(tableId) + "; seat kept");
+    SendReconnecting(*room, userId, true);
+}
+
+void TableManager::SeatReconnected(std::int64_t tableId, std::int64_t userId) {
+    Room* room = Find(tableId);
+    if (!room || !room->dropped.count(userId)) return;
+    EndGrace(*room, userId, false);
+    // A turn of his that waited past its time gets a whole turn again.
+    const int pid = room->PlayerOf(userId);
+    if (pid && room->table->dealRunning() && room->table->awaitedPlayerId() == pid) ScheduleTurn(*room);
+}
+
+bool TableManager::Reconnecting(std::int64_t tableId, std::int64_t userId) const {
+    const Room* room = Find(tableId);
+    return room && room->dropped.count(userId);
+}
+
+void TableManager::EndGrace(Room& room, std::int64_t userId, bool expired) {
+    auto g = room.dropped.find(userId);
+    if (g == room.dropped.end()) return;
+    if (g->second.timer) scheduler.Cancel(g->second.timer);
+    room.dropped.erase(g);
+    if (expired)
+        Log("user " + std::to_string(userId) + " did not come back to table " + std::to_string(room.id));
+    SendReconnecting(room, userId, false);
+}
+
+void TableManager::SendReconnecting(Room& room, std::int64_t userId, bool on, std::int64_t exceptUser) {
+    const int pid = room.PlayerOf(userId);
+    if (!pid) return;
+    Json payload{{"playerId", pid}, {"userId", userId}, {"reconnecting", on}};
+    if (on) {
+        const auto& g = room.dropped[userId];
+        payload["seconds"] = static_cast<int>(std::ceil(std::max(0.0, g.until - scheduler.Now())));
+    }
+    Send(room, "seatReconnecting", std::move(payload), Recipients::all(), exceptUser);
 }
 
 TableManager::Outcome TableManager::OnEvent(std::int64_t tableId, std::int64_t userId,
@@ -1574,6 +1661,16 @@ TableManager::Outcome TableManager::Assign(Room& room, std::int64_t userId, cons
                                 Json{{"timer", static_cast<int>(std::ceil(room.pickLeft + 1))}});
     }
     if (room.table->dealRunning()) out.direct.emplace_back("timer", room.table->timerPayload());
+    for (const auto& [user, grace] : room.dropped) {
+        const int dropped = room.PlayerOf(user);
+        if (!dropped || user == userId) continue;
+        out.direct.emplace_back(
+            "seatReconnecting",
+            Json{{"playerId", dropped},
+                 {"userId", user},
+                 {"reconnecting", true},
+                 {"seconds", static_cast<int>(std::ceil(std::max(0.0, grace.until - scheduler.Now())))}});
+    }
     return out;
 }
 

@@ -1,27 +1,34 @@
 // The whole client in a real window plays at a table of the real server through a loopback proxy that
 // delays, stalls and cuts its connections mid-deal. A slow network still plays the deal; a silent or cut one
 // takes the table back to the lobby with the no-internet notice, the user plays on once the network is back,
-// and no chip is lost: the client's balance is the server's and every balance is its ledger's sum.
+// and no chip is lost: the client's balance is the server's and every balance is its ledger's sum. The
+// server keeps a dropped player's seat for a short window (12 s here, to keep the tests quick): a 9 s cut,
+// longer than his turn, finds him at his seat and turn; a 16 s one packs him and sends him to the
+// lobby.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "LiveClient.h"
 #include "LoopbackProxy.h"
 #include "ServerHarness.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
+#include "mirvo/table/parts/SeatsPart.h"
 
 namespace mirvo::testing {
 namespace {
 
 constexpr int kStepMillis = 60000;  // watchdog of each step
+constexpr int kGraceSeconds = 12;   // how long the server keeps a dropped player's seat
 
 // Accounts whose balance differs from the sum of their ledger rows, and stakes of deals still open.
 struct LedgerCheck {
@@ -62,13 +69,15 @@ class NetworkFaultE2ETest : public ::testing::Test {
         EnsureWidgetsApp("network_fault_e2e_test");
         // A short ping time-out, so a silent connection is given up quickly; turns long enough that the
         // user's turn is still running while the network misbehaves.
-        server = std::make_unique<ServerProcess>(serverData.path(), Json{{"realtime",
-                                                                          {{"turnSeconds", 8},
-                                                                           {"betweenDealsSeconds", 0.5},
-                                                                           {"botThinkSeconds", 0.2},
-                                                                           {"pingIntervalMs", 1000},
-                                                                           {"pingTimeoutMs", 3000},
-                                                                           {"autoPackLimit", 100}}}});
+        server =
+            std::make_unique<ServerProcess>(serverData.path(), Json{{"realtime",
+                                                                     {{"turnSeconds", 8},
+                                                                      {"betweenDealsSeconds", 0.5},
+                                                                      {"botThinkSeconds", 0.2},
+                                                                      {"pingIntervalMs", 1000},
+                                                                      {"pingTimeoutMs", 3000},
+                                                                      {"autoPackLimit", 100},
+                                                                      {"seatGraceSeconds", kGraceSeconds}}}});
         ASSERT_TRUE(server->Start()) << server->Log();
         proxy = std::make_unique<LoopbackProxy>(server->port());
         ASSERT_TRUE(proxy->ok());
@@ -154,6 +163,52 @@ class NetworkFaultE2ETest : public ::testing::Test {
             << "client " << static_cast<long long>(client->g().myBalance) << ", server " << server_balance;
     }
 
+    // The user's own cards as his seat draws them (empty slots left out).
+    std::vector<std::string> MyCards() {
+        std::vector<std::string> out;
+        Player* me = client->app().table.seats().FindSeat(client->g().myPlayerIndex);
+        if (!me) return out;
+        for (const auto& slot : me->allCards.allCardsList)
+            if (slot.card && slot.card->ActiveInHierarchy() && slot.card->image &&
+                !slot.card->image->sprite.empty())
+                out.push_back(slot.card->image->sprite);
+        return out;
+    }
+    // The window as drawn now, for looking at (build/ci/screenshots/network_fault).
+    void SavePicture(const char* name) {
+        const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots/network_fault");
+        QDir().mkpath(dir);
+        for (int i = 0; i < 3; ++i) client->Frame();
+        EXPECT_TRUE(client->window().Capture().save(dir + "/" + name + ".png"));
+    }
+    // Looks at his cards at his turn, as a player does before a cut.
+    void SeeMyCards() {
+        ClientApplication& app = client->app();
+        Player* me = app.table.seats().FindSeat(client->g().myPlayerIndex);
+        ASSERT_TRUE(me && me->cardSeeBtn);
+        Tap(me->cardSeeBtn);
+        ASSERT_TRUE(client->RunUntil([&] { return MyCards().size() == 3; }, kStepMillis))
+            << client->Describe();
+    }
+    // Plays each of his turns (show when it is offered, else chaal or blind) until the deal is settled.
+    void FinishTheDeal() {
+        ClientApplication& app = client->app();
+        Element* winner = app.table.Find("winnerPopup");
+        EXPECT_TRUE(client->RunUntil(
+            [&] { return winner->ActiveInHierarchy(); }, kStepMillis,
+            [&] {
+                if (!client->MyTurn()) return;
+                for (const char* btn : {"showActionBtn", "chaalActionBtn", "blindActionBtn"}) {
+                    Element* e = app.table.Find(btn);
+                    if (Shown(e) && e->button && e->button->interactable) {
+                        Tap(e);
+                        return;
+                    }
+                }
+            }))
+            << "the deal did not end: " << client->Describe();
+    }
+
     QTemporaryDir serverData, clientData;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<LoopbackProxy> proxy;
@@ -202,6 +257,63 @@ TEST_F(NetworkFaultE2ETest, ACutNetworkMidDealGoesBackToTheLobbyAndPlayResumes) 
     Wait(1000);
     EXPECT_TRUE(client->InLobby());
     proxy->SetRefusing(false);
+    ExpectPlayResumesWithNothingLost();
+}
+
+TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndTurn) {
+    ASSERT_TRUE(PlayUntilMyTurn()) << client->Describe();
+    SeeMyCards();
+    const int tableId = client->g().runningGameTableId;
+    const int seat = client->g().myPlayerIndex;
+    ClientApplication& app = client->app();
+    Element* reconnecting = app.table.Find("reconnectingNotice");
+    ASSERT_TRUE(reconnecting);
+    // 9 s without a network: longer than the ping time-out and his turn, shorter than the window.
+    proxy->SetRefusing(true);
+    proxy->CutAll();
+    bool noticeSeen = false, leftTable = false;
+    QElapsedTimer t;
+    t.start();
+    client->RunUntil([&] { return t.elapsed() > 9000; }, 10000,
+                     [&] {
+                         if (!noticeSeen && Shown(reconnecting)) SavePicture("reconnecting_notice");
+                         noticeSeen = noticeSeen || Shown(reconnecting);
+                         leftTable = leftTable || !app.table.IsShown();
+                     });
+    EXPECT_TRUE(noticeSeen) << "no reconnecting notice: " << client->Describe();
+    EXPECT_FALSE(leftTable) << "the table was left inside the window";
+    proxy->SetRefusing(false);
+    // Back at his seat, still in the deal with the same cards, and his turn again.
+    ASSERT_TRUE(client->RunUntil([&] { return client->MyTurn(); }, kStepMillis))
+        << "his turn did not come back: " << client->Describe() << "\n"
+        << server->Log();
+    EXPECT_FALSE(Shown(reconnecting));
+    EXPECT_EQ(client->g().runningGameTableId, tableId);
+    EXPECT_EQ(client->g().myPlayerIndex, seat);
+    FinishTheDeal();
+    app.table.CommonBackToLobby();
+    ASSERT_TRUE(client->RunUntil([&] { return client->InLobby(); }, kStepMillis));
+    ExpectChipsConserved();
+}
+
+TEST_F(NetworkFaultE2ETest, ACutLongerThanTheWindowPacksHimAndReturnsToTheLobby) {
+    ASSERT_TRUE(PlayUntilMyTurn()) << client->Describe();
+    ClientApplication& app = client->app();
+    Element* reconnecting = app.table.Find("reconnectingNotice");
+    // 16 s without a network, longer than the window.
+    QElapsedTimer cut;
+    cut.start();
+    proxy->SetRefusing(true);
+    proxy->CutAll();
+    // Past the ping time-out and his turn the table still waits, saying it reconnects.
+    Wait(9000);
+    EXPECT_TRUE(app.table.IsShown()) << client->Describe();
+    EXPECT_TRUE(Shown(reconnecting));
+    ExpectBackInTheLobbyWithTheNotice();
+    EXPECT_FALSE(Shown(reconnecting));
+    client->RunUntil([&] { return cut.elapsed() > 16000; }, 17000);
+    proxy->SetRefusing(false);
+    EXPECT_NE(server->Log().find("did not come back to table"), std::string::npos) << server->Log();
     ExpectPlayResumesWithNothingLost();
 }
 

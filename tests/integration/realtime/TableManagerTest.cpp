@@ -371,6 +371,103 @@ TEST_F(TableManagerTest, SeatFollowsItsAccountBetweenDeals) {
     EXPECT_EQ(ledger->Balance(a), 4000);
 }
 
+// A player whose connection drops on his turn: the seat waits for him for the grace window.
+class SeatKeepTest : public TableManagerTest {
+  protected:
+    void SetUp() override {
+        TableManagerTest::SetUp();
+        settings.seatGraceSeconds = 30;
+        settings.autoPackLimit = 100;
+    }
+    // Seats a person, connects his table channel and plays on until his turn.
+    void SeatUntilHisTurn() {
+        Start();
+        user = NewUser("Dropper");
+        seat = *manager->SeatPlayer(Request(user));
+        manager->SetConnected(seat.tableId, user, true);
+        ASSERT_TRUE(
+            RunUntil([&] { return Table().dealRunning() && Table().awaitedPlayerId() == seat.playerIndex; }));
+        sent.clear();
+    }
+    const engine::Table& Table() const { return *manager->EngineTable(seat.tableId); }
+    bool Packed() const { return Table().player(seat.playerIndex)->packed; }
+    // The reconnecting marks sent to the table, in order.
+    std::vector<bool> Marks() const {
+        std::vector<bool> marks;
+        for (const auto& s : sent)
+            if (s.event == "seatReconnecting") {
+                EXPECT_EQ(s.payload.value("playerId", 0), seat.playerIndex);
+                EXPECT_EQ(s.userId, 0) << "the mark is for every screen at the table";
+                marks.push_back(s.payload.value("reconnecting", false));
+            }
+        return marks;
+    }
+    std::int64_t user = 0;
+    Seat seat;
+};
+
+TEST_F(SeatKeepTest, APlayerBackWithinTheWindowIsNotPackedAndPlaysOnFromHisSeat) {
+    SeatUntilHisTurn();
+    ASSERT_TRUE(manager->OnEvent(seat.tableId, user, "cardSeen", {{"playerId", seat.playerIndex}}).ok);
+    const Json cardsBefore = Table().handRecord(seat.playerIndex);
+    manager->SetConnected(seat.tableId, user, false);
+    EXPECT_TRUE(manager->Reconnecting(seat.tableId, user));
+    // Well past his turn's 15 s, inside the window: nobody packed him.
+    scheduler.Advance(25);
+    EXPECT_FALSE(Packed());
+    EXPECT_EQ(Table().awaitedPlayerId(), seat.playerIndex);
+    EXPECT_EQ(Find("packPing", user), nullptr);
+    manager->SetConnected(seat.tableId, user, true);
+    EXPECT_FALSE(manager->Reconnecting(seat.tableId, user));
+    EXPECT_EQ(Marks(), (std::vector<bool>{true, false}));
+    // His channel asks for the table again: the same seat and the deal as it stands.
+    auto again = manager->OnEvent(seat.tableId, user, "assignSocket",
+                                  {{"userId", user}, {"playerIndex", seat.playerIndex}});
+    ASSERT_TRUE(again.ok);
+    ASSERT_FALSE(again.direct.empty());
+    EXPECT_EQ(again.direct.front().first, "tableInit");
+    const auto cards = std::find_if(again.direct.begin(), again.direct.end(),
+                                    [](const auto& d) { return d.first == "set-cards"; });
+    ASSERT_NE(cards, again.direct.end()) << "his cards, seen before the drop, come back";
+    EXPECT_EQ(cards->second, cardsBefore);
+    EXPECT_EQ(Table().handRecord(seat.playerIndex), cardsBefore);
+    // His turn has its whole time again, and he plays it.
+    scheduler.Advance(10);
+    EXPECT_FALSE(Packed());
+    auto act = manager->OnEvent(seat.tableId, user, "action",
+                                {{"playerId", seat.playerIndex}, {"action", "chaal"}, {"xFactor", 1}});
+    EXPECT_TRUE(act.ok) << act.refusal;
+    EXPECT_EQ(ledger->Balance(user), ledger->Sum(user));
+}
+
+TEST_F(SeatKeepTest, APlayerWhoStaysAwayIsPackedWhenTheWindowEnds) {
+    SeatUntilHisTurn();
+    manager->SetConnected(seat.tableId, user, false);
+    scheduler.Advance(29);
+    EXPECT_FALSE(Packed());
+    scheduler.Advance(1.5);
+    EXPECT_TRUE(Packed());
+    EXPECT_FALSE(manager->Reconnecting(seat.tableId, user));
+    EXPECT_EQ(Marks(), (std::vector<bool>{true, false}));
+    EXPECT_NE(Find("packPing", user), nullptr);
+    // Packed, he is no longer waited for: a drop now marks nothing.
+    manager->SetConnected(seat.tableId, user, true);
+    sent.clear();
+    manager->SetConnected(seat.tableId, user, false);
+    EXPECT_TRUE(Marks().empty());
+    EXPECT_EQ(ledger->Balance(user), ledger->Sum(user));
+}
+
+TEST_F(SeatKeepTest, WithoutAWindowTheTurnPacksAtItsTimeAsBefore) {
+    settings.seatGraceSeconds = 0;
+    SeatUntilHisTurn();
+    manager->SetConnected(seat.tableId, user, false);
+    EXPECT_FALSE(manager->Reconnecting(seat.tableId, user));
+    scheduler.Advance(15.5);
+    EXPECT_TRUE(Packed());
+    EXPECT_TRUE(Marks().empty());
+}
+
 // The variations game: the pick goes round the seats deal by deal, the house's bots deal any variation, and
 // a person picks only what is open to him.
 class VariationPickTest : public TableManagerTest {

@@ -366,6 +366,66 @@ TEST_F(MySocketManagerTest, ATableConnectionBackInTimeOrLeftOnPurposeStaysPut) {
     }
 }
 
+// The server keeps the seat of a dropped connection for the window its tableInit names: the table tries
+// again so long, saying so, and only then goes back to the lobby as before. A window it cannot mean is
+// ignored.
+TEST_F(MySocketManagerTest, AKeptSeatIsTriedForItsWholeWindowThenLeftAsBefore) {
+    ScriptedConnection& conn = JoinTable("/table-52", 25000, 5000);
+    conn.ServerText(R"(42/table-52,["tableInit",{"seatGraceSeconds":12}])");
+    Run(0.3);
+    calls.clear();
+    conn.ServerClose(1006, "cut");
+    Run(0);
+    EXPECT_EQ(calls, (Calls{"table.OnTableReconnecting(on)"}));
+    Run(11.8);  // well past the ping time-out
+    EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
+    EXPECT_GE(transports.connections.size(), 2u) << "it keeps trying meanwhile";
+    Run(0.3);
+    EXPECT_EQ(calls, (Calls{"table.OnTableReconnecting(on)", "table.OnTableReconnecting(off)",
+                            "table.ShowNoInternetConnectionPopup"}));
+    Run(2.1);
+    EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 1u);
+}
+
+TEST_F(MySocketManagerTest, AKeptSeatBackWithinItsWindowStaysAtTheTable) {
+    ScriptedConnection& conn = JoinTable("/table-52", 25000, 5000);
+    conn.ServerText(R"(42/table-52,["tableInit",{"seatGraceSeconds":12}])");
+    Run(0.3);
+    calls.clear();
+    conn.ServerClose(1006, "cut");
+    Run(7.0);  // past the ping time-out; then the network is back
+    ScriptedConnection& again = *transports.last();
+    ASSERT_NE(&again, &conn);
+    again.Handshake(25000, 5000);
+    Run(0);
+    again.ServerText("40/table-52,");
+    Run(0.3);
+    EXPECT_TRUE(net->isRoomConnectDone);
+    EXPECT_EQ(CountContaining(again, R"("isOnConnectTime":true)"), 1u) << "the seat is asked for again";
+    Run(15);
+    EXPECT_EQ(CountCalls("table.OnTableReconnecting(on)"), 1u);
+    EXPECT_EQ(CountCalls("table.OnTableReconnecting(off)"), 1u);
+    EXPECT_EQ(CountCalls("table.ShowNoInternetConnectionPopup"), 0u);
+    EXPECT_EQ(CountCalls("table.OnTableConnectionLost"), 0u);
+}
+
+TEST_F(MySocketManagerTest, AnUnusableSeatWindowLeavesThePingTimeOut) {
+    for (const char* grace : {"-3", "\"30\"", "1e9", "null"}) {
+        SCOPED_TRACE(grace);
+        ScriptedConnection& conn = JoinTable("/table-52", 25000, 5000);
+        conn.ServerText(std::string(R"(42/table-52,["tableInit",{"seatGraceSeconds":)") + grace + "}]");
+        Run(0.3);
+        calls.clear();
+        conn.ServerClose(1006, "cut");
+        Run(5.2);
+        EXPECT_EQ(calls, (Calls{"table.ShowNoInternetConnectionPopup"}));
+        Run(2.1);
+        net->DisconnectMySocket();
+        net->CreateLocalSocketManager();
+        Run(0);
+    }
+}
+
 TEST_F(MySocketManagerTest, APongInTimeKeepsTheTable) {
     ScriptedConnection& conn = JoinTable("/table-52", 1000, 500);
     calls.clear();

@@ -212,6 +212,11 @@ struct RecordingTable : TableEventSink, TableHooks {
     MIRVO_SINK(OnPurchaseChips, model::PurchaseChipsEvent,
                std::to_string(e.playerId) + "|" + std::to_string(e.balance))
     void OnTableConnectionLost() override { log.push_back("table.OnTableConnectionLost"); }
+    void OnTableReconnecting(bool on) override {
+        log.push_back(std::string("table.OnTableReconnecting(") + (on ? "on" : "off") + ")");
+    }
+    MIRVO_SINK(OnSeatReconnecting, model::SeatReconnectingEvent,
+               std::to_string(e.playerId) + "|" + describe::Flag(e.reconnecting))
     void OnSignOutLeavesTable() override { log.push_back("table.OnSignOutLeavesTable"); }
     void OnSignedOut() override { log.push_back("table.OnSignedOut"); }
 

@@ -43,6 +43,7 @@ void LeavingPart::Bind() {
     table_.Bind("backBtnDirectGoToLobby", [this] { OnBackToLobbyOKBtn(); });
     table_.Bind("screenshotBtn", [this] { OnTakeScreenShot(); });
     standUpNoticePopup_ = table_.Find("standUpNoticePopup");
+    reconnectingNotice_ = table_.Find("reconnectingNotice");
     standUpNoticePlayAgainBtn_ = table_.Find("standUpNoticePlayAgainBtn");
     table_.Bind("standUpNoticeLobbyBtn", [this] {
         HideStoodUpNotice();
@@ -53,8 +54,8 @@ void LeavingPart::Bind() {
         exits_.CommonBackToLobby();
         if (playAgain) playAgain();
     });
-    for (Element* e :
-         {backBtnPopup_, backBtnPermissionPopup_, closeBtn_, backBtnDirectGoToLobby_, standUpNoticePopup_})
+    for (Element* e : {backBtnPopup_, backBtnPermissionPopup_, closeBtn_, backBtnDirectGoToLobby_,
+                       standUpNoticePopup_, reconnectingNotice_})
         ui::SetShown(e, false);
 }
 
@@ -72,6 +73,14 @@ void LeavingPart::ShowStoodUpNotice(const std::string& message, bool canPlayAgai
 
 void LeavingPart::HideStoodUpNotice() {
     ui::SetShown(standUpNoticePopup_, false);
+}
+
+void LeavingPart::ShowReconnectingNotice(bool on) {
+    ui::SetShown(reconnectingNotice_, on);
+}
+
+bool LeavingPart::IsReconnectingNoticeShown() const {
+    return ui::Shown(reconnectingNotice_);
 }
 
 bool LeavingPart::IsStoodUpNoticeShown() const {

@@ -226,11 +226,12 @@ void SeatsPart::PlayerSeating(Player& seat, const model::SeatRecord& entry) {
     SetPlayerChipsStackImage(seat);
     SetSeatButton(seat, false);
 
-    for (Element* e : {seat.chatBubble, seat.userTurnTimebarBG, seat.userLastActionBarBG, seat.cardSeeBtn,
-                       seat.userBetAmountInfo, seat.cardSeenImage, seat.finalCardValueImage,
-                       seat.sideShowRequestedImage, seat.sideShowWaitingImage, seat.sideShowCrossImage,
-                       seat.userBorderRayImg, seat.userBorderShiningImg, seat.userBorderStars,
-                       seat.userBorderShadow, seat.userTurnTimeTextValue, seat.chipStackImage}) {
+    for (Element* e :
+         {seat.chatBubble, seat.userTurnTimebarBG, seat.userLastActionBarBG, seat.cardSeeBtn,
+          seat.userBetAmountInfo, seat.cardSeenImage, seat.finalCardValueImage, seat.sideShowRequestedImage,
+          seat.sideShowWaitingImage, seat.sideShowCrossImage, seat.userBorderRayImg,
+          seat.userBorderShiningImg, seat.userBorderStars, seat.userBorderShadow, seat.userTurnTimeTextValue,
+          seat.chipStackImage, seat.reconnectingMark}) {
         ui::SetShown(e, false);
     }
     if (!IsMe(seat)) ui::SetShown(seat.BetDeducted, false);
@@ -349,7 +350,7 @@ void SeatsPart::DirectSeatMyPlayer(int seatIndx) {
           p->coverCardElement, p->userBetAmountInfo, p->cardSeenImage, p->finalCardValueImage,
           p->sideShowRequestedImage, p->sideShowWaitingImage, p->sideShowCrossImage, p->userBorderRayImg,
           p->userBorderShiningImg, p->userBorderStars, p->userBorderShadow, p->userTurnTimeTextValue,
-          p->chipStackImage}) {
+          p->chipStackImage, p->reconnectingMark}) {
         ui::SetShown(e, false);
     }
     if (p->userTurnTimeBar) p->userTurnTimeBar->Image().fillAmount = 0;
@@ -524,6 +525,13 @@ void SeatsPart::EmptyAutoPackedSeat(int playerId) {
     LoseSeat(playerId);
     if (mine) isMyPlayerFound_ = false;
     SetPlayerSeatingImage();
+}
+
+void SeatsPart::SetReconnectingMark(int playerId, bool on) {
+    Player* p = FindSeat(playerId);
+    if (!p || !p->reconnectingMark) return;
+    // The user's own seat is never marked: his table shows the notice instead.
+    ui::SetShown(p->reconnectingMark, on && playerId != table_.Globals().myPlayerIndex);
 }
 
 void SeatsPart::LoseSeat(int playerId) {

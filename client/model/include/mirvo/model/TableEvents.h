@@ -254,6 +254,15 @@ struct SeatLostEvent {
 SeatLostEvent DecodeSeatLost(const Json& payload);
 SeatLostEvent DecodeSeatLost(protocol::JsonReader& reader);
 
+// "seatReconnecting": a player's connection dropped (`reconnecting`) and his seat waits for him, or he is
+// back or was not waited for any longer.
+struct SeatReconnectingEvent {
+    int playerId = 0;
+    bool reconnecting = false;
+};
+SeatReconnectingEvent DecodeSeatReconnecting(const Json& payload);
+SeatReconnectingEvent DecodeSeatReconnecting(protocol::JsonReader& reader);
+
 // "leaveSwitchedPlayer": a player moved to another table; the user follows unless it is himself.
 struct LeaveSwitchedPlayerEvent {
     int userId = 0;

@@ -51,6 +51,10 @@ class MySocketManager : public AppComponent,
     static constexpr double kAssignSocketDelay = 0.2;
     // How long a lost table connection may stay away when its ping time-out is not known yet.
     static constexpr double kTableLostFallbackSeconds = 20.0;
+    // The longest seat grace window a server may announce; a longer one is not trusted.
+    static constexpr double kMaxSeatGraceSeconds = 600.0;
+    // The longest wait between two connection attempts of the table.
+    static constexpr double kTableReconnectDelayMaxMs = 1000;
 
     MySocketManager(GLOBALS& globals, socketio::TransportFactory factory);
     ~MySocketManager() override;
@@ -64,6 +68,10 @@ class MySocketManager : public AppComponent,
     bool isGlobalConnectDone = false;
     bool isRoomConnectDone = false;
     bool isCheckcingForReconnecting = false;
+    // How long the server keeps the seat of a dropped connection (its tableInit says; 0: it does not).
+    double seatGraceSeconds = 0;
+    // The table connection dropped and is being brought back while the seat waits.
+    bool isTableReconnecting = false;
 
     // ---- Connections
     void CreateSocketRef();
@@ -99,7 +107,7 @@ class MySocketManager : public AppComponent,
     bool HasSocket(Channel channel) const override;
 
   private:
-    std::unique_ptr<socketio::SocketManager> CreateSocketManager();
+    std::unique_ptr<socketio::SocketManager> CreateSocketManager(bool table = false);
     void ResetSocketManager(socketio::SocketManager* manager);
     void Retire(std::unique_ptr<socketio::SocketManager> manager);
     void InstallGlobalHandlers(const std::shared_ptr<socketio::Socket>& socket);
@@ -109,8 +117,10 @@ class MySocketManager : public AppComponent,
     void AfterConnectAssignSocketToServer();
     Routine PoorConnectivityCountdown(int timeout);
     // After a table connection lost without the user leaving: redirects to the lobby, as for a missed pong,
-    // unless the namespace connects again within the ping time-out.
+    // unless the namespace connects again within the ping time-out, or within the seat's grace window when
+    // the server keeps the seat (the table shows it reconnects meanwhile).
     void WatchLostTable();
+    void SetTableReconnecting(bool on);
     void Log(std::string_view line) const;
 
     // The platform log as the connection layer writes to it, with the user's token masked out of every line

@@ -146,6 +146,7 @@ class TableChannelMessages {
     void OnLeave(model::LeftTableEvent e);
     void OnLeaveSwitchedPlayer(model::LeaveSwitchedPlayerEvent e);
     void OnAutoPackedExitUser(model::SeatLostEvent e);
+    void OnSeatReconnecting(model::SeatReconnectingEvent e);
     void OnPurchaseChips(model::Decoded<model::PurchaseChipsEvent> e);
     void OnUiStandup(model::SeatLostEvent e);
     void OnPackPing(Nothing);

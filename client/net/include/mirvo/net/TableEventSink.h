@@ -42,6 +42,8 @@ class TableEventSink {
     virtual void OnLeaveSwitchedPlayer(const model::LeaveSwitchedPlayerEvent& e) = 0;
     virtual void OnAutoPackedExitUser(const model::SeatLostEvent& e) = 0;
     virtual void OnUiStandup(const model::SeatLostEvent& e) = 0;
+    // Another player's connection dropped and his seat waits for him, or the wait is over.
+    virtual void OnSeatReconnecting(const model::SeatReconnectingEvent& e) { (void)e; }
 
     // ---- Chat, the dealer and animations
     virtual void OnChat(const model::ChatEvent& e) = 0;
@@ -61,6 +63,8 @@ class TableEventSink {
     // ---- The connection's own events
     // The table's connection stayed lost past the notice: the user is back in the lobby.
     virtual void OnTableConnectionLost() = 0;
+    // The table's connection dropped and is being brought back while the seat waits (`on`), or it is back.
+    virtual void OnTableReconnecting(bool on) { (void)on; }
     // A forced sign-out ("autoLogout"): first, while the user sat at the table and keeps his account, the
     // table is left; then, once the launch screen is on its way, the table screen goes.
     virtual void OnSignOutLeavesTable() = 0;

@@ -112,6 +112,7 @@ struct Player : PlayerData {
     Element* userTurnTimeBarForSeenBtn = nullptr;
     Element* userLastActionBarBG = nullptr;
     Element* userCurrentStatusText = nullptr;
+    Element* reconnectingMark = nullptr;  // the player's connection dropped; his seat waits
     Element* userBetAmountInfo = nullptr;
     Vec2 userBetAmountInfoBoxDefaultPos;
     Element* betAmountChipImage = nullptr;

@@ -105,6 +105,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void OnLeaveSwitchedPlayer(const model::LeaveSwitchedPlayerEvent& e) override;
     void OnAutoPackedExitUser(const model::SeatLostEvent& e) override;
     void OnUiStandup(const model::SeatLostEvent& e) override;
+    void OnSeatReconnecting(const model::SeatReconnectingEvent& e) override;
     void OnChat(const model::ChatEvent& e) override;
     void OnAnimationBroadcast(const model::AnimationBroadcastEvent& e) override;
     void OnDealerMsg(const model::DealerMsgEvent& e) override;
@@ -115,6 +116,7 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void OnNotEnoughBalance() override;
     void OnPurchaseChips(const model::PurchaseChipsEvent& e) override;
     void OnTableConnectionLost() override;
+    void OnTableReconnecting(bool on) override;
     void OnSignOutLeavesTable() override;
     void OnSignedOut() override;
 

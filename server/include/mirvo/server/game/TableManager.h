@@ -44,6 +44,8 @@ struct RealtimeSettings {
     Chips botBalance = 1'000'000;
     int autoPackLimit = 2;
     std::size_t maxChatChars = 300;
+    // How long the seat of a player whose connection dropped mid-deal waits for him (0: not at all).
+    double seatGraceSeconds = 30;
     // How long an invitation to a private table can be accepted.
     double invitationSeconds = 1800;
     // The store's packs: a purchase is credited only for one of these amounts.
@@ -110,6 +112,13 @@ class TableManager final : public TableRegistry {
     // A table-channel event from the authenticated `userId` on the namespace of `tableId`.
     Outcome OnEvent(std::int64_t tableId, std::int64_t userId, const std::string& event, const Json& payload);
     void SetConnected(std::int64_t tableId, std::int64_t userId, bool connected);
+    // The last table connection of a user went (SetConnected calls these): a player in the deal keeps his
+    // seat for the grace window, marked on every screen by "seatReconnecting"; his turn waits for him.
+    void SeatDisconnected(std::int64_t tableId, std::int64_t userId);
+    // A connection of his came back: the mark goes and a turn of his that waited runs again.
+    void SeatReconnected(std::int64_t tableId, std::int64_t userId);
+    // The player's seat waits for his connection to come back.
+    bool Reconnecting(std::int64_t tableId, std::int64_t userId) const;
 
     bool HasTable(std::int64_t tableId) const;
     // Anybody may watch a public table; a private one only its people and those invited to it.
@@ -219,6 +228,9 @@ class TableManager final : public TableRegistry {
     void BroadcastBotStake(Room& room, int pid, const engine::Result& r);
     void BotMove(Room& room);
     void TurnTimeout(Room& room, int playerId);
+    // The seat's grace window ended or its player came back: the mark goes from every screen.
+    void EndGrace(Room& room, std::int64_t userId, bool expired);
+    void SendReconnecting(Room& room, std::int64_t userId, bool on, std::int64_t exceptUser = 0);
     void AfterDeal(Room& room, const engine::RoundEnd& end);
     void SendRecalculate(Room& room);
     void Balance(Room& room);

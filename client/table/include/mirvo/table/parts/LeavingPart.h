@@ -70,6 +70,9 @@ class LeavingPart {
     // ---- Interruptions
     // The no-internet notice, then back to the lobby after kRedirectSeconds.
     void ShowPoorInternetConnectivityAndRedirectToLobby();
+    // The "Reconnecting…" notice while the table's connection is brought back and the seat waits.
+    void ShowReconnectingNotice(bool on);
+    bool IsReconnectingNoticeShown() const;
     // With the server gone only the direct way out is offered.
     void OnServerIssue();
     // Focus lost (a phone call, another application in front): the panels close as after a call.
@@ -110,6 +113,7 @@ class LeavingPart {
     Element* screenshotBtn_ = nullptr;
     Element* screenshotBorder_ = nullptr;
     Element* standUpNoticePopup_ = nullptr;
+    Element* reconnectingNotice_ = nullptr;
     Element* standUpNoticePlayAgainBtn_ = nullptr;
     ScreenSaver* screenSaver_ = nullptr;
 };

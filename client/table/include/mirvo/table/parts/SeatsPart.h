@@ -83,6 +83,8 @@ class SeatsPart final : public SeatDirectory, public SeatDrawing {
     void EmptyAutoPackedSeat(int playerId);
     // The user's seat, when `playerId` is his, is no longer his.
     void LoseSeat(int playerId);
+    // The "Reconnecting…" mark on a player's seat while his seat waits for his connection.
+    void SetReconnectingMark(int playerId, bool on);
     // Every seat showing `userId` is emptied and the empty-seat pictures refreshed.
     void ClearSeatsOfSwitchedUser(int userId);
     // Back to the lobby: every seat empty of its player ...

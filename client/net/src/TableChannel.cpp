@@ -97,6 +97,7 @@ const std::vector<TableChannelMessages::Handler>& TableChannelMessages::Handlers
     using model::DecodeSeatInBroadcast;
     using model::DecodeSeatInResponse;
     using model::DecodeSeatLost;
+    using model::DecodeSeatReconnecting;
     using model::DecodeSetCards;
     using model::DecodeSideShowRequest;
     using model::DecodeSideShowResponse;

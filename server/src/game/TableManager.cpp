@@ -1494,10 +1494,13 @@ std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t ch
 void TableManager::SetConnected(std::int64_t tableId, std::int64_t userId, bool connected) {
     Room* room = Find(tableId);
     if (!room) return;
-    int& n = room->connections[userId];
-    const int was = n;
-    n = std::max(0, n + (connected ? 1 : -1));
-    if (n == 0) room->connections.erase(userId);
+    const int was = room->connections[userId];
+    const int n = std::max(0, was + (connected ? 1 : -1));
+    if (n == 0) {
+        room->connections.erase(userId);
+    } else {
+        room->connections[userId] = n;
+    }
     if (was > 0 && n == 0) SeatDisconnected(tableId, userId);
     if (was == 0 && n > 0) SeatReconnected(tableId, userId);
 }

@@ -233,6 +233,13 @@ FaceUpEvent FaceUpOf(V& payload) {
     return e;
 }
 
+// A balance the server states; null states none, so the drawn one stays.
+template <class V>
+std::optional<Chips> BalanceOf(V& v, const char* what, Warnings& warnings) {
+    if (KindOf(v) == JsonKind::Null) return std::nullopt;
+    return Amount(v, what, warnings);
+}
+
 template <class V>
 Decoded<SideShowRequestEvent> SideShowRequestOf(V& payload) {
     Decoded<SideShowRequestEvent> out;
@@ -242,7 +249,7 @@ Decoded<SideShowRequestEvent> SideShowRequestOf(V& payload) {
         } else if (Is(key, "whom")) {
             out.value.whom = Int32(v);
         } else if (Is(key, "whoBalance")) {
-            out.value.whoBalance = Amount(v, "whoBalance", out.warnings).value_or(0);
+            out.value.whoBalance = BalanceOf(v, "whoBalance", out.warnings);
         }
     });
     return out;
@@ -477,7 +484,7 @@ Decoded<PurchaseChipsEvent> PurchaseChipsOf(V& payload) {
         if (Is(key, "playerId")) {
             out.value.playerId = Int32(v);
         } else if (Is(key, "balance")) {
-            out.value.balance = Amount(v, "balance", out.warnings).value_or(0);
+            out.value.balance = BalanceOf(v, "balance", out.warnings);
         }
     });
     return out;

@@ -113,7 +113,7 @@ TEST(ModelChips, OutOfRangeAmountsAreRefusedWithAWarning) {
         EXPECT_EQ(test::FirstInPlaceMismatch(text), "");
     }
     const auto purchase = DecodePurchaseChips(Json::parse(R"({"playerId":2,"balance":1e300})"));
-    EXPECT_EQ(purchase.value.balance, 0);
+    EXPECT_EQ(purchase.value.balance, std::nullopt);
     EXPECT_EQ(purchase.warnings.size(), 1u);
 }
 

@@ -188,7 +188,8 @@ TEST(ModelEvents, PayloadsOfAnyKindDecodeToFallbacks) {
         EXPECT_EQ(DecodeAnimationBroadcast(p).value.betAmount, 0);
         EXPECT_EQ(DecodeDealerMsg(p).msg, "");
         EXPECT_EQ(DecodeChangedVariation(p).variationId, 0);
-        EXPECT_EQ(DecodePurchaseChips(p).value.balance, 0);
+        EXPECT_EQ(DecodePurchaseChips(p).value.balance, std::nullopt);
+        EXPECT_EQ(DecodeSideShowRequest(p).value.whoBalance, std::nullopt);
     }
 }
 

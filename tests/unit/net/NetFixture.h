@@ -152,7 +152,7 @@ struct RecordingTable : TableEventSink, TableHooks {
     }
     MIRVO_SINK(OnSideShowRequest, model::SideShowRequestEvent,
                std::to_string(e.who) + " asks " + std::to_string(e.whom) + ", balance " +
-                   std::to_string(e.whoBalance))
+                   (e.whoBalance ? std::to_string(*e.whoBalance) : std::string("none")))
     void OnSideShowResponse(const model::SideShowResponseEvent& e) override {
         std::string hands;
         for (const auto& h : e.hands)
@@ -210,7 +210,8 @@ struct RecordingTable : TableEventSink, TableHooks {
     MIRVO_SINK(OnChangedVariation, model::ChangedVariationEvent, std::to_string(e.variationId))
     void OnNotEnoughBalance() override { log.push_back("table.OnNotEnoughBalance"); }
     MIRVO_SINK(OnPurchaseChips, model::PurchaseChipsEvent,
-               std::to_string(e.playerId) + "|" + std::to_string(e.balance))
+               std::to_string(e.playerId) + "|" +
+                   (e.balance ? std::to_string(*e.balance) : std::string("none")))
     void OnTableConnectionLost() override { log.push_back("table.OnTableConnectionLost"); }
     void OnTableReconnecting(bool on) override {
         log.push_back(std::string("table.OnTableReconnecting(") + (on ? "on" : "off") + ")");

@@ -62,6 +62,13 @@ TEST_F(PurchaseTest, AQuickPurchaseClosesThePopupShowsTheDealerMessageAndSendsTh
     Event("purchaseChips", Json{{"playerId", 3}, {"balance", 101000}});
     EXPECT_EQ(g->myBalance, 101000);
     EXPECT_EQ(Seat(0).balance, 101000);
+    // A record without a usable balance leaves the seat and the wallet as they are.
+    for (const Json& balance : {Json(nullptr), Json("x"), Json(-5), Json(1e300)}) {
+        SCOPED_TRACE(balance.dump());
+        Event("purchaseChips", Json{{"playerId", 3}, {"balance", balance}});
+        EXPECT_EQ(g->myBalance, 101000);
+        EXPECT_EQ(Seat(0).balance, 101000);
+    }
 }
 
 TEST_F(PurchaseTest, APlainPurchaseShowsTheSuccessPopupAndARefusalIsExplained) {

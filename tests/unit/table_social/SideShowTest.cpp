@@ -150,6 +150,10 @@ TEST_F(SideShowTest, AResultWithoutARequestShowsNothing) {
     Event("side-show-request", Json{{"who", 9}, {"whom", "x"}});
     Event("side-show-server-response", Json{{"winnerPlayerId", "?"}, {"cards", 5}});
     EXPECT_FALSE(Shown(screen->Find("sideShowPopup")));
+    // A request whose balance is unusable keeps the asker's balance as drawn.
+    const Chips before = SeatOf(1).balance;
+    Event("side-show-request", Json{{"who", 1}, {"whom", 3}, {"whoBalance", -1}});
+    EXPECT_EQ(SeatOf(1).balance, before);
 }
 
 TEST_F(SideShowTest, ALowerDealerMessageOrAPhoneCallClosesThePopup) {

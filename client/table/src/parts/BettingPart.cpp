@@ -494,9 +494,10 @@ void BettingPart::PunchQuickIAPBox() {
 
 void BettingPart::RefreshBalanceAfterIAPDuringGame(const model::PurchaseChipsEvent& res) {
     GLOBALS& g = table_.Globals();
+    if (!res.balance) return;
     seats_.ForEachSeat([&](Player& p) {
         if (!p.IsOccupied() || p.playerIndex != res.playerId) return;
-        const Chips balance = res.balance;
+        const Chips balance = *res.balance;
         p.round_chip_purchase_amount += balance - p.balance;
         drawing_.SetSeatBalance(p, balance);
         if (IsMe(p, g)) g.wallet.Set(balance);

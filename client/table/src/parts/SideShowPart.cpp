@@ -64,7 +64,7 @@ void SideShowPart::HandleRequest(const model::SideShowRequestEvent& data) {
     who_ = seats_.FindSeat(who);
     whom_ = seats_.FindSeat(whom);
     if (!who_ || !whom_) return;
-    drawing_.SetSeatBalance(*who_, data.whoBalance);
+    if (data.whoBalance) drawing_.SetSeatBalance(*who_, *data.whoBalance);
     ui::SetShown(who_->sideShowRequestedImage, true);
     ui::SetShown(whom_->sideShowWaitingImage, true);
     ui::SetShown(who_->cardSeenImage, false);

@@ -177,11 +177,12 @@ struct FaceUpEvent {
 FaceUpEvent DecodeFaceUp(const Json& payload);
 FaceUpEvent DecodeFaceUp(protocol::JsonReader& reader);
 
-// "side-show-request": `who` asks `whom` for a side show; the asker's balance after his stake.
+// "side-show-request": `who` asks `whom` for a side show; the asker's balance after his stake, when the
+// server sent a usable one.
 struct SideShowRequestEvent {
     int who = 0;
     int whom = 0;
-    Chips whoBalance = 0;
+    std::optional<Chips> whoBalance;
 
     bool operator==(const SideShowRequestEvent&) const = default;
 };
@@ -345,7 +346,7 @@ ChangedVariationEvent DecodeChangedVariation(protocol::JsonReader& reader);
 // "purchaseChips": a player's balance after buying chips during play.
 struct PurchaseChipsEvent {
     int playerId = 0;
-    Chips balance = 0;
+    std::optional<Chips> balance;  // absent or out of range: the seat keeps what it shows
 
     bool operator==(const PurchaseChipsEvent&) const = default;
 };

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/testing/Fakes.h"
@@ -50,21 +49,12 @@ QImage Save(LiveClient& client, const char* name) {
 }
 
 TEST(AdsScreenshotTest, TheBannerAndTheVideoOverlayAboveTheLobby) {
-    testing::EnsureWidgetsApp("ads_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
     testing::ManualClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "ads-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session(clock, "ads_screenshot_test", "ads-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         AdmobHandler& ads = app.admobHandler;
         Lobby lobby;
@@ -128,7 +118,6 @@ TEST(AdsScreenshotTest, TheBannerAndTheVideoOverlayAboveTheLobby) {
         EXPECT_EQ(lobby.results, (std::vector<bool>{true}));
         ads.rewardListener = nullptr;
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/testing/Fakes.h"
@@ -36,21 +35,12 @@ void Save(LiveClient& client, const char* name) {
 }
 
 TEST(FreeChipsScreenshotTest, TheRewardPopupsTheVideoOverlayAndTheReferralPopupInGujarati) {
-    testing::EnsureWidgetsApp("freechips_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
     testing::ManualClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "freechips-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session(clock, "freechips_screenshot_test", "freechips-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         GLOBALS& g = client.g();
@@ -145,7 +135,6 @@ TEST(FreeChipsScreenshotTest, TheRewardPopupsTheVideoOverlayAndTheReferralPopupI
         Tap(lobby.Find("earnFreeChipsPopupCloseBtn"));
         frames(0.2);
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "QtTextFitter.h"
 #include "mirvo/platform/qt/ElementRenderer.h"
@@ -87,21 +86,12 @@ QString ShotsDir() {
 }
 
 TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
-    testing::EnsureWidgetsApp("history_replay_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "history-replay", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("history_replay_test", "history-replay");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
+    MainLoop& loop = session.loop();
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
 
@@ -275,7 +265,6 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
         app.table.CommonBackToLobby();
         for (int i = 0; i < 20; ++i) client.Frame();
     }
-    server.Stop();
 }
 
 }  // namespace

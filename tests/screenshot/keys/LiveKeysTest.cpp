@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "LayoutCheck.h"
 #include "QtTextFitter.h"
@@ -96,21 +95,12 @@ void Language(ClientApplication& app, const std::string& lang) {
 }
 
 TEST(LiveKeysTest, AWholeDealFromTheKeyboardAlone) {
-    testing::EnsureWidgetsApp("keys_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "keys-live", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("keys_screenshot_test", "keys-live");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
+    MainLoop& loop = session.loop();
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         GameWindow& window = client.window();
         window.SetKeyHandler([&app](const KeyEvent& e) { return app.keyboard.OnKey(e); });
@@ -288,7 +278,6 @@ TEST(LiveKeysTest, AWholeDealFromTheKeyboardAlone) {
         }
         for (int i = 0; i < 20; ++i) client.Frame();
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -43,21 +42,11 @@ void Save(LiveClient& client, const char* name) {
 }
 
 TEST(LiveVariationsScreenshotTest, TheUnlockGridTheBuyPopupsAndTheRulesInHindi) {
-    testing::EnsureWidgetsApp("lobby_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "live-lobby-variations-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("lobby_screenshot_test", "live-lobby-variations-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         GLOBALS& g = client.g();
@@ -143,7 +132,6 @@ TEST(LiveVariationsScreenshotTest, TheUnlockGridTheBuyPopupsAndTheRulesInHindi) 
         Tap(lobby.Find("learnAllVariationsBoxCloseBtn"));
         for (int i = 0; i < 5; ++i) client.Frame();
     }
-    server.Stop();
 }
 
 }  // namespace

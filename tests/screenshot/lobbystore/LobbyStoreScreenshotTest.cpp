@@ -4,17 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QImage>
-#include <QTemporaryDir>
-
-#include <string>
-
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
-#include "EmbeddedServer.h"
-#include "mirvo/platform/qt/QtClock.h"
-#include "mirvo/platform/qt/QtHttpClient.h"
+#include "../LiveSession.h"
 
 namespace mirvo {
 namespace {
@@ -26,28 +16,15 @@ using testing::Tap;
 constexpr int kWatchdogMillis = 60000;
 
 void Save(LiveClient& client, const char* name) {
-    const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots/lobbystore");
-    QDir().mkpath(dir);
-    for (int i = 0; i < 3; ++i) client.Frame();
-    EXPECT_TRUE(client.window().Capture().save(dir + "/" + name + ".png"));
+    testing::SaveShot(client, QStringLiteral("lobbystore"), QString::fromUtf8(name));
 }
 
 TEST(LobbyStoreScreenshotTest, TheShopWithThePricesInTwoCurrencies) {
-    testing::EnsureWidgetsApp("lobbystore_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "lobby-store-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("lobbystore_screenshot_test", "lobby-store-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         IAPManager& iap = app.iapManager;
@@ -72,7 +49,6 @@ TEST(LobbyStoreScreenshotTest, TheShopWithThePricesInTwoCurrencies) {
         app.lobby.purchase().ShowIAPSuccessPopup(500000);
         Save(client, "lobby_purchase_success_popup");
     }
-    server.Stop();
 }
 
 }  // namespace

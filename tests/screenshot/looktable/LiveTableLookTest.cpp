@@ -12,8 +12,7 @@
 
 #include <string>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -58,28 +57,12 @@ std::string Text(Element* e) {
 }
 
 TEST(LiveTableLookTest, AnEveningAtALimitTableAtTwoWindowSizes) {
-    testing::EnsureWidgetsApp("live_table_look_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    const QString configPath = serverData.filePath("look.json");
+    testing::LiveSession session("live_table_look_test", "live-table-look", kConfig, {}, kWatchdogMillis);
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
+    MainLoop& loop = session.loop();
     {
-        QFile f(configPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kConfig);
-    }
-    EmbeddedServer server;
-    server.SetExtraArguments({QStringLiteral("--config"), configPath});
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "live-table-look", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
-    {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         Pictures pictures{client};
@@ -163,7 +146,6 @@ TEST(LiveTableLookTest, AnEveningAtALimitTableAtTwoWindowSizes) {
         client.RunUntil([&] { return client.InLobby(); }, 10000);
         EXPECT_TRUE(client.InLobby());
     }
-    server.Stop();
 }
 
 }  // namespace

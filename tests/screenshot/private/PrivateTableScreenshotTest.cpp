@@ -12,8 +12,7 @@
 
 #include <string>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -52,21 +51,11 @@ bool AnswerChooserAsAsha(ClientApplication& app) {
 }
 
 TEST(PrivateTableScreenshotTest, TheGuestsExplanationTheSetUpTheInvitePopupAndTwoInvitations) {
-    testing::EnsureWidgetsApp("private_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "live-private-table-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("private_screenshot_test", "live-private-table-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         GLOBALS& g = client.g();
@@ -145,7 +134,6 @@ TEST(PrivateTableScreenshotTest, TheGuestsExplanationTheSetUpTheInvitePopupAndTw
         Tap(lobby.Find("pvtTableInvitationsBoxCloseBtn"));
         for (int i = 0; i < 5; ++i) client.Frame();
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/qt/QtPictureService.h"
@@ -58,21 +57,14 @@ QString WritePhoto(const QString& dir) {
 }
 
 TEST(ProfileScreenshotTest, TheProfileTheEditorAndThePasswordPopups) {
-    testing::EnsureWidgetsApp("profile_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData, files;
-    EmbeddedServer server;
     testing::ManualClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "profile-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session(clock, "profile_screenshot_test", "profile-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
+    QTemporaryDir files;
+    MainLoop& loop = session.loop();
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         QtPictureService pictures(loop);
         const std::string photo = WritePhoto(files.path()).toStdString();
@@ -194,7 +186,6 @@ TEST(ProfileScreenshotTest, TheProfileTheEditorAndThePasswordPopups) {
             frames(5.5);
         }
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -15,8 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/qt/QtNotificationPresenter.h"
@@ -42,21 +41,15 @@ void Click(GameWindow& window, Element& e) {
 }
 
 TEST(PushScreenshotTest, AnAdminPushIsDrawnAsTheInWindowBannerAndOpensOnAClick) {
-    testing::EnsureWidgetsApp("push_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
     testing::ManualClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "push-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session(clock, "push_screenshot_test", "push-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
+    const QString binary = EmbeddedServer::FindBinary();
+    HttpClient& http = session.http();
+    const testing::DevServerGuest& guest = session.guest();
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         QtNotificationPresenter notifications(client.window());
         app.pushService->presenter = &notifications;
@@ -89,9 +82,9 @@ TEST(PushScreenshotTest, AnAdminPushIsDrawnAsTheInWindowBannerAndOpensOnAClick) 
 
         QProcess admin;
         admin.setProcessChannelMode(QProcess::MergedChannels);
-        admin.start(binary, {"--db", QDir(serverData.path()).filePath("server/mirvo-server.sqlite"), "--",
-                             "admin", "push", QString::fromStdString(userId), "Private table invitation",
-                             "Asha invites you to her table. Tap to join."});
+        admin.start(binary, {"--db", QDir(session.serverDataDir()).filePath("server/mirvo-server.sqlite"),
+                             "--", "admin", "push", QString::fromStdString(userId),
+                             "Private table invitation", "Asha invites you to her table. Tap to join."});
         ASSERT_TRUE(admin.waitForFinished(20000));
         ASSERT_EQ(admin.exitCode(), 0) << admin.readAll().toStdString() << " for user " << userId;
 
@@ -110,7 +103,6 @@ TEST(PushScreenshotTest, AnAdminPushIsDrawnAsTheInWindowBannerAndOpensOnAClick) 
         EXPECT_TRUE(client.window().isVisible());
         app.pushService->presenter = nullptr;
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
 #include "mirvo/platform/testing/Fakes.h"
@@ -93,19 +92,15 @@ void ExpectScrolledToTheEnd(Element* view, Element* content) {
 }
 
 TEST(SettingsScreenshotTest, SettingsListsAndSwitchesAgainstTheServer) {
-    testing::EnsureWidgetsApp("settings_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
     testing::ManualClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "settings-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
-    const QString db = QDir(serverData.path()).filePath("server/mirvo-server.sqlite");
+    testing::LiveSession session(clock, "settings_screenshot_test", "settings-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
+    const QString binary = EmbeddedServer::FindBinary();
+    MainLoop& loop = session.loop();
+    HttpClient& http = session.http();
+    const testing::DevServerGuest& guest = session.guest();
+    const QString db = QDir(session.serverDataDir()).filePath("server/mirvo-server.sqlite");
 
     // Eleven more players with balances of their own; the guest's balance changed often (one ledger row
     // each).
@@ -136,8 +131,7 @@ TEST(SettingsScreenshotTest, SettingsListsAndSwitchesAgainstTheServer) {
     activity.form = {{"userId", std::to_string(myId)}, {"activityType", "balance"}};
 
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         GLOBALS& g = client.g();
@@ -266,8 +260,8 @@ TEST(SettingsScreenshotTest, SettingsListsAndSwitchesAgainstTheServer) {
     // A restart on the same settings file: the switches are still off, and at a table there is no chat
     // button and no vibration, and the sound button shows sound off.
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        ASSERT_TRUE(session.RestartClient());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         GLOBALS& g = client.g();
@@ -296,7 +290,6 @@ TEST(SettingsScreenshotTest, SettingsListsAndSwitchesAgainstTheServer) {
         EXPECT_EQ(app.lobby.Find("soundBtn")->image->sprite, "EmptyGreenBox");
         EXPECT_EQ(app.lobby.Find("pushNotificationBtn")->image->sprite, "FilledGreenBox");
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/AssetLibrary.h"
 #include "mirvo/platform/qt/QtClock.h"
@@ -43,29 +42,20 @@ void Save(LiveClient& client, const char* name) {
 }
 
 TEST(ShareScreenshotTest, TheShareChooserInHindiAndEachOfItsWays) {
-    testing::EnsureWidgetsApp("share_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "share-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("share_screenshot_test", "share-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         // The desktop's clipboard; a desktop without xdg-email whose mail handler is recorded.
         AssetLibrary assets(QStringLiteral(MIRVO_BINARY_DIR "/assets"));
         std::vector<QUrl> mailto;
-        QtShareBackend backend(assets, {clientData.filePath("no-xdg-email"), [&](const QUrl& url) {
-                                            mailto.push_back(url);
-                                            return true;
-                                        }});
+        QtShareBackend backend(assets,
+                               {QDir(session.clientDataDir()).filePath("no-xdg-email"), [&](const QUrl& url) {
+                                    mailto.push_back(url);
+                                    return true;
+                                }});
         app.shareChooser->backend = &backend;
         app.Start();
         GLOBALS& g = client.g();
@@ -148,7 +138,6 @@ TEST(ShareScreenshotTest, TheShareChooserInHindiAndEachOfItsWays) {
         Tap(chooser.root()->Find("shareChooserCancelBtn"));
         for (int i = 0; i < 10; ++i) client.Frame();
     }
-    server.Stop();
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 
 #include <string>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -65,21 +64,11 @@ Books Read(const QString& dataDir, std::int64_t user) {
 }
 
 TEST(StoreScreenshotTest, AQuickPurchaseMidDealThroughTheStoresDialog) {
-    testing::EnsureWidgetsApp("store_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "store-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("store_screenshot_test", "store-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
         IAPManager& iap = app.iapManager;
@@ -90,7 +79,7 @@ TEST(StoreScreenshotTest, AQuickPurchaseMidDealThroughTheStoresDialog) {
             kWatchdogMillis, [&] { client.StepTowardsATable(tapped); }))
             << client.Describe();
         const std::int64_t user = client.g().myUserId;
-        const Books before = Read(serverData.path(), user);
+        const Books before = Read(session.serverDataDir(), user);
         ASSERT_GE(before.balance, 0);
         EXPECT_EQ(before.purchases, 0);
         const std::int64_t shownBefore = client.g().myBalance;
@@ -110,7 +99,7 @@ TEST(StoreScreenshotTest, AQuickPurchaseMidDealThroughTheStoresDialog) {
         EXPECT_TRUE(Shown(app.table.Find("quickIAPPopup")));
         EXPECT_EQ(app.table.Find("dealerMsgText")->text->text,
                   client.g().GetLangMessage("iap_purchase_cancelled"));
-        EXPECT_EQ(Read(serverData.path(), user).purchases, 0);
+        EXPECT_EQ(Read(session.serverDataDir(), user).purchases, 0);
 
         // Bought: the server credits it once and the screen shows the server's balance.
         Tap(app.table.Find("quickIAPPopupBuyBtn"));
@@ -122,7 +111,7 @@ TEST(StoreScreenshotTest, AQuickPurchaseMidDealThroughTheStoresDialog) {
         EXPECT_FALSE(Shown(app.table.Find("quickIAPPopup")));
         EXPECT_NE(app.table.Find("dealerMsgTextTop")->text->text.find("100,000"), std::string::npos);
         Save(client, "table_quick_purchase_done");
-        const Books after = Read(serverData.path(), user);
+        const Books after = Read(session.serverDataDir(), user);
         EXPECT_EQ(after.purchases, 1);
         const Player* me = app.table.seats().MyPlayer();
         ASSERT_NE(me, nullptr);
@@ -144,7 +133,6 @@ TEST(StoreScreenshotTest, AQuickPurchaseMidDealThroughTheStoresDialog) {
         app.table.CommonBackToLobby();
         for (int i = 0; i < 20; ++i) client.Frame();
     }
-    server.Stop();
 }
 
 }  // namespace

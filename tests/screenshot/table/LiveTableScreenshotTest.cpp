@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "../DevServerGuest.h"
-#include "../LiveClient.h"
+#include "../LiveSession.h"
 #include "EmbeddedServer.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
@@ -27,22 +26,12 @@ using testing::LiveClient;
 constexpr int kWatchdogMillis = 90000;
 
 TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
-    testing::EnsureWidgetsApp("live_table_screenshot_test");
-    const QString binary = EmbeddedServer::FindBinary();
-    if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
-
-    QTemporaryDir serverData, clientData;
-    EmbeddedServer server;
-    QtClock clock;
-    MainLoop loop(clock);
-    QtHttpClient http(loop);
-    // A guest account; its token is stored as after a sign-in.
-    const auto guest = testing::StartServerWithGuest(server, binary, serverData.path(), loop, http,
-                                                     "live-table-shot", kWatchdogMillis);
-    ASSERT_FALSE(guest.token.empty());
+    testing::LiveSession session("live_table_screenshot_test", "live-table-shot");
+    if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
+    ASSERT_TRUE(session.ready());
+    MainLoop& loop = session.loop();
     {
-        LiveClient client(loop, http, clientData.path(), guest.base.toStdString(), guest.token);
-        ASSERT_TRUE(client.ready());
+        LiveClient& client = session.client();
         ClientApplication& app = client.app();
         app.Start();
 
@@ -69,7 +58,6 @@ TEST(LiveTableScreenshotTest, TheUsersTurnAtATableOfTheDevelopmentServer) {
         app.table.CommonBackToLobby();
         for (int i = 0; i < 20; ++i) client.Frame();
     }
-    server.Stop();
 }
 
 }  // namespace

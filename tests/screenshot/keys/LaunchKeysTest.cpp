@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "../WindowOnFakes.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/qt/GameWindow.h"
@@ -23,57 +24,16 @@
 namespace mirvo {
 namespace {
 
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
-
-class LaunchKeysTest : public ::testing::Test {
+class LaunchKeysTest : public testing::ClientOnFakes {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "keys_screenshot_test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        QtDevice::Options o;
-        o.dataFolder = dataDir.path();
-        device = std::make_unique<QtDevice>(o);
-        window = std::make_unique<GameWindow>(assets, loop, *device);
-        window->resize(GameWindow::kStageWidth, GameWindow::kStageHeight);
-        window->show();
-        Set(store, keys::isDefaultLanguageSet, 1);
-        Set(store, keys::myLangCode, std::string("en"));
-        std::string error;
-        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-        ASSERT_TRUE(config) << error;
-        CoreServices services{loop, store, fakeDevice, http, logger, *config, kAssetsDir};
-        app = std::make_unique<ClientApplication>(services);
-        app->Start();
-        window->SetStage(app->stage);
+        ClientOnFakes::SetUp();
+        MakeClient("en");
         window->SetKeyHandler([this](const KeyEvent& e) { return app->keyboard.OnKey(e); });
-        Run(0.2);
-        app->launch.OnEntryBtn();
-        Run(1.3);
-        ASSERT_TRUE(app->launch.IsShown());
+        OpenSignInButtons(true);
     }
-    void TearDown() override {
-        window->SetKeyHandler(nullptr);
-        window->SetStage(nullptr);
-        app.reset();
-        window.reset();
-    }
-    void Run(double seconds) {
-        const double end = clock.Now() + seconds;
-        while (clock.Now() < end) {
-            clock.Set(std::min(end, clock.Now() + 1.0 / 30.0));
-            window->Frame();
-        }
-    }
-    QLineEdit* Editor() const {
-        for (QLineEdit* e : window->findChildren<QLineEdit*>())
-            if (e->isVisible()) return e;
-        return nullptr;
-    }
+    void Run(double seconds) { ClientOnFakes::Run(seconds, true); }
+    QLineEdit* Editor() const { return VisibleEditor(); }
     // A key where the desktop sends it: to the field being edited, else to the window.
     void Press(int key, const QString& text = {}) {
         QWidget* to = Editor() ? static_cast<QWidget*>(Editor()) : window.get();
@@ -81,18 +41,6 @@ class LaunchKeysTest : public ::testing::Test {
         QCoreApplication::sendEvent(to, &press);
         Run(0.1);
     }
-
-    QTemporaryDir dataDir;
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice fakeDevice;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
-    AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
-    std::unique_ptr<QtDevice> device;
-    std::unique_ptr<GameWindow> window;
-    std::unique_ptr<ClientApplication> app;
 };
 
 TEST_F(LaunchKeysTest, SignInWithTabAndEnter) {
@@ -123,12 +71,12 @@ TEST_F(LaunchKeysTest, SignInWithTabAndEnter) {
     Press(Qt::Key_Tab);
 
     // Enter in the field ends the edit and taps the sign-in button.
-    http.sent.clear();
+    http->sent.clear();
     Press(Qt::Key_Return);
     Run(1.0);
     EXPECT_EQ(Editor(), nullptr);
-    ASSERT_FALSE(http.sent.empty()) << "Enter signs in";
-    EXPECT_NE(http.sent.back().url.find("auth"), std::string::npos) << http.sent.back().url;
+    ASSERT_FALSE(http->sent.empty()) << "Enter signs in";
+    EXPECT_NE(http->sent.back().url.find("auth"), std::string::npos) << http->sent.back().url;
 }
 
 }  // namespace

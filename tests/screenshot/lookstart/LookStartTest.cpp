@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../LaunchStates.h"
+#include "../WindowOnFakes.h"
 #include "QtTextFitter.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
@@ -26,14 +27,6 @@
 
 namespace mirvo {
 namespace {
-
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
-
-QString ShotDir() {
-    const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots/lookstart");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // A new guest's sign-up reply, with a small variations catalogue for the lobby's popups.
 const char* kGuestReply = R"({"status": "true", "message": "", "data": {
@@ -60,54 +53,14 @@ double Difference(const QImage& a, const QImage& b) {
     return total ? static_cast<double>(differ) / total : 1;
 }
 
-class LookStartTest : public ::testing::Test {
+class LookStartTest : public testing::ClientOnFakes {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "lookstart_screenshot_test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-    void SetUp() override {
-        QtDevice::Options o;
-        o.dataFolder = dataDir.path();
-        device = std::make_unique<QtDevice>(o);
-        window = std::make_unique<GameWindow>(assets, loop, *device);
-        window->resize(GameWindow::kStageWidth, GameWindow::kStageHeight);
-        window->show();
-    }
-    void TearDown() override {
-        window->SetStage(nullptr);
-        app.reset();
-        window.reset();
-    }
-
     // The whole client on fakes in the language, on the launch screen.
     void Make(const std::string& lang) {
-        if (window) window->SetStage(nullptr);
-        app.reset();
-        store = std::make_unique<testing::MemoryStore>();
-        http = std::make_unique<testing::ScriptedHttp>(loop);
-        Set(*store, keys::isDefaultLanguageSet, 1);
-        Set(*store, keys::myLangCode, lang);
-        Set(*store, keys::persistGuestName, "Asha Verma");
-        std::string error;
-        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-        ASSERT_TRUE(config) << error;
-        CoreServices services{loop, *store, fakeDevice, *http, logger, *config, kAssetsDir};
-        app = std::make_unique<ClientApplication>(services);
-        app->Start();
-        window->SetStage(app->stage);
+        MakeClient(lang,
+                   [](testing::MemoryStore& store) { Set(store, keys::persistGuestName, "Asha Verma"); });
         Run(0.2);
         ASSERT_TRUE(app->launch.IsShown());
-    }
-    void Run(double seconds) {
-        const double end = clock.Now() + seconds;
-        while (clock.Now() < end) {
-            clock.Set(std::min(end, clock.Now() + 1.0 / 30.0));
-            loop.Tick();
-        }
     }
     void Reply(const std::string& path, const std::string& body) {
         ASSERT_TRUE(http->Reply(200, body, path)) << path;
@@ -121,12 +74,7 @@ class LookStartTest : public ::testing::Test {
         Run(1.0);
         ASSERT_TRUE(app->lobby.IsShown());
     }
-    QImage Take(const std::string& name) {
-        window->Frame();
-        QImage img = window->Capture();
-        img.save(QDir(ShotDir()).filePath(QString::fromStdString(name) + ".png"), "PNG");
-        return img;
-    }
+    QImage Take(const std::string& name) { return ClientOnFakes::Take(QStringLiteral("lookstart"), name); }
     // What the layout check finds on the whole window, with the renderer's own fonts.
     std::string Findings() {
         layoutcheck::QtTextFitter fitter(renderer);
@@ -134,18 +82,7 @@ class LookStartTest : public ::testing::Test {
         return layoutcheck::Describe(found);
     }
 
-    QTemporaryDir dataDir;
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    std::unique_ptr<testing::MemoryStore> store;
-    testing::FakeDevice fakeDevice;
-    std::unique_ptr<testing::ScriptedHttp> http;
-    testing::MemoryLogger logger;
-    AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
     ElementRenderer renderer{assets};
-    std::unique_ptr<QtDevice> device;
-    std::unique_ptr<GameWindow> window;
-    std::unique_ptr<ClientApplication> app;
 };
 
 // A tap as the renderer delivers it: only on a shown button that can be used.

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../LaunchStates.h"
+#include "../WindowOnFakes.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/qt/GameWindow.h"
@@ -22,8 +23,6 @@
 
 namespace mirvo {
 namespace {
-
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
 
 QString ShotDir() {
     const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots/signin");
@@ -50,79 +49,18 @@ int Colours(const QImage& img) {
     return static_cast<int>(counts.size());
 }
 
-class LaunchPopupsScreenshotTest : public ::testing::Test {
+class LaunchPopupsScreenshotTest : public testing::ClientOnFakes {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "signin_screenshot_test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-
     // The whole client on fakes in the language, with the launch screen's sign-in buttons shown.
     void Make(const std::string& lang) {
-        app.reset();
-        store = std::make_unique<testing::MemoryStore>();
-        http = std::make_unique<testing::ScriptedHttp>(loop);
-        Set(*store, keys::isDefaultLanguageSet, 1);
-        Set(*store, keys::myLangCode, lang);
-        std::string error;
-        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-        ASSERT_TRUE(config) << error;
-        CoreServices services{loop, *store, fakeDevice, *http, logger, *config, kAssetsDir};
-        app = std::make_unique<ClientApplication>(services);
-        app->Start();
-        window->SetStage(app->stage);
-        Run(0.2);
-        app->launch.OnEntryBtn();
-        Run(1.3);
-        ASSERT_TRUE(app->launch.IsShown());
+        MakeClient(lang);
+        OpenSignInButtons();
     }
-    // Moves the manual clock in frames, ticking the loop.
-    void Run(double seconds) {
-        const double end = clock.Now() + seconds;
-        while (clock.Now() < end) {
-            clock.Set(std::min(end, clock.Now() + 1.0 / 30.0));
-            loop.Tick();
-        }
-    }
-    QImage Take(const std::string& name) {
-        window->Frame();
-        QImage img = window->Capture();
-        img.save(QDir(ShotDir()).filePath(QString::fromStdString(name) + ".png"), "PNG");
-        return img;
-    }
+    QImage Take(const std::string& name) { return ClientOnFakes::Take(QStringLiteral("signin"), name); }
     void Reply(const std::string& path, const std::string& body) {
         ASSERT_TRUE(http->Reply(200, body, path)) << path;
         Run(0.6);
     }
-
-    void SetUp() override {
-        QtDevice::Options o;
-        o.dataFolder = dataDir.path();
-        device = std::make_unique<QtDevice>(o);
-        window = std::make_unique<GameWindow>(assets, loop, *device);
-        window->resize(GameWindow::kStageWidth, GameWindow::kStageHeight);
-        window->show();
-    }
-    void TearDown() override {
-        window->SetStage(nullptr);
-        app.reset();
-        window.reset();
-    }
-
-    QTemporaryDir dataDir;
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    std::unique_ptr<testing::MemoryStore> store;
-    testing::FakeDevice fakeDevice;
-    std::unique_ptr<testing::ScriptedHttp> http;
-    testing::MemoryLogger logger;
-    AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
-    std::unique_ptr<QtDevice> device;
-    std::unique_ptr<GameWindow> window;
-    std::unique_ptr<ClientApplication> app;
 };
 
 using testing::TypeInto;

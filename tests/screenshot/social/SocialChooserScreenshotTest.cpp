@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "../WindowOnFakes.h"
 #include "mirvo/app/ClientApplication.h"
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/platform/qt/GameWindow.h"
@@ -24,8 +25,6 @@
 namespace mirvo {
 namespace {
 
-const std::string kAssetsDir = std::string(MIRVO_SOURCE_DIR) + "/assets";
-
 int Colours(const QImage& img) {
     QHash<QRgb, int> counts;
     for (int y = 0; y < img.height(); y += 2)
@@ -33,47 +32,14 @@ int Colours(const QImage& img) {
     return static_cast<int>(counts.size());
 }
 
-class SocialChooserScreenshotTest : public ::testing::Test {
+class SocialChooserScreenshotTest : public testing::ClientOnFakes {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "social_screenshot_test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        QtDevice::Options o;
-        o.dataFolder = dataDir.path();
-        device = std::make_unique<QtDevice>(o);
-        window = std::make_unique<GameWindow>(assets, loop, *device);
-        window->resize(GameWindow::kStageWidth, GameWindow::kStageHeight);
-        window->show();
-        Set(store, keys::isDefaultLanguageSet, 1);
-        Set(store, keys::myLangCode, std::string("en"));
-        std::string error;
-        auto config = ClientConfig::LoadFile(kAssetsDir + "/config/client.json", &error);
-        ASSERT_TRUE(config) << error;
-        app = std::make_unique<ClientApplication>(
-            CoreServices{loop, store, fakeDevice, http, logger, *config, kAssetsDir});
-        app->Start();
-        window->SetStage(app->stage);
+        ClientOnFakes::SetUp();
+        MakeClient("en");
         Run(0.2);
         app->launch.OnEntryBtn();
         Run(1.3);
-    }
-    void TearDown() override {
-        window->SetStage(nullptr);
-        app.reset();
-        window.reset();
-    }
-    void Run(double seconds) {
-        const double end = clock.Now() + seconds;
-        while (clock.Now() < end) {
-            clock.Set(std::min(end, clock.Now() + 1.0 / 30.0));
-            QCoreApplication::processEvents();
-            loop.Tick();
-        }
     }
     // A click at a stage point (layout units from the top-left).
     void Click(float x, float y) {
@@ -87,26 +53,7 @@ class SocialChooserScreenshotTest : public ::testing::Test {
         window->Frame();
         Run(0.1);
     }
-    QImage Take(const std::string& name) {
-        const QString dir = QStringLiteral(MIRVO_BINARY_DIR "/screenshots/social");
-        QDir().mkpath(dir);
-        window->Frame();
-        QImage img = window->Capture();
-        img.save(QDir(dir).filePath(QString::fromStdString(name) + ".png"), "PNG");
-        return img;
-    }
-
-    QTemporaryDir dataDir;
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    testing::MemoryStore store;
-    testing::FakeDevice fakeDevice;
-    testing::ScriptedHttp http{loop};
-    testing::MemoryLogger logger;
-    AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
-    std::unique_ptr<QtDevice> device;
-    std::unique_ptr<GameWindow> window;
-    std::unique_ptr<ClientApplication> app;
+    QImage Take(const std::string& name) { return ClientOnFakes::Take(QStringLiteral("social"), name); }
 };
 
 TEST_F(SocialChooserScreenshotTest, ThePopupIsDrawnAboveTheLaunchScreenAndAnswersClicks) {
@@ -127,8 +74,8 @@ TEST_F(SocialChooserScreenshotTest, ThePopupIsDrawnAboveTheLaunchScreenAndAnswer
     Take("social_chooser_picked");
     Click(790, 595);
     EXPECT_FALSE(app->socialChooser->IsShown());
-    ASSERT_FALSE(http.pending.empty());
-    const HttpRequest& req = http.pending.back().request;
+    ASSERT_FALSE(http->pending.empty());
+    const HttpRequest& req = http->pending.back().request;
     ASSERT_EQ(req.form.size(), 3u);
     EXPECT_EQ(req.form[0].second, "100003");
     EXPECT_EQ(req.form[2].second, "email");

@@ -208,7 +208,11 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
         };
         replay->onEvent = [&, controls = replay->onEvent](std::size_t index, const Json& event) {
             if (controls) controls(index, event);
-            if (json::Text(event, "event") == "roundComplete") replayEndedAt = replay->now();
+            if (json::Text(event, "event") != "roundComplete") return;
+            replayEndedAt = replay->now();
+            // The end is read kSettle after the deal's end as it was live; at 4x a slow frame would step
+            // past the winner's popup.
+            replay->SetSpeed(1);
         };
         Tap(app.handHistoryView.replayControls->Find("replaySpeedBtn"));
         Tap(app.handHistoryView.replayControls->Find("replaySpeedBtn"));

@@ -10,12 +10,13 @@
 // Loopback only; at most 2000 connections and 30 s per measurement.
 'use strict';
 
-const { spawn, execFileSync } = require('child_process');
+const { spawn } = require('child_process');
 const { Worker, isMainThread, parentPort, workerData } = require('worker_threads');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const http = require('http');
+const { mergeConfig, spawnLogged, waitPort, stop, clockTicks, cpuTicks } = require('../common/server');
 
 const NODE_MODULES = path.join(__dirname, '..', '..', 'tests', 'conformance', 'node_modules');
 const PAYLOAD = JSON.stringify({ playerId: 3, action: 'chaal', xFactor: 1, note: 'x'.repeat(40), n: 12345 });
@@ -100,22 +101,6 @@ function median(values) {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 }
 
-function waitPort(child, pattern) {
-  return new Promise((resolve, reject) => {
-    let out = '';
-    const t = setTimeout(() => reject(new Error('no port from ' + child.spawnfile)), 15000);
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = pattern.exec(out);
-      if (m) { clearTimeout(t); resolve(Number(m[1])); }
-    });
-    child.once('exit', (code) => {
-      clearTimeout(t);
-      reject(new Error(child.spawnfile + ' exited with ' + code + (child.logTail ? ': ' + child.logTail() : '')));
-    });
-  });
-}
-
 function post(port, route, fields) {
   const body = new URLSearchParams(fields).toString();
   return new Promise((resolve, reject) => {
@@ -155,9 +140,7 @@ async function openConnections(url, connections, workers, mode, ms) {
 }
 
 function cpuSeconds(pid) {
-  const stat = fs.readFileSync('/proc/' + pid + '/stat', 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / CLK_TCK;  // utime + stime
+  return cpuTicks(pid) / CLK_TCK;
 }
 
 // The server's CPU and the load generator's (this process, all threads) over the window, in cores: a
@@ -196,23 +179,10 @@ async function idleMemory(url, pid, count, workers) {
 }
 
 function startServers(binary, dir, n) {
-  const db = path.join(dir, 'db' + n);
-  const mirvo = spawn(binary, ['--port', '0', '--db', db, '--config', path.join(dir, 'o.json'), '--bench-echo'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  // The end of its log, for the error when it does not start.
-  let log = '';
-  mirvo.stderr.on('data', (d) => { log = (log + d).slice(-2000); });
-  mirvo.logTail = () => log.trim();
+  const mirvo = spawnLogged(binary, ['--port', '0', '--db', path.join(dir, 'db' + n), '--config',
+    path.join(dir, 'o.json'), '--bench-echo']);
   const peer = spawn(process.execPath, [path.join(__dirname, 'echo-peer.js')], { stdio: ['ignore', 'pipe', 'inherit'] });
   return { mirvo, peer };
-}
-
-function stop(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    child.once('exit', resolve);
-    child.kill('SIGTERM');
-  });
 }
 
 function parseArgs(argv) {
@@ -251,21 +221,6 @@ function parseArgs(argv) {
   return o;
 }
 
-// --server-config FILE: a JSON object merged over the benchmark's own server config (for keys such as
-// limits that a load would otherwise run into).
-function serverConfig(base, file) {
-  if (!file) return base;
-  const extra = JSON.parse(fs.readFileSync(file, 'utf8'));
-  if (!extra || typeof extra !== 'object' || Array.isArray(extra)) throw new Error(file + ': not a JSON object');
-  const isObject = (v) => v && typeof v === 'object' && !Array.isArray(v);
-  const merge = (a, b) => {
-    for (const [k, v] of Object.entries(b)) a[k] = isObject(v) && isObject(a[k]) ? merge(a[k], v) : v;
-    return a;
-  };
-  return merge(base, extra);
-}
-
-
 async function main() {
   const binary = process.argv[2];
   if (!binary || binary.startsWith('--')) {
@@ -274,10 +229,10 @@ async function main() {
     process.exit(2);
   }
   const o = parseArgs(process.argv.slice(3));
-  try { CLK_TCK = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100; } catch (e) { /* 100 */ }
+  CLK_TCK = clockTicks();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mirvo-bench-'));
   fs.writeFileSync(path.join(dir, 'o.json'),
-    JSON.stringify(serverConfig({ passwordHash: { opsLimit: 1, memLimitKiB: 64 } }, o.serverConfig)));
+    JSON.stringify(mergeConfig({ passwordHash: { opsLimit: 1, memLimitKiB: 64 } }, o.serverConfig)));
   const perRun = (o.connections.length * 2 * (o.seconds + 15) + 40);
   const watchdog = setTimeout(() => { console.error('watchdog'); process.exit(1); }, (o.runs * perRun + 60) * 1000);
   const peerVersion = require(path.join(NODE_MODULES, 'socket.io', 'package.json')).version;

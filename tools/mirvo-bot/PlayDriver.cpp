@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "CardText.h"
+#include "FairDealLine.h"
 #include "mirvo/core/Format.h"
 
 namespace mirvo {
@@ -444,18 +445,8 @@ void PlayDriver::ReportFaceUp(int playerIndex) {
            "face up: " + NameOf(std::to_string(playerIndex)) + (cards.empty() ? " none" : cards));
 }
 
-void PlayDriver::ReportFairDeal(int deal) {
-    const auto& r = table_.fairDeal().LastResult();
-    std::string line;
-    if (table_.fairDeal().ChecksDone() == fairChecks_ || !r) {
-        line = "fair deal: not checked (no commitment at its start)";
-    } else {
-        const fair::Verification& v = r->verification;
-        line = std::string("fair deal ") + (fair::Passed(v.verdict) ? "ok: " : "FAILED: ") +
-               fair::ToString(v.verdict) + ", " + std::to_string(v.cardsChecked) + " cards checked" +
-               (v.detail.empty() ? "" : " (" + v.detail + ")") + "; badge: " + table_.fairDeal().BadgeText();
-    }
-    print_("deal " + std::to_string(deal), line);
+void PlayDriver::ReportFairDeal(int deal, const std::optional<std::string>& commitment) {
+    print_("deal " + std::to_string(deal), bot::FairDealLine(table_.fairDeal(), commitment));
 }
 
 void PlayDriver::Leave() {
@@ -514,6 +505,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         });
         if (running) ++dealNo_;
         dealRunning_ = running;
+        commitment_ = running ? bot::AnnouncedCommitment(name, p) : std::nullopt;
         std::string line = running ? "deal " + std::to_string(dealNo_) + " running;" : std::string("seats:");
         ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
             line += " " + NameOf(id) + you(id) + " " + Money(e.balance.value_or(0));
@@ -526,7 +518,7 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         seeAsked_ = false;
         myCardsReported_ = false;
         faceUpSeats_.clear();
-        fairChecks_ = table_.fairDeal().ChecksDone();
+        commitment_ = bot::AnnouncedCommitment(name, p);
         std::string line =
             "starts, boot " + Money(record.boot.value_or(0)) + (inDeal_ ? "" : ", you watch") + "; players";
         ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
@@ -548,12 +540,14 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         }
         print_(deal, line);
         {
-            // The screen checks the deal with the same message; read its result once it has.
+            // The screen checks the deal with the same message; read its result once it has. The next deal
+            // may start (or end) before that: the result is found by this deal's commitment.
             std::weak_ptr<bool> alive = alive_;
             const int n = dealNo_;
-            g_.loop().CallAfter(0, [this, alive, n] {
-                if (!alive.expired()) ReportFairDeal(n);
+            g_.loop().CallAfter(0, [this, alive, n, commitment = std::move(commitment_)] {
+                if (!alive.expired()) ReportFairDeal(n, commitment);
             });
+            commitment_.reset();
         }
         const bool played = inDeal_;
         if (played) ++played_;

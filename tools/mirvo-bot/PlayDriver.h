@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,8 +76,8 @@ class PlayDriver {
     // The cards the screen shows: the user's once he has seen them, another seat's face-up ones.
     void WatchMyCards();
     void ReportFaceUp(int playerIndex);
-    // The table's check of the deal just ended, one line.
-    void ReportFairDeal(int deal);
+    // The table's check of the deal that ended, announced with `commitment`, one line.
+    void ReportFairDeal(int deal, const std::optional<std::string>& commitment);
     std::string VisibleCards(const Player& seat, bool faceUpToo) const;
     void Leave();
     bool Tap(Element* e);
@@ -100,7 +101,7 @@ class PlayDriver {
     std::shared_ptr<socketio::Socket> socket_;
     std::vector<int> listeners_;
     int dealNo_ = 0;                            // deals seen at the table
-    int fairChecks_ = 0;                        // deals the table had checked when this one started
+    std::optional<std::string> commitment_;     // the running deal's fair-deal commitment
     int played_ = 0;                            // deals the user played in
     bool inDeal_ = false;                       // the user was dealt into the running deal
     std::map<std::string, std::string> names_;  // by player id

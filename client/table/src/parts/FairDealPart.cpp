@@ -18,6 +18,9 @@ void AddSeen(std::vector<int>& into, const std::vector<model::Card>& cards) {
     }
 }
 
+// Checks kept for ResultOf: enough for a reader a few deals late.
+constexpr std::size_t kKeptResults = 8;
+
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
     if (const auto at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
     return text;
@@ -70,7 +73,8 @@ void FairDealPart::OnRoundComplete(const model::RoundCompleteEvent& e) {
     r.commitment = announced_->commitment;
     r.serverSeed = seed.value_or("");
     last_ = std::move(r);
-    ++checks_;
+    recent_.push_back(*last_);
+    if (recent_.size() > kKeptResults) recent_.pop_front();
     announced_.reset();
     seen_ = {};
     if (!fair::Passed(last_->verification.verdict))
@@ -79,9 +83,18 @@ void FairDealPart::OnRoundComplete(const model::RoundCompleteEvent& e) {
     Draw();
 }
 
+const FairDealPart::Result* FairDealPart::ResultOf(const std::string& commitment) const {
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
+        if (it->commitment == commitment) return &*it;
+    return nullptr;
+}
+
 std::string FairDealPart::BadgeText() const {
-    if (!last_) return "";
-    switch (last_->verification.verdict) {
+    return last_ ? BadgeText(*last_) : std::string();
+}
+
+std::string FairDealPart::BadgeText(const Result& r) const {
+    switch (r.verification.verdict) {
         case fair::Verdict::Verified:
             return table_.Msg("fair_deal_verified"_msg);
         case fair::Verdict::NothingToCheck:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,10 +47,12 @@ class FairDealPart {
 
     // The last deal checked; nullopt before the first.
     const std::optional<Result>& LastResult() const { return last_; }
-    // How many deals were checked at this screen so far.
-    int ChecksDone() const { return checks_; }
+    // The check of the deal announced with this commitment, among the last few checked at this screen; null
+    // when there is none (not ended yet, or long ago).
+    const Result* ResultOf(const std::string& commitment) const;
     // What the badge and the popup say about the last deal, in the user's language.
     std::string BadgeText() const;
+    std::string BadgeText(const Result& r) const;
     std::string ExplanationText() const;
 
   private:
@@ -59,7 +62,7 @@ class FairDealPart {
     std::optional<fair::Announcement> announced_;
     fair::SeenCards seen_;
     std::optional<Result> last_;
-    int checks_ = 0;
+    std::deque<Result> recent_;  // the last checks, oldest first
     Element* badge_ = nullptr;
     Element* badgeText_ = nullptr;
     Element* popup_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "../Util.h"
 #include "../accounts/OutboxSeal.h"
+#include "DealRecords.h"
 #include "mirvo/server/Accounts.h"
 #include "mirvo/server/AdminEvents.h"
 #include "mirvo/server/Ledger.h"
@@ -19,7 +20,9 @@ const char* AdminUsage() {
            "  delete <id>                delete an account (signs it out)\n"
            "  outbox                     print the mails waiting in the outbox\n"
            "  push <id> <title> <text>   push a notification to the device the account last signed in on\n"
-           "  audit                      check that chips are conserved (exit 1 when not)\n";
+           "  audit                      check that chips are conserved (exit 1 when not)\n"
+           "  deals [--table T] [--last N] list the last N deals (20), of table T or of all\n"
+           "  replay <deal>              deal a deal again from its seeds: cards, seed check, stakes\n";
 }
 
 int RunAdminCommand(Database& db, const ServerConfig& config, const std::vector<std::string>& args,
@@ -129,6 +132,7 @@ int RunAdminCommand(Database& db, const ServerConfig& config, const std::vector<
             out << (a.ok() ? "chips conserved\n" : "chips NOT conserved\n");
             return a.ok() ? 0 : 1;
         }
+        if (cmd == "deals" || cmd == "replay") return deals::RunDealCommand(db, args, out, err);
         if (cmd == "outbox" && args.size() == 1) {
             auto key = OutboxKey(db.Path(), false);
             auto st = db.Prepare(

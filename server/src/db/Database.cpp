@@ -187,6 +187,25 @@ CREATE TABLE IF NOT EXISTS pot_ledger (
 );
 CREATE INDEX IF NOT EXISTS pot_ledger_deal ON pot_ledger(deal_id);
 )sql",
+    // Every deal dealt, for `admin replay`: its table, settings, seats and seeds (`record`, JSON), the
+    // commitment, the pot's open record (`pot_deal`), and at its end the revealed seed and its chip
+    // movements (`result`). The server's seed is written only once the deal is over.
+    R"sql(
+CREATE TABLE IF NOT EXISTS deal_records (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    table_id INTEGER NOT NULL,
+    deal_no INTEGER NOT NULL,
+    state TEXT NOT NULL,
+    record TEXT NOT NULL,
+    commitment TEXT,
+    pot_deal INTEGER,
+    server_seed TEXT,
+    result TEXT,
+    started_at INTEGER NOT NULL,
+    ended_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS deal_records_table ON deal_records(table_id, id);
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

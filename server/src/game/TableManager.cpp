@@ -1,6 +1,7 @@
 #include "mirvo/server/game/TableManager.h"
 
 #include "../Util.h"
+#include "../admin/DealRecords.h"
 #include "mirvo/engine/Bot.h"
 #include "mirvo/fair/FairDeal.h"
 #include "mirvo/msgcode/MessageCode.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace mirvo::server::game {
 
@@ -215,6 +217,7 @@ struct TableManager::Room {
     std::map<int, std::string> fairClientSeeds;       // player -> the seed in the deal in progress
     std::string fairSeed;                             // the deal's secret, revealed at its end
     Json fairDeal;                                    // the deal's `fairDeal`, for players who join during it
+    std::int64_t dealRecord = 0;                      // the deal's row in `deal_records` (0: none)
 
     int PlayerOf(std::int64_t userId) const {
         for (const auto& [pid, o] : seats)
@@ -378,6 +381,13 @@ void TableManager::ForgetInvitation(std::int64_t userId, std::int64_t tableId) {
 
 std::size_t TableManager::UsePersistence(Database& database) {
     db = &database;
+    try {
+        // Deals a stop or crash cut off never revealed their seeds: they cannot be replayed.
+        if (const int n = deals::MarkCutOff(*db, Now()))
+            Log(std::to_string(n) + " deal(s) cut off by the last stop");
+    } catch (const DbError& e) {
+        Log(std::string("deals cut off by the last stop not marked: ") + e.what());
+    }
     std::size_t restored = 0;
     struct Stored {
         std::int64_t id, owner;
@@ -723,6 +733,7 @@ void TableManager::DropIfEmpty(std::int64_t tableId) {
                                   [tableId](const Invitation& i) { return i.tableId == tableId; }),
                    list.end());
     if (room->isPrivate) ForgetPrivateTable(tableId);
+    RecordDealEnd(*room, "left without people");
     rooms.erase(tableId);
 }
 
@@ -880,6 +891,7 @@ void TableManager::Unseat(Room& room, int playerId, LeaveKind kind) {
 void TableManager::VoidDeal(Room& room, const std::string& why) {
     engine::Result r = room.table->voidDeal();
     if (!r.ok()) return;
+    RecordDealEnd(room, "called off");
     // The stakes of bots that left during the deal go back to the bots' bank; those seated have them back.
     for (const auto& e : r.ledger) {
         if (e.userId > 0) continue;
@@ -1195,6 +1207,7 @@ void TableManager::StartDeal(Room& room, const std::string& code) {
         }
         room.dbFailures = 0;
         if (!seed) AnnounceFairDeal(room, r);
+        RecordDealStart(room, seed);
         room.dealOrder.clear();
         for (int pid : room.table->seatedIds()) room.dealOrder.push_back(pid);
         for (int pid : room.dealOrder) {
@@ -1237,6 +1250,79 @@ void TableManager::AnnounceFairDeal(Room& room, engine::Result& started) {
     for (auto& ev : started.events)
         if (ev.event == "roundInit") ev.payload["fairDeal"] = announced;
     room.fairDeal = std::move(announced);
+}
+
+void TableManager::RecordDealStart(Room& room, std::optional<std::uint64_t> engineSeed) {
+    room.dealRecord = 0;
+    if (!db) return;
+    const auto& [mode, maxBlind, boot, maxBet, potLimit, isLimit] = room.key;
+    const engine::Variation& v = room.table->variation();
+    Json seats = Json::array();
+    for (int pid : room.table->dealtOrder()) {
+        auto o = room.seats.find(pid);
+        auto p = room.table->player(pid);
+        Json seat{{"seat", pid},
+                  {"userId", p ? p->userId : 0},
+                  {"name", o != room.seats.end() ? o->second.name : std::string()},
+                  {"bot", o != room.seats.end() && o->second.bot}};
+        if (auto c = room.fairClientSeeds.find(pid); c != room.fairClientSeeds.end())
+            seat["clientSeed"] = c->second;
+        seats.push_back(std::move(seat));
+    }
+    Json record{{"mode", mode},
+                {"private", room.isPrivate},
+                {"isLimit", isLimit},
+                {"boot", boot},
+                {"maxBlind", maxBlind},
+                {"maxBet", maxBet},
+                {"potLimit", potLimit},
+                {"variation", v.variationCode},
+                {"variationName", v.variationName},
+                {"algorithm", engineSeed ? deals::kFixedSeed : fair::kAlgorithm},
+                {"order", room.table->dealtOrder()},
+                {"cardsEach", v.dealCardCount},
+                {"tableCards", v.tableCard == engine::TableCardRole::None ? 0 : 1},
+                {"seats", std::move(seats)}};
+    if (engineSeed) record["engineSeed"] = *engineSeed;
+    if (!engineSeed && settings.unfairTest) record["unfairTest"] = true;
+    // Kept beside the deal, never in its way: a failure is logged and the deal goes on unrecorded; a
+    // database another writer held a moment ago is not waited on.
+    const std::string ref = "table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo);
+    if (scheduler.Now() < busyUntil) {
+        Log(ref + ": its replay record not stored: the database was locked a moment ago");
+        return;
+    }
+    try {
+        room.dealRecord = deals::RecordStart(
+            *db, {room.id, room.dealNo, std::move(record),
+                  engineSeed ? std::string() : fair::Commitment(room.fairSeed, room.dealNo), room.openDeal,
+                  Now()});
+    } catch (const DbError& e) {
+        Log(ref + ": its replay record not stored: " + e.what());
+    }
+}
+
+void TableManager::RecordDealEnd(Room& room, const char* state) {
+    if (!db || !room.dealRecord) return;
+    const std::int64_t id = std::exchange(room.dealRecord, 0);
+    const std::string ref = "table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo);
+    if (scheduler.Now() < busyUntil) {
+        Log(ref + ": the end of its replay record not stored: the database was locked a moment ago");
+        return;
+    }
+    static const char* const kKinds[] = {"boot", "bet", "win", "departure", "grant", "return"};
+    Json moves = Json::array();
+    for (const auto& e : room.table->dealLedger())
+        moves.push_back(Json{{"kind", kKinds[static_cast<int>(e.kind)]},
+                             {"seat", e.playerId},
+                             {"userId", e.userId},
+                             {"amount", e.amount},
+                             {"note", e.note}});
+    try {
+        deals::RecordEnd(*db, id, state, room.fairSeed, Json{{"moves", std::move(moves)}}, Now());
+    } catch (const DbError& e) {
+        Log(ref + ": the end of its replay record not stored: " + e.what());
+    }
 }
 
 void TableManager::ScheduleTurn(Room& room) {
@@ -1387,6 +1473,7 @@ void TableManager::SendRecalculate(Room& room) {
 
 void TableManager::AfterDeal(Room& room, const engine::RoundEnd& end) {
     ++dealsPlayed;
+    RecordDealEnd(room, "settled");
     Log("table " + std::to_string(room.id) + " deal " + std::to_string(room.dealNo) + " seed " +
         (room.fairSeed.empty() ? std::to_string(end.seed) : room.fairSeed) + " pot " +
         std::to_string(end.pot));

@@ -224,6 +224,9 @@ class TableManager final : public TableRegistry {
     // The deal's deck from a fresh server seed and the seated clients' seeds; `fairDeal` of its roundInit.
     std::vector<engine::Card> FairDeck(Room& room);
     void AnnounceFairDeal(Room& room, engine::Result& started);
+    // The deal's replay record (`admin replay`): its seats and seeds at the start, the seed at the end.
+    void RecordDealStart(Room& room, std::optional<std::uint64_t> engineSeed);
+    void RecordDealEnd(Room& room, const char* state);
     void ScheduleTurn(Room& room);
     void BroadcastBotStake(Room& room, int pid, const engine::Result& r);
     void BotMove(Room& room);

@@ -344,6 +344,8 @@ function serverConfig(base, file) {
 function startServer(binary, dir, pin, extraConfig) {
   const config = serverConfig({ passwordHash: { opsLimit: 1, memLimitKiB: 64 }, realtime: { botsPerTable: 0 } },
     extraConfig);
+  // Every player of the benchmark is a new guest from 127.0.0.1.
+  config.requestLimits = Object.assign({ newAccountsPerAddress: 0 }, config.requestLimits);
   fs.writeFileSync(path.join(dir, 'o.json'), JSON.stringify(config));
   const args = ['--port', '0', '--db', path.join(dir, 'db'), '--config', path.join(dir, 'o.json')];
   const child = pin === null ? spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] })

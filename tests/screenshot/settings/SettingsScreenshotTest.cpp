@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -98,7 +99,15 @@ TEST(SettingsScreenshotTest, SettingsListsAndSwitchesAgainstTheServer) {
     if (binary.isEmpty()) GTEST_SKIP() << "the development server is not built";
 
     QTemporaryDir serverData, clientData;
+    // Twelve guests from this one address: more new accounts than the default config takes in an hour.
+    const QString configPath = QDir(serverData.path()).filePath("accounts.json");
+    {
+        QFile f(configPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"requestLimits": {"newAccountsPerAddress": 0}})");
+    }
     EmbeddedServer server;
+    server.SetExtraArguments({QStringLiteral("--config"), configPath});
     testing::ManualClock clock;
     MainLoop loop(clock);
     QtHttpClient http(loop);

@@ -516,6 +516,8 @@ async function main() {
   try {
     const config = mergeConfig({ passwordHash: { opsLimit: 1, memLimitKiB: 64 }, realtime: { botsPerTable: 0 } },
       o.serverConfig);
+    // Every player of the benchmark is a new guest from 127.0.0.1.
+    config.requestLimits = Object.assign({ newAccountsPerAddress: 0 }, config.requestLimits);
     const started = await startServer(binary, { db: path.join(dir, 'db'), config, configFile: path.join(dir, 'o.json'),
       pin: o.pin });
     child = started.child;

@@ -68,6 +68,11 @@ inline const LaunchState kLaunchStates[] = {
          s.SetSuccessPopupMsgText(GLOBALS::instance->GetLangMessage("invalid_login_details"_msg));
          s.ShowSuccessPopup();
      }},
+    {"signed out, session ended", "session_ended",
+     [](ViewLaunchScreen& s) {
+         s.SetSuccessPopupMsgText(GLOBALS::instance->GetLangMessage("session_ended"_msg));
+         s.ShowSuccessPopup();
+     }},
     {"no internet", "no_internet", [](ViewLaunchScreen& s) { s.ShowNoInternetConnectionPopup(); }},
     {"server issue", "server_issue", [](ViewLaunchScreen& s) { s.ShowServerIssuePopup(); }},
     {"quit", "quit", [](ViewLaunchScreen& s) { s.ShowQuitPopup(); }},

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view kReasonUserDeleted = "user_deleted";
 constexpr std::string_view kReasonUserDisabled = "user_disabled";
+constexpr std::string_view kReasonSessionEnded = "session_ended";  // its token was revoked or refused
 constexpr std::string_view kDefaultGuestPicture = "GuestProfilePic_1";
 
 struct GlobalHandler {
@@ -255,6 +256,8 @@ void GlobalChannelMessages::OnAutoLogout(const Json& p) {
         if (removed) {
             message = globals_.GetLangMessage(reason == kReasonUserDeleted ? "account_deleted_by_admin"_msg
                                                                            : "account_inactive_by_admin"_msg);
+        } else if (reason == kReasonSessionEnded) {
+            message = globals_.GetLangMessage("session_ended"_msg);
         }
         receivers_.launch->OnSignedOutByServer(message);
     }

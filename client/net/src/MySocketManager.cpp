@@ -29,6 +29,7 @@ constexpr int kHandlerError = 5;   // an event handler threw
 struct ErrorInfo {
     int code = 0;
     std::string text;
+    bool tokenRefused = false;  // the server refused the connection's token: its session is over
 };
 
 ErrorInfo ReadError(const Json& args) {
@@ -42,6 +43,8 @@ ErrorInfo ReadError(const Json& args) {
     if (!first->is_object()) return info;
     const std::string kind = json::Text(*first, "kind");
     info.text = json::Text(*first, "message");
+    info.tokenRefused =
+        kind == socketio::kErrorServer && (info.text == "invalid_token" || info.text == "session_expired");
     if (kind == socketio::kErrorTransport || kind == socketio::kErrorTimeout ||
         kind == socketio::kErrorHandshake) {
         info.code = kInternalError;
@@ -383,6 +386,9 @@ void MySocketManager::OnError(const Json& args) {
     }
     platform.Write(error.text);
     if (error.code == kInternalError) ShowPoorInternetConnectivityAndRedirectToLobby(kPoorConnectivityTests);
+    // Trying again with a token the server refuses would loop for ever: signed out, with the reason.
+    if (error.tokenRefused)
+        DispatchGlobalEvent("autoLogout", Json::array({Json{{"reason", "session_ended"}}}));
 }
 
 void MySocketManager::OnTableSocketError(const Json& args) {

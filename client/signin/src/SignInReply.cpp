@@ -34,16 +34,21 @@ bool ApplySignInReply(GLOBALS& g, const WebReply& reply, std::string_view what, 
 
 std::string SignInRefusalText(GLOBALS& g, const WebReply& reply) {
     using namespace mirvo::literals;
-    if (reply.message != "too_many_signin_attempts"_msg.code) return g.GetLangMessage(reply.message);
+    const bool lockout = reply.message == "too_many_signin_attempts"_msg.code;
+    const bool flood = reply.message == "too_many_requests"_msg.code;
+    if (!lockout && !flood) return g.GetLangMessage(reply.message);
     const Json* wait = json::Find(reply.data, "retry_after_sec");
     // A whole number of seconds, at most a year; a fraction is rounded up.
     const double seconds = wait && wait->is_number() ? wait->get<double>() : -1;
     if (!std::isfinite(seconds) || seconds <= 0 || seconds > 365.0 * 86400) {
+        if (flood) return g.GetLangMessage(reply.message);  // its text asks for a moment's wait
         g.LogException("sign-in lockout without its seconds to wait");
         return g.GetLangMessage("server_busy"_msg);
     }
     const auto whole = static_cast<std::int64_t>(std::ceil(seconds));
-    return ReplacePlaceholders(g.GetLangMessage(reply.message), {.firstUser = std::to_string(whole)});
+    const std::string text =
+        g.GetLangMessage(lockout ? "too_many_signin_attempts"_msg : "too_many_requests_retry_@@"_msg);
+    return ReplacePlaceholders(text, {.firstUser = std::to_string(whole)});
 }
 
 }  // namespace mirvo

@@ -417,7 +417,7 @@ void ViewLaunchScreen::OnForgotPassword() {
         "forgot", {{"email", email}}, kForgotReplyDelaySeconds, [this] { OnForgotPassword(); },
         [this, email](const WebReply& reply) {
             if (!StatusIsTrue(reply)) {
-                ShowAlertText(forgotPasswordAlertMsgText, app_.globals().GetLangMessage(reply.message),
+                ShowAlertText(forgotPasswordAlertMsgText, SignInRefusalText(app_.globals(), reply),
                               kForgotRefusedAlertSeconds);
                 return;
             }
@@ -484,7 +484,8 @@ void ViewLaunchScreen::OnCreateAccount() {
          {"device_id", g.myDeviceToken}},
         kReplyDelaySeconds, [this] { OnCreateAccount(); },
         [this](const WebReply& reply) {
-            const std::string text = app_.globals().GetLangMessage(reply.message);
+            const std::string text = StatusIsTrue(reply) ? app_.globals().GetLangMessage(reply.message)
+                                                         : SignInRefusalText(app_.globals(), reply);
             if (StatusIsTrue(reply)) {
                 for (Element* f :
                      {userNameInputFieldCreateAccount, userEmailInputFieldCreateAccount,
@@ -632,7 +633,7 @@ void ViewLaunchScreen::OnPlayNow_GuestPopup() {
         [this](const WebReply& reply) {
             Set(app_.globals().store(), keys::userLastClickedBtnType, "guestBtn");
             if (!StatusReadsTrue(reply)) {
-                ShowMessageBox(app_.globals().GetLangMessage(reply.message));
+                ShowMessageBox(SignInRefusalText(app_.globals(), reply));
                 return;
             }
             if (!ApplySignInReply(reply, false)) OfferRequestRetry([this] { OnPlayNow_GuestPopup(); });

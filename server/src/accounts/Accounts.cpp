@@ -198,10 +198,12 @@ std::optional<std::int64_t> Accounts::Authenticate(std::string_view authorizatio
 
 void Accounts::RevokeTokens(std::int64_t userId) {
     db.Run("DELETE FROM tokens WHERE user_id = ?", userId);
+    if (sessionsEnded) sessionsEnded(userId);
 }
 
 void Accounts::RevokeOtherTokens(std::int64_t userId, std::string_view keepToken) {
     db.Run("DELETE FROM tokens WHERE user_id = ? AND token_hash != ?", userId, TokenHash(keepToken));
+    if (sessionsEnded) sessionsEnded(userId);
 }
 
 bool Accounts::SetPasswordHash(std::int64_t userId, const std::string& hash) {

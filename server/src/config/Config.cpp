@@ -244,6 +244,17 @@ std::optional<ServerConfig> ServerConfig::FromJson(const ordered_json& j, std::s
             return fail();
         }
     }
+    if (j.contains("requestLimits")) {
+        const auto& l = j.at("requestLimits");
+        auto& out = c.requestLimits;
+        if (!l.is_object() || !ReadInt(l, "windowSeconds", out.windowSeconds, 1, 30LL * 86400, &err) ||
+            !ReadInt(l, "resetMailsPerEmail", out.resetMailsPerEmail, 0, 100000, &err) ||
+            !ReadInt(l, "resetMailsPerAddress", out.resetMailsPerAddress, 0, 100000, &err) ||
+            !ReadInt(l, "newAccountsPerAddress", out.newAccountsPerAddress, 0, 1000000, &err)) {
+            if (err.empty()) err = "setting \"requestLimits\" must be an object";
+            return fail();
+        }
+    }
     if (j.contains("generalSettings")) {
         const auto& g = j.at("generalSettings");
         if (!g.is_object()) {

@@ -206,6 +206,17 @@ CREATE TABLE IF NOT EXISTS deal_records (
 );
 CREATE INDEX IF NOT EXISTS deal_records_table ON deal_records(table_id, id);
 )sql",
+    // The sign-in throttle's locks (an account's e-mail address or a client address), kept over restarts.
+    R"sql(
+CREATE TABLE IF NOT EXISTS signin_locks (
+    kind TEXT NOT NULL,
+    key TEXT NOT NULL,
+    failures INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL,
+    last_at INTEGER NOT NULL,
+    PRIMARY KEY (kind, key)
+);
+)sql",
 };
 
 std::string Message(sqlite3* db, const std::string& what) {

@@ -1578,7 +1578,7 @@ std::vector<std::string> TableManager::AllowedCodes(const Room&, std::int64_t ch
     return codes;
 }
 
-void TableManager::SetConnected(std::int64_t tableId, std::int64_t userId, bool connected) {
+void TableManager::SetConnected(std::int64_t tableId, std::int64_t userId, bool connected, bool keepSeat) {
     Room* room = Find(tableId);
     if (!room) return;
     const int was = room->connections[userId];
@@ -1588,7 +1588,14 @@ void TableManager::SetConnected(std::int64_t tableId, std::int64_t userId, bool 
     } else {
         room->connections[userId] = n;
     }
-    if (was > 0 && n == 0) SeatDisconnected(tableId, userId);
+    if (was > 0 && n == 0) {
+        if (keepSeat) {
+            SeatDisconnected(tableId, userId);
+        } else {
+            Log("user " + std::to_string(userId) + " left table " + std::to_string(tableId) +
+                " with his session; seat not kept");
+        }
+    }
     if (was == 0 && n > 0) SeatReconnected(tableId, userId);
 }
 

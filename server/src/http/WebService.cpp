@@ -107,7 +107,10 @@ WebService::WebService(const ServerConfig& config, Database& db, const Clock& cl
       push(config.pushService, db, clock),
       store(config.appStore),
       tables(std::make_shared<SimpleTableRegistry>()),
-      throttle(config.signInLimits, clock),
+      throttle(config.signInLimits, clock, &db),
+      resetMailsByEmail(config.requestLimits.windowSeconds, clock),
+      resetMailsByAddress(config.requestLimits.windowSeconds, clock),
+      newAccountsByAddress(config.requestLimits.windowSeconds, clock),
       workers(std::make_unique<HashWorkers>(config.hashWorkers, config.hashQueue)) {
     AddRoutes();
 }
@@ -247,6 +250,12 @@ std::string WebService::ClientAddress(const WebRequest& request) const {
 
 WebReply WebService::Locked(std::int64_t waitSeconds) {
     WebReply r = Reply(200, false, "too_many_signin_attempts"_msg, {{"retry_after_sec", waitSeconds}});
+    r.logNote += " " + std::to_string(waitSeconds) + " s";
+    return r;
+}
+
+WebReply WebService::TooMany(std::int64_t waitSeconds) {
+    WebReply r = Reply(200, false, "too_many_requests"_msg, {{"retry_after_sec", waitSeconds}});
     r.logNote += " " + std::to_string(waitSeconds) + " s";
     return r;
 }
@@ -537,6 +546,9 @@ WebService::Outcome WebService::Registration(Context& c) {
         avatar = "GuestProfilePic_1";
     }
     if (accountsStore.FindByEmail(email)) return Refuse("email_already_registered"_msg);
+    const std::string address = ClientAddress(c.request);
+    const int accountLimit = config.requestLimits.newAccountsPerAddress;
+    if (auto wait = newAccountsByAddress.Wait(address, accountLimit)) return TooMany(wait);
 
     auto nu = std::make_shared<NewUser>();
     nu->userType = "email";
@@ -548,9 +560,11 @@ WebService::Outcome WebService::Registration(Context& c) {
                     mem = config.hashMemLimitBytes] {
         if (auto hash = HashPassword(plain, ops, mem)) nu->passwordHash = *hash;
     };
-    auto onLoop = [this, nu, pendingPng = std::move(pendingPng)]() -> WebReply {
+    auto onLoop = [this, nu, address, accountLimit, pendingPng = std::move(pendingPng)]() -> WebReply {
         if (nu->passwordHash.empty()) return Refuse("server_error"_msg);
         if (accountsStore.FindByEmail(nu->email)) return Refuse("email_already_registered"_msg);
+        // Sign-ups hashed side by side are counted as each one is made.
+        if (auto wait = newAccountsByAddress.Wait(address, accountLimit)) return TooMany(wait);
         Database::Transaction txn(db);
         std::int64_t id = accountsStore.Create(*nu);
         NewPicture picture(avatarDir);
@@ -563,6 +577,7 @@ WebService::Outcome WebService::Registration(Context& c) {
         }
         txn.Commit();
         picture.Keep();
+        newAccountsByAddress.Count(address, accountLimit);
         WebReply r = Ok("registration_success"_msg);
         r.logNote += " user " + std::to_string(id);
         return r;
@@ -580,6 +595,9 @@ WebReply WebService::GuestUser(Context& c) {
     if (avatar.empty()) avatar = "GuestProfilePic_1";
     const bool builtIn = IsBuiltInAvatar(avatar);
 
+    const std::string address = ClientAddress(c.request);
+    const int accountLimit = config.requestLimits.newAccountsPerAddress;
+
     Database::Transaction txn(db);
     auto existing = accountsStore.FindGuestByDevice(device);
     std::int64_t id = 0;
@@ -594,6 +612,7 @@ WebReply WebService::GuestUser(Context& c) {
             note += ", picture ignored without the account's token";
         }
     } else {
+        if (auto wait = newAccountsByAddress.Wait(address, accountLimit)) return TooMany(wait);
         NewUser nu;
         nu.userType = "guest";
         nu.username = username;
@@ -613,6 +632,7 @@ WebReply WebService::GuestUser(Context& c) {
     WebReply r = SignInReply(id, note.c_str());
     txn.Commit();
     picture.Keep();
+    if (!existing) newAccountsByAddress.Count(address, accountLimit);
     if (existing && stored && *stored != existing->avatar) RemoveAvatar(id, existing->avatar);
     return r;
 }
@@ -621,9 +641,17 @@ WebService::Outcome WebService::Forgot(Context& c) {
     const std::string email = Trim(c.Text("email"));
     if (email.empty()) return Refuse("empty_email"_msg);
     if (!IsValidEmail(email)) return Refuse("invalid_email"_msg);
+    // Every request counts for the client's address, unknown recipients too (no trying addresses in bulk);
+    // the mails count for their recipient.
+    const RequestLimits& limits = config.requestLimits;
+    const std::string address = ClientAddress(c.request), recipient = ToLower(email);
+    if (auto wait = resetMailsByAddress.Wait(address, limits.resetMailsPerAddress)) return TooMany(wait);
+    resetMailsByAddress.Count(address, limits.resetMailsPerAddress);
     auto user = accountsStore.FindByEmail(email);
     if (!user || user->userType != "email") return Refuse("email_not_registered"_msg);
     if (user->disabled) return Refuse("account_inactive_by_admin"_msg);
+    if (auto wait = resetMailsByEmail.Wait(recipient, limits.resetMailsPerEmail)) return TooMany(wait);
+    resetMailsByEmail.Count(recipient, limits.resetMailsPerEmail);
 
     static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::string temp;

@@ -10,6 +10,7 @@
 #include "mirvo/server/AppStore.h"
 
 #include <sodium.h>
+#include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
@@ -133,6 +134,7 @@ struct RealtimeServer::Session {
     bool closing = false;
     bool gone = false;       // forgotten: completions still in flight do nothing
     bool announced = false;  // sent userConnected
+    bool ended = false;      // its session ended (the token was revoked): no seat is kept for it
 
     void Abort() {
         beast::error_code ignored;
@@ -165,11 +167,18 @@ RealtimeServer::RealtimeServer(asio::io_context& io, game::RealtimeSettings sett
     manager = std::make_shared<game::TableManager>(settings, config, service.ledger(), service.accounts(),
                                                    scheduler, std::move(hooks));
     manager->UsePersistence(db);
+    // Revoked tokens take their live connections with them, once the change that revoked them is over.
+    service.accounts().OnSessionsEnded([this, alive = alive](std::int64_t userId) {
+        asio::post(this->io, [this, alive, userId] {
+            if (*alive) CloseEndedSessions(userId);
+        });
+    });
     SchedulePoll();
 }
 
 RealtimeServer::~RealtimeServer() {
     *alive = false;
+    service.accounts().OnSessionsEnded({});
     for (auto& [id, s] : sessions) {
         s->closing = true;
         s->gone = true;
@@ -376,7 +385,7 @@ void RealtimeServer::Forget(std::uint64_t id) {
     if (it == sessions.end()) return;
     Session& s = *it->second;
     for (const auto& [nsp, tableId] : s.tables) {
-        manager->SetConnected(tableId, s.userId, false);
+        manager->SetConnected(tableId, s.userId, false, !s.ended);
         tableSessions[tableId].erase(id);
         if (tableSessions[tableId].empty()) tableSessions.erase(tableId);
     }
@@ -392,6 +401,27 @@ void RealtimeServer::Forget(std::uint64_t id) {
     owned->heartbeat.cancel();
     owned->closer.cancel();
     owned->Abort();
+}
+
+// Every open connection of the user whose token no longer signs in: the lobby's hears "autoLogout" with
+// the reason, then each is closed; a seat they held is not kept for them.
+void RealtimeServer::CloseEndedSessions(std::int64_t userId) {
+    std::vector<std::shared_ptr<Session>> ended;
+    for (const auto& [id, s] : sessions)
+        if (s->userId == userId && !s->closing) ended.push_back(s);
+    for (const auto& s : ended) {
+        std::optional<std::int64_t> still;
+        try {
+            still = service.accounts().Authenticate(s->authorization);
+        } catch (const std::exception& e) {
+            Log("session of real-time connection " + std::to_string(s->id) + " not checked: " + e.what());
+            continue;
+        }
+        if (still == userId) continue;
+        s->ended = true;
+        if (s->announced) Emit(*s, "/", "autoLogout", Json{{"reason", "session_ended"}});
+        Close(*s, "session ended");
+    }
 }
 
 void RealtimeServer::Refused(Session& s, const std::string& kind, const std::string& line) {

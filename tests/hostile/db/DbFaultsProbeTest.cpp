@@ -169,6 +169,7 @@ TEST_F(DbFaultsProbe, AFullDatabaseRefusesTheDealsItCannotRecordAndStaysUp) {
     ASSERT_GT(pages, 0);
     Json config = Tables(0.05, 0.2, 0.2);
     config["databaseMaxPages"] = pages;
+    config["requestLimits"] = {{"newAccountsPerAddress", 0}};  // the guests below all come from one address
     Start(config);
     const Seated seat = SeatAtTable(*server, g);
     ASSERT_GT(seat.tableId, 0);

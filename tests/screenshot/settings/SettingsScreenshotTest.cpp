@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -93,7 +94,9 @@ void ExpectScrolledToTheEnd(Element* view, Element* content) {
 
 TEST(SettingsScreenshotTest, SettingsListsAndSwitchesAgainstTheServer) {
     testing::ManualClock clock;
-    testing::LiveSession session(clock, "settings_screenshot_test", "settings-shot");
+    // Twelve guests from this one address: more new accounts than the default config takes in an hour.
+    testing::LiveSession session(clock, "settings_screenshot_test", "settings-shot",
+                                 R"({"requestLimits": {"newAccountsPerAddress": 0}})");
     if (!session.serverBuilt()) GTEST_SKIP() << "the development server is not built";
     ASSERT_TRUE(session.ready());
     const QString binary = EmbeddedServer::FindBinary();

@@ -104,6 +104,16 @@ TEST_F(LaunchPopupsScreenshotTest, EveryPopupWithItsAlertInEachLanguage) {
         Take(std::string("retry_offered_") + lang);
         s.HideLoadingPopup();
 
+        // A flood of reset mails refused: the alert names the seconds to wait.
+        s.ShowForgotPasswordPopup();
+        TypeInto(s, "userEmailInputFieldForgotPassword", "asha@example.com");
+        s.OnForgotPassword();
+        Reply("forgot",
+              R"({"status": false, "message": "too_many_requests", "data": {"retry_after_sec": 3600}})");
+        EXPECT_TRUE(s.forgotPasswordPopup->ActiveInHierarchy());
+        Take(std::string("forgot_flood_") + lang);
+        testing::CloseLaunchPopups(s);
+
         // A temporary password: the change popup over the lobby, with its alert.
         s.OnSignIn();
         Reply("auth", R"({"status": true, "message": "", "data": {"user": {"id": 5, "username": "Asha",

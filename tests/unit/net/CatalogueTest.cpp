@@ -516,6 +516,16 @@ TEST_F(MessageCatalogueTest, GlobalEventsReachTheLobby) {
          {"lobby.OnLogout", "lobby.RefreshScreenUI", "launch.Hide", "lobby.Show", "table.OnSignedOut",
           "launch.OnSignedOutByServer({account_deleted_by_admin})"},
          nullptr},
+        {"autoLogout of an ended session while playing leaves the table and says why",
+         "autoLogout",
+         R"([{"reason":"session_ended"}])",
+         nullptr,
+         {"lobby.OnLogout", "table.OnSignOutLeavesTable", "launch.Hide", "lobby.Show", "table.OnSignedOut",
+          "launch.OnSignedOutByServer({session_ended})"},
+         [](NetTest& t) {
+             EXPECT_EQ(t.g->myUserId, 77);
+             EXPECT_EQ(t.g->currentScreenName, ScreenName::LaunchScreen);
+         }},
         {"autoLogout for another reason while playing leaves the table, without a message",
          "autoLogout",
          R"([{"reason":"token_expired"}])",

@@ -560,6 +560,49 @@ TEST_F(MySocketManagerTest, AForcedSignOutResetsTheConnectionsFromInsideTheirOwn
     EXPECT_EQ(transports.connections.size(), made);
 }
 
+// A token the server no longer takes (its session ended on another device) is refused on every reconnection:
+// the client signs out with the reason instead of trying again for ever. Other server errors change nothing.
+TEST_F(MySocketManagerTest, ARefusedTokenSignsOutInsteadOfReconnectingForEver) {
+    for (const char* refusal : {R"(44"invalid_token")", R"(44{"message":"session_expired"})"}) {
+        SCOPED_TRACE(refusal);
+        TearDown();
+        calls.clear();
+        SetUp();
+        lobby.onLogout = [this] {
+            net->ResetSocketManagers();
+            net->DisconnectMyGlobalSocket();
+        };
+        ScriptedConnection& first = ConnectGlobal();
+        JoinTable();
+        first.ServerText("1");  // the server closed the connection of the ended session
+        Run(10);
+        ScriptedConnection& again = *transports.last();
+        ASSERT_NE(&again, &first) << "a closed connection is tried again";
+        calls.clear();
+        again.Handshake(25000, 20000, false);
+        again.ServerText(refusal);
+        if (again.alive()) again.ServerText("1");
+        Run(0);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "lobby.OnLogout");
+        EXPECT_EQ(calls.back(), Expand({"launch.OnSignedOutByServer({session_ended})"}).front());
+        EXPECT_EQ(g->currentScreenName, ScreenName::LaunchScreen);
+        EXPECT_EQ(net->globalSocketManagerRef->state(), socketio::ConnectionState::Closed);
+        const std::size_t made = transports.connections.size();
+        Run(60);
+        EXPECT_EQ(transports.connections.size(), made) << "no reconnection with the dead token";
+    }
+    TearDown();
+    calls.clear();
+    SetUp();
+    ScriptedConnection& conn = ConnectGlobal();
+    calls.clear();
+    conn.ServerText(R"(44"Invalid namespace")");
+    Run(0);
+    EXPECT_TRUE(calls.empty()) << ::testing::PrintToString(calls);
+    EXPECT_TRUE(net->isGlobalConnectDone);
+}
+
 TEST_F(MySocketManagerTest, FollowingASwitchedPlayerJoinsTheNewTableOverTheWire) {
     ScriptedConnection& old = JoinTable("/table-52");
     Run(0.3);

@@ -479,5 +479,107 @@ TEST_F(LimitsTest, WithoutALoopPostTheAsyncCallAnswersBeforeItReturns) {
     EXPECT_EQ(reply->at("status"), true);
 }
 
+TEST_F(LimitsTest, ResetMailsAreLimitedPerRecipientAndPerAddressOverAnHour) {
+    Register("asha@example.com");
+    Register("ravi@example.com");
+    auto forgot = [this](const std::string& email, const std::string& peer) {
+        return Post("/ws/forgot", {{"email", email}}, {}, peer);
+    };
+    auto mails = [this] {
+        auto st = db->Query("SELECT COUNT(*) FROM outbox WHERE kind = 'password'");
+        st.Step();
+        return st.Int(0);
+    };
+    // Five mails to one address, asked from five places a minute apart; the sixth waits for the first to
+    // leave the hour.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(forgot("asha@example.com", "10.0.1." + std::to_string(i)).at("status"), true) << i;
+        clock.Advance(60);
+    }
+    auto refused = forgot("ASHA@example.com", "10.0.1.9");
+    EXPECT_EQ(refused.at("message"), "too_many_requests");
+    EXPECT_EQ(refused.at("data").at("retry_after_sec"), 3600 - 300);
+    EXPECT_EQ(forgot("ravi@example.com", "10.0.1.9").at("status"), true) << "another recipient goes on";
+    clock.Advance(3600 - 300);
+    EXPECT_EQ(forgot("asha@example.com", "10.0.1.9").at("status"), true);
+    EXPECT_EQ(mails(), 7);
+
+    // One address asking for twenty, unknown recipients among them, is held for every recipient.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(forgot("nobody" + std::to_string(i) + "@example.com", "10.0.2.1").at("message"),
+                  "email_not_registered");
+    refused = forgot("ravi@example.com", "10.0.2.1");
+    EXPECT_EQ(refused.at("message"), "too_many_requests");
+    EXPECT_EQ(refused.at("data").at("retry_after_sec"), 3600);
+    EXPECT_EQ(mails(), 7);
+    EXPECT_EQ(forgot("ravi@example.com", "10.0.2.2").at("status"), true);
+}
+
+TEST_F(LimitsTest, NewAccountsFromOneAddressAreLimitedAndReturningGuestsAreNot) {
+    auto guest = [this](const std::string& device, const std::string& peer) {
+        return Post("/ws/guestuser", {{"device_unique_id", device}, {"username", "Guest"}}, {}, peer);
+    };
+    Register("first@example.com");  // from 10.0.0.1, like the guests below
+    for (int i = 0; i < 9; ++i)
+        ASSERT_EQ(guest("dev-" + std::to_string(i), "10.0.0.1").at("status"), true) << i;
+    auto refused = guest("dev-new", "10.0.0.1");
+    EXPECT_EQ(refused.at("message"), "too_many_requests");
+    EXPECT_EQ(refused.at("data").at("retry_after_sec"), 3600);
+    auto signUp =
+        Post("/ws/registration",
+             {{"username", "Late"}, {"email", "late@example.com"}, {"password", Cipher("secret12")}});
+    EXPECT_EQ(signUp.at("message"), "too_many_requests");
+    EXPECT_EQ(guest("dev-0", "10.0.0.1").at("status"), true) << "a returning guest is no new account";
+    EXPECT_EQ(SignIn("first@example.com", "secret12").at("status"), true);
+    EXPECT_EQ(guest("dev-new", "10.0.0.2").at("status"), true);
+    clock.Advance(3600);
+    EXPECT_EQ(guest("dev-later", "10.0.0.1").at("status"), true);
+
+    // 0 lifts the limit.
+    Start({{"requestLimits", {{"newAccountsPerAddress", 0}, {"resetMailsPerAddress", 0}}}});
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(guest("free-" + std::to_string(i), "10.0.0.1").at("status"), true) << i;
+}
+
+TEST_F(LimitsTest, ALockOutlivesARestartAndARightPasswordStillClearsIt) {
+    Register("asha@example.com");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(SignIn("asha@example.com", "wrong" + std::to_string(i)).at("message"),
+                  "invalid_login_details");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(SignIn("u" + std::to_string(i) + "@example.com", "x12345", "10.0.0.7").at("message"),
+                  "invalid_login_details");
+    clock.Advance(10);
+    Start();  // a new server on the same database
+    auto held = SignIn("asha@example.com", "secret12", "10.0.0.2");
+    EXPECT_EQ(held.at("message"), "too_many_signin_attempts");
+    EXPECT_EQ(held.at("data").at("retry_after_sec"), 20);
+    EXPECT_EQ(SignIn("ravi@example.com", "x12345", "10.0.0.7").at("data").at("retry_after_sec"), 20)
+        << "the address is held too";
+    clock.Advance(20);
+    EXPECT_EQ(SignIn("asha@example.com", "secret12", "10.0.0.2").at("status"), true);
+    Start();
+    EXPECT_EQ(SignIn("asha@example.com", "wrong", "10.0.0.2").at("message"), "invalid_login_details")
+        << "the right password cleared the kept lock";
+    auto st = db->Query("SELECT COUNT(*) FROM signin_locks WHERE kind = 'account'");
+    st.Step();
+    EXPECT_EQ(st.Int(0), 0);
+}
+
+TEST(RequestLimitsConfig, OutOfRangeValuesAreRefused) {
+    std::string error;
+    auto config = [](Json limits) { return Json{{"cipherKey", kKey}, {"requestLimits", std::move(limits)}}; };
+    for (const Json& bad : {Json{{"windowSeconds", 0}}, Json{{"resetMailsPerEmail", -1}},
+                            Json{{"newAccountsPerAddress", "ten"}}, Json(5)}) {
+        EXPECT_FALSE(ServerConfig::FromJson(config(bad), &error)) << bad.dump();
+        EXPECT_NE(error.find("must be"), std::string::npos) << error;
+    }
+    auto good = ServerConfig::FromJson(config({{"resetMailsPerEmail", 2}}), &error);
+    ASSERT_TRUE(good) << error;
+    EXPECT_EQ(good->requestLimits.resetMailsPerEmail, 2);
+    EXPECT_EQ(good->requestLimits.resetMailsPerAddress, 20);
+    EXPECT_EQ(good->requestLimits.newAccountsPerAddress, 10);
+}
+
 }  // namespace
 }  // namespace mirvo::server

@@ -473,6 +473,60 @@ TEST_F(LaunchScreenTest, ASignInLockoutSaysHowManySecondsToWait) {
     }
 }
 
+// A refused flood of reset mails or new accounts names the seconds to wait where the server gives them.
+TEST_F(LaunchScreenTest, AFloodOfResetMailsOrNewAccountsIsToldHowLongToWait) {
+    Start();
+    struct Flow {
+        const char* path;
+        std::function<void()> send;
+        const char* shownIn;
+    };
+    const std::vector<Flow> flows = {
+        {"forgot",
+         [this] {
+             launch->ShowForgotPasswordPopup();
+             Type("userEmailInputFieldForgotPassword", "asha@example.com");
+             launch->OnForgotPassword();
+         },
+         "forgotPasswordAlertMsgText"},
+        {"registration",
+         [this] {
+             launch->ShowCreateNewAccountPopup();
+             Type("userNameInputFieldCreateAccount", "Asha");
+             Type("userEmailInputFieldCreateAccount", "asha@example.com");
+             Type("userPasswordInputFieldCreateAccount", "secret1");
+             Type("userConfirmPasswordInputFieldCreateAccount", "secret1");
+             launch->OnCreateAccount();
+         },
+         "successPopupMsgText"},
+        {"guestuser",
+         [this] {
+             launch->ShowGuestAccountPopup();
+             Type("userNameInputFieldGuestAccount", "Meera");
+             launch->OnPlayNow_GuestPopup();
+         },
+         "successPopupMsgText"},
+    };
+    for (const Flow& flow : flows) {
+        for (const auto& [data, shown] : std::vector<std::pair<std::string, std::string>>{
+                 {R"({"retry_after_sec": 120})",
+                  "Too many requests from here. Please try again in 120 seconds."},
+                 {R"({})", Msg("too_many_requests")},
+             }) {
+            SCOPED_TRACE(std::string(flow.path) + " " + data);
+            launch->HideSuccessPopup();
+            flow.send();
+            ASSERT_TRUE(
+                http.Reply(200, R"({"status": false, "message": "too_many_requests", "data": )" + data + "}",
+                           flow.path));
+            Advance(0.6);
+            EXPECT_EQ(TextOf(flow.shownIn), shown);
+            EXPECT_TRUE(launch->IsShown());
+            EXPECT_FALSE(store.HasKey(keys::myAccessToken.name));
+        }
+    }
+}
+
 TEST_F(LaunchScreenTest, TransportFailuresAndNonJsonRepliesAreLoggedAndOfferARetryWithTheInputsKept) {
     Start();
     launch->ShowSignInPopup();

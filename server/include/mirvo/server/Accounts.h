@@ -76,9 +76,11 @@ std::string TokenHash(std::string_view token);
 // Failed sign-ins counted per account and per address, with a lock that grows with each failure past the
 // free ones (see SignInLimits). Every attempt counts as failed from the moment it starts, so parallel
 // attempts cannot outrun the count; `Passed` takes a right one back. Used on the event-loop thread only.
+// With a database, every lock (set, grown or lifted) is kept in its `signin_locks` table and read back at
+// start, so a restart does not free a locked account or address.
 class SignInThrottle {
   public:
-    SignInThrottle(const SignInLimits& limits, const Clock& clock) : limits(limits), clock(clock) {}
+    SignInThrottle(const SignInLimits& limits, const Clock& clock, Database* db = nullptr);
 
     // Counts an attempt for the account (and the address, when not empty) and returns 0; or, when either
     // is locked, counts nothing and returns the seconds left to wait.
@@ -100,13 +102,37 @@ class SignInThrottle {
     using Map = std::unordered_map<std::string, Entry>;
     static std::int64_t Left(const Map& map, const std::string& key, std::int64_t now);
     void Count(Map& map, const std::string& key, int freeAttempts, std::int64_t now);
-    static void TakeBack(Map& map, const std::string& key, int freeAttempts);
+    void TakeBack(Map& map, const std::string& key, int freeAttempts);
     void Prune(Map& map, std::int64_t now);
+    // Writes the entry's lock (nullptr: no entry) when the database is there; a fault is logged only.
+    void Keep(const Map& map, const std::string& key, const Entry* entry);
 
     const SignInLimits& limits;
     const Clock& clock;
+    Database* db;
     Map accounts;
     Map addresses;
+};
+
+// Requests of one kind counted per key (an e-mail address, a client address) over a sliding window, for the
+// floods of RequestLimits. Used on the event-loop thread only.
+class RequestCounter {
+  public:
+    RequestCounter(const std::int64_t& windowSeconds, const Clock& clock)
+        : window(windowSeconds), clock(clock) {}
+
+    // Seconds until `key` may make one more request under `limit` (0: now; a limit of 0 never waits).
+    std::int64_t Wait(const std::string& key, int limit) const;
+    // Counts a request of `key`.
+    void Count(const std::string& key, int limit);
+
+  private:
+    void Prune(std::int64_t now);
+
+    const std::int64_t& window;
+    const Clock& clock;
+    // Each key's latest requests, oldest first.
+    std::unordered_map<std::string, std::deque<std::int64_t>> times;
 };
 
 // A few threads that hash and verify passwords, so that the event loop never waits for one. A job must touch
@@ -157,6 +183,9 @@ class Accounts {
     void RevokeOtherTokens(std::int64_t userId, std::string_view keepToken);
     // True when the token is known but past its lifetime.
     bool Expired(std::string_view authorization);
+    // Called with the user whenever sessions of his end (tokens revoked), inside the change's transaction:
+    // the real-time side closes the connections whose token no longer signs in once it is over.
+    void OnSessionsEnded(std::function<void(std::int64_t userId)> hook) { sessionsEnded = std::move(hook); }
 
     bool SetPasswordHash(std::int64_t userId, const std::string& hash);
     void SetTempPassword(std::int64_t userId, const std::string& hash, std::int64_t expiresAt);
@@ -182,6 +211,7 @@ class Accounts {
     Ledger& ledger;
     const ServerConfig& config;
     const Clock& clock;
+    std::function<void(std::int64_t)> sessionsEnded;
 };
 
 }  // namespace mirvo::server

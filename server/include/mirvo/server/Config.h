@@ -71,6 +71,17 @@ struct SignInLimits {
     bool trustForwardedFor = false;  // behind a reverse proxy: the address is the last X-Forwarded-For one
 };
 
+// Requests that send a mail or make an account, counted over the last `windowSeconds`: at most
+// `resetMailsPerEmail` temporary-password mails to one address and `resetMailsPerAddress` asked from one
+// client address; `newAccountsPerAddress` e-mail and guest accounts made from one client address. 0: no
+// limit.
+struct RequestLimits {
+    std::int64_t windowSeconds = 3600;
+    int resetMailsPerEmail = 5;
+    int resetMailsPerAddress = 20;
+    int newAccountsPerAddress = 10;
+};
+
 struct ServerConfig {
     nlohmann::ordered_json raw;  // the merged files, as read
 
@@ -82,6 +93,7 @@ struct ServerConfig {
     int hashWorkers = 2;         // threads that hash and verify passwords, off the event loop
     std::size_t hashQueue = 64;  // hashing requests waiting beyond that are refused as "server_busy"
     SignInLimits signInLimits;
+    RequestLimits requestLimits;
     std::int64_t tokenLifetimeSeconds = 30 * 86400;
     std::int64_t tempPasswordLifetimeSeconds = 86400;
     std::size_t maxBodyBytes = 1 << 20;

@@ -99,6 +99,7 @@ class WebService {
     Outcome Dispatch(const WebRequest& request);
     std::string ClientAddress(const WebRequest& request) const;
     WebReply Locked(std::int64_t waitSeconds);
+    WebReply TooMany(std::int64_t waitSeconds);
     // Picture files: the account's own are named "u<id>_…"; only those are ever removed.
     bool OwnAvatar(std::int64_t userId, const std::string& avatar) const;
     void RemoveAvatar(std::int64_t userId, const std::string& avatar);
@@ -143,6 +144,9 @@ class WebService {
     std::shared_ptr<TableRegistry> tables;
     std::map<std::string, std::vector<Route>> routes;
     SignInThrottle throttle;
+    RequestCounter resetMailsByEmail;
+    RequestCounter resetMailsByAddress;
+    RequestCounter newAccountsByAddress;
     LoopPost loopPost;
     std::unique_ptr<HashWorkers> workers;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);  // false once destroyed, read on the loop

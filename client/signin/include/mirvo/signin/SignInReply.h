@@ -27,7 +27,9 @@ struct SignInSteps {
 bool ApplySignInReply(GLOBALS& g, const WebReply& reply, std::string_view what, const SignInSteps& steps);
 
 // The text of a refused sign-in: its message code's, and for "too_many_signin_attempts" the seconds to wait
-// (`data.retry_after_sec`) in its "@@". Without a usable number of seconds, the busy server's text.
+// (`data.retry_after_sec`) in its "@@". Without a usable number of seconds, the busy server's text. A refused
+// flood of requests ("too_many_requests", for reset mails or new accounts) names its seconds the same way,
+// or without them asks for a moment's wait.
 std::string SignInRefusalText(GLOBALS& g, const WebReply& reply);
 
 }  // namespace mirvo

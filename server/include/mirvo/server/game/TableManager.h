@@ -111,7 +111,9 @@ class TableManager final : public TableRegistry {
     };
     // A table-channel event from the authenticated `userId` on the namespace of `tableId`.
     Outcome OnEvent(std::int64_t tableId, std::int64_t userId, const std::string& event, const Json& payload);
-    void SetConnected(std::int64_t tableId, std::int64_t userId, bool connected);
+    // `keepSeat` false: the connection went with its session (the token was revoked), so the seat is not
+    // kept for it; the player is then waited for no longer than anyone's turn.
+    void SetConnected(std::int64_t tableId, std::int64_t userId, bool connected, bool keepSeat = true);
     // The last table connection of a user went (SetConnected calls these): a player in the deal keeps his
     // seat for the grace window, marked on every screen by "seatReconnecting"; his turn waits for him.
     void SeatDisconnected(std::int64_t tableId, std::int64_t userId);

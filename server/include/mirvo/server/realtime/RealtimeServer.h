@@ -71,6 +71,7 @@ class RealtimeServer final {
                       const Json& payload, std::optional<std::uint64_t> ackId);
     void Close(Session& s, const std::string& why);
     void Forget(std::uint64_t sessionId);
+    void CloseEndedSessions(std::int64_t userId);
     void SendRaw(Session& s, const std::string& frame);
     void Emit(Session& s, const std::string& nsp, const std::string& event, const Json& payload);
     void Ack(Session& s, const std::string& nsp, std::optional<std::uint64_t> ackId, const Json& args);

@@ -59,8 +59,10 @@ void DecodeEveryEvent(const Json& p) {
 
 void CheckModelInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const Json input = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (input.is_discarded()) return;
+    // Read as the client reads a payload (its parser, its depth cap): refused text stops here cheaply.
+    auto parsed = protocol::ParseJson(text);
+    if (!parsed) return;
+    const Json input = std::move(parsed).value();
     const bool triple = input.is_array() && input.size() >= 2;
     const Json& record = triple ? input[0] : input;
     const Json& payload = triple ? input[1] : input;
@@ -70,7 +72,7 @@ void CheckModelInput(const std::uint8_t* data, std::size_t size) {
     // Read in place, every decoder gives what it gives from the tree (the payload's own text when it is the
     // whole input, so its spacing, escapes and number forms are read as sent).
     const std::string payloadText = triple ? protocol::DumpJson(payload) : std::string(text);
-    if (protocol::ParseJson(payloadText))
+    if (!triple || protocol::ParseJson(payloadText))
         Require(test::FirstInPlaceMismatch(payloadText).empty(), "in-place decoding differs");
     const TableState held = DecodeTableState(record).value;
     const ActionUpdate update = DecodeActionUpdate(payload).value;

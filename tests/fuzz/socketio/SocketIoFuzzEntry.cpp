@@ -79,14 +79,14 @@ class Script {
         table = Listen(manager->socket("/t"));
     }
 
+    // The listeners capture the socket that owns them as a plain pointer (it is alive while it calls them),
+    // so each fits in its std::function without an allocation of its own.
     std::shared_ptr<Socket> Listen(std::shared_ptr<Socket> socket) {
-        std::weak_ptr<Socket> weak = socket;
+        Socket* const s = socket.get();
         for (const char* name : {"e", kConnect, kDisconnect, kError, kConnectError, kReconnect}) {
-            socket->On(name, [this, weak](const SocketEvent& e) {
+            socket->On(name, [this, s](const SocketEvent& e) {
                 if (e.ack) e.ack(Json::array({1}));
                 // Listeners act on the connection while it dispatches.
-                auto s = weak.lock();
-                if (!s) return;
                 switch (Byte() % 8) {
                     case 0:
                         s->Emit("reply", Json::array({"x"}));
@@ -103,7 +103,7 @@ class Script {
             });
         }
         // A listener that reads its event in place and acts only once the whole text is checked.
-        socket->OnRaw("r", [this, weak](const RawSocketEvent& e) -> std::optional<protocol::Error> {
+        socket->OnRaw("r", [this, s](const RawSocketEvent& e) -> std::optional<protocol::Error> {
             protocol::JsonReader& r = e.args();
             while (r.NextItem()) {
                 if (r.Peek() == protocol::JsonKind::String) {
@@ -115,8 +115,7 @@ class Script {
             }
             if (auto err = e.Finish()) return err;
             if (e.ack) e.ack(Json::array({2}));
-            auto s = weak.lock();
-            if (s && Byte() % 4 == 0) s->Disconnect();
+            if (Byte() % 4 == 0) s->Disconnect();
             return std::nullopt;
         });
         return socket;

@@ -76,7 +76,7 @@ void DirtyFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(WholeFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(DirtyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeFrame)->Unit(benchmark::kMillisecond)->Apply(bench::Fixed);
+BENCHMARK(DirtyFrame)->Unit(benchmark::kMillisecond)->Apply(bench::Fixed);
 
 BENCHMARK_MAIN();

@@ -4,9 +4,12 @@
 // BusyTable.h, and the same screen drawn by the desktop window on Qt's offscreen platform. Shared by the
 // update and frame benchmarks.
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +124,13 @@ struct Table : testing::FakePlatform {
         return {};
     }
 };
+
+// MIRVO_BENCH_ITERATIONS=N runs a benchmark exactly N times (for counting instructions under a profiler,
+// which the figures of a loaded machine cannot be compared by).
+inline void Fixed(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("MIRVO_BENCH_ITERATIONS"); n && std::atoi(n) > 0)
+        b->Iterations(std::atoi(n));
+}
 
 // Qt's offscreen platform with one application object for the whole run.
 inline void StartQt() {

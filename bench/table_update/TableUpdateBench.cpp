@@ -116,7 +116,7 @@ void ScreenActionDrawn(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(JsonMerge);
-BENCHMARK(ScreenAction)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ScreenActionDrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScreenAction)->Unit(benchmark::kMicrosecond)->Apply(bench::Fixed);
+BENCHMARK(ScreenActionDrawn)->Unit(benchmark::kMicrosecond)->Apply(bench::Fixed);
 
 BENCHMARK_MAIN();

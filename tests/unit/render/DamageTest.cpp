@@ -177,6 +177,24 @@ TEST_F(Damage, RepaintingTheDamageOfAChangeGivesTheFullPicture) {
     }
 }
 
+// A picture's opacity, its partial fill's clip and its own transform end with it: an opaque box drawn
+// after a faint nine-slice panel, and one after a quarter-filled ring, show their own colour in full.
+TEST_F(Damage, WhatAPictureSetsForItsDrawingEndsWithIt) {
+    root->AddChild(Box("ghost", {-500, -250}, {200, 150}, Color{1, 1, 1, 0.2f}, "PopupFrame"));
+    auto after = root->AddChild(Box("after", {-500, -250}, {100, 80}, Color{0, 0, 1, 1}));
+    after->scale = Vec2{0.9f, 0.9f};
+    auto ring =
+        root->AddChild(Box("quarter", {500, -250}, {150, 150}, Color{1, 0.8f, 0.2f, 1}, "BlankCircle"));
+    ring->Image().radialFill = true;
+    ring->Image().fillAmount = 0.25f;
+    root->AddChild(Box("after2", {500, -250}, {140, 140}, Color{0, 1, 0, 1}));
+    const QImage full = Full();
+    // Stage (140, 610) and (1140, 610), at half size; the second point in the ring's unfilled lower left.
+    const QRgb blue = full.pixel(70, 305), green = full.pixel(550, 325);
+    EXPECT_TRUE(qBlue(blue) > 250 && qRed(blue) < 5 && qGreen(blue) < 5) << std::hex << blue;
+    EXPECT_TRUE(qGreen(green) > 250 && qRed(green) < 5 && qBlue(green) < 5) << std::hex << green;
+}
+
 TEST_F(Damage, AnAnimatorPlayingItsFramesDamagesAsTimePassesAndStopsWhenDone) {
     auto lady = root->AddChild(Box("lady", {0, 0}, {200, 300}, Color{1, 1, 1, 1}, "DealerLady"));
     auto& a = lady->animator.emplace();

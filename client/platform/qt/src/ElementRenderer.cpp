@@ -583,8 +583,13 @@ void ElementRenderer::DrawImage(QPainter& p, Element& e, const State& s) {
         const QSizeF sz(img->width() * k, img->height() * k);
         target = QRectF(target.center() - QPointF(sz.width() / 2, sz.height() / 2), sz);
     }
-    p.save();
-    if (im.fillAmount < 1) {
+    // A partial fill narrows the clip, which only a saved state undoes; otherwise what the drawing changes
+    // (opacity, transform, antialiasing) is set back by hand, far cheaper than saving the whole state.
+    const bool partial = im.fillAmount < 1;
+    const qreal opacity = p.opacity();
+    const QTransform world = p.worldTransform();
+    if (partial) {
+        p.save();
         if (im.radialFill) {
             // Clockwise from twelve o'clock.
             QPainterPath pie;
@@ -599,7 +604,7 @@ void ElementRenderer::DrawImage(QPainter& p, Element& e, const State& s) {
                           Qt::IntersectClip);
         }
     }
-    p.setOpacity(p.opacity() * std::clamp(alpha, 0.0f, 1.0f));
+    p.setOpacity(opacity * std::clamp(alpha, 0.0f, 1.0f));
     if (sprite.empty()) {
         p.fillRect(target, ToQColor(Color{c.r, c.g, c.b, 1}));
     } else if (!img) {
@@ -609,7 +614,13 @@ void ElementRenderer::DrawImage(QPainter& p, Element& e, const State& s) {
         // A picture of a person is cut round, so no square corner shows outside its ring.
         DrawScaled(p, sprite, *tinted, target, assets_.IsRoundPicture(sprite));
     }
-    p.restore();
+    if (partial) {
+        p.restore();
+        return;
+    }
+    p.setOpacity(opacity);
+    p.setWorldTransform(world);
+    p.setRenderHint(QPainter::Antialiasing, true);
 }
 
 namespace {
@@ -842,7 +853,7 @@ void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string
     if (a <= 0.001f) return;
     const QPointF origin = TextOrigin(t, entry->size, r);
     if (!entry->runs) entry->runs = entry->layout->glyphRuns();
-    p.save();
+    // Only the pen changes (every text sets its own), so no state is saved.
     // A soft drop shadow keeps light text readable on busy backgrounds.
     const float luminance = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
     if (luminance > 0.6f) {
@@ -852,7 +863,6 @@ void ElementRenderer::DrawText(QPainter& p, const TextPart& t, const std::string
     }
     p.setPen(ToQColor(Color{c.r, c.g, c.b, 1}, a));
     for (const QGlyphRun& run : *entry->runs) p.drawGlyphRun(origin, run);
-    p.restore();
 }
 
 QFont ElementRenderer::InputFont(const Element& e) {

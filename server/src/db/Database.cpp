@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -352,6 +355,83 @@ bool Statement::IsNull(int column) const {
     return sqlite3_column_type(stmt, column) == SQLITE_NULL;
 }
 
+// Checkpoints the write-ahead log of one database from a thread of its own. The connection's WAL hook
+// (after each commit, on the committing thread) only wakes it once the log holds kWakePages; a passive
+// checkpoint copies what no reader still needs into the database and fsyncs both files, beside the writer,
+// never blocking it. Should the log still grow to kInlinePages (the thread kept from finishing by readers),
+// the committing connection checkpoints itself, as SQLite does by default.
+class WalCheckpointer {
+  public:
+    static constexpr int kWakePages = 1000;  // SQLite's own auto-checkpoint size
+    static constexpr int kInlinePages = 20000;
+
+    // Null when the database is not in WAL mode or a second connection cannot be opened.
+    static std::unique_ptr<WalCheckpointer> Start(sqlite3* main, const std::string& path) {
+        sqlite3* own = nullptr;
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &own, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(own);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(own, 2000);
+        std::unique_ptr<WalCheckpointer> c(new WalCheckpointer(main, own));
+        sqlite3_wal_hook(main, &WalCheckpointer::OnCommit, c.get());
+        c->worker = std::thread([p = c.get()] { p->Run(); });
+        return c;
+    }
+
+    ~WalCheckpointer() {
+        sqlite3_wal_hook(main, nullptr, nullptr);
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        worker.join();
+        sqlite3_close_v2(own);
+    }
+
+  private:
+    WalCheckpointer(sqlite3* main, sqlite3* own) : main(main), own(own) {}
+
+    static int OnCommit(void* self, sqlite3* db, const char* name, int pages) {
+        auto* c = static_cast<WalCheckpointer*>(self);
+        if (pages >= kInlinePages) {
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= kWakePages) {
+            {
+                std::lock_guard lock(c->mutex);
+                c->wanted = true;
+            }
+            c->wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [this] { return wanted || stop; });
+            if (stop) return;
+            wanted = false;
+            lock.unlock();
+            // A read first: a connection that has read nothing has not opened the log, and its
+            // checkpoint would do nothing.
+            sqlite3_exec(own, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    sqlite3* main;
+    sqlite3* own;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool wanted = false;
+    bool stop = false;
+    std::thread worker;
+};
+
 std::unique_ptr<Database> Database::Open(const Options& options, std::string* error) {
     std::unique_ptr<Database> d(new Database());
     d->path = options.path;
@@ -372,6 +452,8 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
         d->Exec("PRAGMA foreign_keys = ON");
         if (!d->readOnly) {
             d->Exec("PRAGMA journal_mode = WAL");
+            // A commit appends to the log without an fsync: a crash of the process loses nothing
+            // committed; a power cut may lose the last commits before the log's next fsync.
             d->Exec("PRAGMA synchronous = NORMAL");
         }
         int version = d->SchemaVersion();
@@ -388,6 +470,8 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
             d->Migrate();
         }
         if (options.maxPages > 0) d->Exec("PRAGMA max_page_count = " + std::to_string(options.maxPages));
+        if (!d->readOnly && options.checkpointInBackground && d->JournalIsWal())
+            d->checkpointer = WalCheckpointer::Start(d->db, options.path);
     } catch (const DbError& e) {
         *error = e.what();
         return nullptr;
@@ -396,6 +480,7 @@ std::unique_ptr<Database> Database::Open(const Options& options, std::string* er
 }
 
 Database::~Database() {
+    checkpointer.reset();
     statements.Clear();
     sqlite3_close_v2(db);
 }
@@ -433,6 +518,11 @@ void Database::Migrate() {
         Exec("PRAGMA user_version = " + std::to_string(v + 1));
         txn.Commit();
     }
+}
+
+bool Database::JournalIsWal() {
+    auto st = Prepare("PRAGMA journal_mode");
+    return st.Step() && st.Text(0) == "wal";
 }
 
 bool Database::InTransaction() const {

@@ -4,6 +4,8 @@
 
 #include "../Util.h"
 #include "../net/RefusalLog.h"
+#include "Frames.h"
+#include "GatherSocket.h"
 #include "mirvo/msgcode/MessageCode.h"
 #include "mirvo/protocol/EngineIo.h"
 #include "mirvo/protocol/SocketIo.h"
@@ -13,8 +15,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <deque>
 
 namespace mirvo::server::realtime {
 
@@ -111,18 +114,15 @@ bool IsRelay(const std::string& event) {
 }  // namespace
 
 struct RealtimeServer::Session {
-    explicit Session(tcp::socket socket)
+    explicit Session(Socket socket)
         : ws(std::move(socket)), heartbeat(ws.get_executor()), closer(ws.get_executor()) {}
 
     std::uint64_t id = 0;
-    websocket::stream<tcp::socket> ws;
-    std::shared_ptr<void> slot;  // the place in the front's per-address count
-    std::string authorization;   // the bearer token of the upgrade request
+    websocket::stream<GatherSocket> ws;  // the session's frames go straight to the stream under it
+    std::shared_ptr<void> slot;          // the place in the front's per-address count
+    std::string authorization;           // the bearer token of the upgrade request
     beast::flat_buffer in;
-    std::deque<std::string> out;  // frames waiting for the one write in flight
-    std::size_t outBytes = 0;
-    bool writing = false;
-    std::optional<websocket::close_reason> closeFrame;  // sent once the frames before it are out
+    std::optional<websocket::close_reason> closeFrame;  // queued after the frames before it
     bool closeSent = false;
     std::int64_t userId = 0;
     std::map<std::string, std::int64_t> tables;  // joined table namespaces
@@ -213,7 +213,21 @@ bool RealtimeServer::Accept(HttpFront::Request& request, HttpFront::Upgrade& upg
     if (!websocket::is_upgrade(request) || QueryValue(query, "EIO") != "3" ||
         QueryValue(query, "transport") != "websocket")
         return false;
-    auto s = std::make_shared<Session>(std::move(upgrade.socket));
+    beast::error_code ec;
+    const auto protocol = upgrade.socket.local_endpoint(ec).protocol();
+    Socket socket(io.get_executor());
+    if (!ec) {
+        const auto handle = upgrade.socket.release(ec);
+        if (!ec) {
+            socket.assign(protocol, handle, ec);
+            if (ec) ::close(handle);
+        }
+    }
+    if (ec) {
+        Log("refused a real-time connection: " + ec.message());
+        return true;  // taken, and gone with its socket
+    }
+    auto s = std::make_shared<Session>(std::move(socket));
     s->slot = std::move(upgrade.slot);
     // The bearer token: the handshake's "token" query key, or its Authorization header.
     s->authorization = QueryValue(query, "token");
@@ -221,7 +235,6 @@ bool RealtimeServer::Accept(HttpFront::Request& request, HttpFront::Upgrade& upg
         if (auto it = request.find(beast::http::field::authorization); it != request.end())
             s->authorization = std::string(it->value());
     s->ws.read_message_max(settings.maxFrameBytes);
-    s->ws.auto_fragment(false);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = kHandshakeTimeout;
     timeouts.idle_timeout = websocket::stream_base::none();
@@ -286,30 +299,14 @@ void RealtimeServer::Read(const std::shared_ptr<Session>& s) {
     });
 }
 
+// The WebSocket close, once asked for: the stream under it keeps it behind the frames queued before.
 void RealtimeServer::WriteNext(const std::shared_ptr<Session>& s) {
-    if (s->writing || s->gone) return;
-    if (s->out.empty()) {
-        if (!s->closeFrame || s->closeSent) return;
-        s->closeSent = true;
-        s->writing = true;
-        s->ws.async_close(*s->closeFrame, [alive = alive, s](const beast::error_code&) {
-            s->writing = false;
-            // The read side sees the end and forgets the session; a peer that does not answer is let go.
-            if (*alive) s->Abort();
-        });
-        return;
-    }
-    s->writing = true;
-    s->ws.text(true);
-    s->ws.async_write(asio::buffer(s->out.front()),
-                      [this, alive = alive, s](const beast::error_code& ec, std::size_t) {
-                          if (!*alive) return;
-                          s->writing = false;
-                          s->outBytes -= s->out.front().size();
-                          s->out.pop_front();
-                          if (ec) return s->Abort();
-                          WriteNext(s);
-                      });
+    if (s->gone || !s->closeFrame || s->closeSent) return;
+    s->closeSent = true;
+    s->ws.async_close(*s->closeFrame, [alive = alive, s](const beast::error_code&) {
+        // The read side sees the end and forgets the session; a peer that does not answer is let go.
+        if (*alive) s->Abort();
+    });
 }
 
 void RealtimeServer::RestartHeartbeat(Session& s) {
@@ -327,39 +324,34 @@ void RealtimeServer::WatchHeartbeat(const std::shared_ptr<Session>& s) {
     });
 }
 
-void RealtimeServer::SendRaw(Session& s, const std::string& frame) {
+void RealtimeServer::SendRaw(Session& s, std::string frame) {
     if (s.closing || s.gone) return;
     // A peer that reads nothing while frames pile up is cut off rather than held in memory.
     const std::size_t cap = std::max<std::size_t>(16u << 20, 4 * settings.maxFrameBytes);
-    if (s.outBytes + frame.size() > cap) {
+    if (s.ws.next_layer().Pending() + frame.size() > cap) {
         Log("closing real-time connection " + std::to_string(s.id) + " of user " + std::to_string(s.userId) +
             ": it reads too slowly");
         s.closing = true;
         s.Abort();
         return;
     }
-    s.out.push_back(frame);
-    s.outBytes += frame.size();
-    if (!s.writing) {
-        auto it = sessions.find(s.id);
-        if (it != sessions.end()) WriteNext(it->second);
-    }
+    // One frame, written at once or, behind a write on the wire, with the others queued meanwhile.
+    s.ws.next_layer().SendText(std::move(frame));
 }
 
 void RealtimeServer::Emit(Session& s, const std::string& nsp, const std::string& event, const Json& payload) {
-    auto frame = protocol::EventFrame(nsp, event, Json::array({payload}), std::nullopt, limits);
+    auto frame = WriteEventFrame(nsp, event, payload, limits);
     if (!frame) {
-        Log("event " + event + " not sent: " + frame.error().message);
+        Log("event " + event + " not sent: over " + std::to_string(limits.maxFrameBytes) + " bytes");
         return;
     }
-    SendRaw(s, *frame);
+    SendRaw(s, std::move(*frame));
 }
 
 void RealtimeServer::Ack(Session& s, const std::string& nsp, std::optional<std::uint64_t> ackId,
                          const Json& args) {
     if (!ackId) return;
-    auto frame = protocol::AckFrame(nsp, *ackId, args, limits);
-    if (frame) SendRaw(s, *frame);
+    if (auto frame = WriteAckFrame(nsp, *ackId, args, limits)) SendRaw(s, std::move(*frame));
 }
 
 void RealtimeServer::Close(Session& s, const std::string& why) {
@@ -451,26 +443,55 @@ bool RealtimeServer::Admit(Session& s, const std::string& nsp, const std::string
 }
 
 void RealtimeServer::OnText(Session& s, std::string_view text) {
-    auto decoded = protocol::DecodeFrame(text, limits);
-    if (!decoded) {
-        Close(s, std::string("malformed frame (") + protocol::ToString(decoded.error().code) + ")");
-        return;
-    }
-    protocol::Frame& frame = *decoded;
-    switch (frame.engine.type) {
+    const auto malformed = [&](const protocol::Error& error) {
+        Close(s, std::string("malformed frame (") + protocol::ToString(error.code) + ")");
+    };
+    // The head first, without JSON: the tree is built only for the packets that need one.
+    auto head = protocol::DecodeFrameHead(text, limits);
+    if (!head) return malformed(head.error());
+    switch (head->engine) {
         case protocol::EngineType::Ping:
             RestartHeartbeat(s);
-            SendRaw(s, protocol::EncodeEngineFrame(protocol::EngineType::Pong, frame.engine.data));
+            SendRaw(s, protocol::EncodeEngineFrame(protocol::EngineType::Pong, head->engineData));
             return;
         case protocol::EngineType::Close:
             Close(s, "closed by the client");
             return;
-        case protocol::EngineType::Message:
-            if (frame.packet) OnPacket(s, std::move(*frame.packet));
+        case protocol::EngineType::Message: {
+            if (options.benchEcho && EchoInPlace(s, *head)) return;
+            auto packet = protocol::ToPacket(*head, limits);
+            if (!packet) return malformed(packet.error());
+            OnPacket(s, std::move(packet).value());
             return;
+        }
         default:
             return;  // pong, upgrade and noop mean nothing on a WebSocket-only session
     }
+}
+
+// The root channel's "benchEcho" under --bench-echo, read in place: its arguments are checked as strictly as
+// a tree would be and answered as the text they came in. False for any other packet (and for a reader that
+// cannot stand in for the tree parser): the ordinary path takes it.
+bool RealtimeServer::EchoInPlace(Session& s, const protocol::FrameHead& head) {
+    if (head.type != protocol::PacketType::Event || head.nsp != "/" || !protocol::ReadsWithoutTree(limits))
+        return false;
+    protocol::EventPayloadReader event(head.json, limits);
+    std::string_view name;
+    if (!event.Begin(name)) {
+        Close(s, std::string("malformed frame (") + protocol::ToString(event.error().code) + ")");
+        return true;
+    }
+    if (name != "benchEcho") return false;
+    const std::size_t afterName = event.args().offset();
+    if (auto error = event.Finish()) {
+        Close(s, std::string("malformed frame (") + protocol::ToString(error->code) + ")");
+        return true;
+    }
+    if (!head.ackId) return true;
+    const auto args = ArgumentsText(head.json, afterName);
+    if (!args) return false;  // not of the plain form: the tree answers it
+    if (auto frame = WriteAckFrameOfText(*head.ackId, *args, limits)) SendRaw(s, std::move(*frame));
+    return true;
 }
 
 void RealtimeServer::OnPacket(Session& s, protocol::Packet packet) {
@@ -569,9 +590,9 @@ void RealtimeServer::ToTable(const game::TableMessage& m) {
     auto t = tableSessions.find(m.tableId);
     if (t == tableSessions.end()) return;
     const std::string nsp = kTablePrefix + std::to_string(m.tableId);
-    auto frame = protocol::EventFrame(nsp, m.event, Json::array({m.payload}), std::nullopt, limits);
+    auto frame = WriteEventFrame(nsp, m.event, m.payload, limits);
     if (!frame) {
-        Log("event " + m.event + " not sent: " + frame.error().message);
+        Log("event " + m.event + " not sent: over " + std::to_string(limits.maxFrameBytes) + " bytes");
         return;
     }
     for (std::uint64_t id : std::vector<std::uint64_t>(t->second.begin(), t->second.end())) {

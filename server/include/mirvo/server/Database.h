@@ -27,6 +27,7 @@ class DbError : public std::runtime_error {
 };
 
 class StatementCache;
+class WalCheckpointer;
 
 // One prepared statement. Taken from its connection's cache, it goes back there reset when it ends.
 class Statement {
@@ -108,6 +109,9 @@ class Database {
         std::int64_t maxPages = 0;
         // Keep prepared statements for the next call (off only to measure the difference).
         bool cacheStatements = true;
+        // Checkpoint the write-ahead log on a thread of its own (with its own connection) rather than in
+        // the commit that fills it: the fsyncs of a checkpoint then never hold up the event loop.
+        bool checkpointInBackground = true;
     };
 
     // Opens (creating when allowed), sets WAL mode and the busy timeout, and applies pending migrations.
@@ -157,6 +161,7 @@ class Database {
   private:
     Database() = default;
     void Migrate();
+    bool JournalIsWal();
 
     sqlite3* db = nullptr;
     // Declared after the connection so that its statements are finalized before the connection closes.
@@ -165,6 +170,7 @@ class Database {
     std::string path;
     bool readOnly = false;
     int savepointCounter = 0;
+    std::unique_ptr<WalCheckpointer> checkpointer;  // stopped before the connection closes
 };
 
 }  // namespace mirvo::server

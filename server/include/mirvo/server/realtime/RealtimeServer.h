@@ -64,6 +64,7 @@ class RealtimeServer final {
                std::optional<std::uint64_t> ackId);
     void Refused(Session& s, const std::string& kind, const std::string& line);
     void OnText(Session& s, std::string_view text);
+    bool EchoInPlace(Session& s, const protocol::FrameHead& head);
     void OnPacket(Session& s, protocol::Packet packet);
     void OnGlobalEvent(Session& s, const std::string& name, const Json& payload, const Json& args,
                        std::optional<std::uint64_t> ackId);
@@ -72,7 +73,7 @@ class RealtimeServer final {
     void Close(Session& s, const std::string& why);
     void Forget(std::uint64_t sessionId);
     void CloseEndedSessions(std::int64_t userId);
-    void SendRaw(Session& s, const std::string& frame);
+    void SendRaw(Session& s, std::string frame);
     void Emit(Session& s, const std::string& nsp, const std::string& event, const Json& payload);
     void Ack(Session& s, const std::string& nsp, std::optional<std::uint64_t> ackId, const Json& args);
     void ToTable(const game::TableMessage& m);

@@ -5,17 +5,15 @@
 // rows (fair seeds, the fixed test seed, the variations game). A deal still running has no seed to replay
 // (and none is stored), a deal cut off by a crash never gets one, and a damaged row is named as such. A
 // database refusing the record holds no deal up; a deal every person left replays too.
+#include "RawSocket.h"
 #include "ServerHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
-#include <QtCore/QEventLoop>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
-#include <QtWebSockets/QWebSocket>
 
 #include <algorithm>
 #include <functional>
@@ -63,30 +61,20 @@ struct SeenDeal {
 class TablePlayer {
   public:
     TablePlayer(int port, const std::string& token, int tableId, long long userId, int playerId)
-        : nsp("/table-" + std::to_string(tableId)), userId(userId), playerId(playerId) {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived,
-                         [this](const QString& frame) { OnFrame(frame.toStdString()); });
-        QObject::connect(&ping, &QTimer::timeout, [this] { ws.sendTextMessage("2"); });
-        ping.start(5000);
-        ws.open(QUrl(QString("ws://127.0.0.1:%1/socket.io/?EIO=3&transport=websocket&token=%2")
-                         .arg(port)
-                         .arg(QString::fromStdString(token))));
+        : socket(port, token, "/table-" + std::to_string(tableId)), userId(userId), playerId(playerId) {
+        socket.onJoined = [this] {
+            socket.Send("assignSocket",
+                        {{"userId", this->userId}, {"playerIndex", this->playerId}, {"clientSeed", kSeed}});
+        };
+        socket.onEvent = [this](const std::string& event, const Json& p) { OnEvent(event, p); };
+        // The answer to `cardSeen` is the player's hand record.
+        socket.onAck = [this](int id, const Json& first) {
+            if (id == cardSeenAck && !deals.empty() && first.is_object() && first.contains("cards"))
+                deals.back().mine = Hand(first["cards"]["playerHands"]);
+        };
     }
-    ~TablePlayer() { ws.close(); }
 
-    bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-        QEventLoop loop;
-        QTimer poll, watchdog;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (done()) loop.quit();
-        });
-        QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
-        poll.start(10);
-        watchdog.setSingleShot(true);
-        watchdog.start(ms);
-        if (!done()) loop.exec();
-        return done();
-    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 30000) { return WaitUntil(done, ms) || done(); }
     int Ended(bool withTableCard = false) const {
         return static_cast<int>(std::count_if(deals.begin(), deals.end(), [&](const SeenDeal& d) {
             return d.ended && !d.mine.empty() && (!withTableCard || !d.table.empty());
@@ -99,27 +87,7 @@ class TablePlayer {
     std::vector<SeenDeal> deals;  // from the first deal start he saw, in order
 
   private:
-    void Emit(const std::string& event, const Json& payload) {
-        ws.sendTextMessage(QString::fromStdString("42" + nsp + "," + std::to_string(++lastAck) +
-                                                  Json::array({event, payload}).dump()));
-    }
-    void OnFrame(const std::string& f) {
-        if (f.rfind("0{", 0) == 0) ws.sendTextMessage(QString::fromStdString("40" + nsp + ","));
-        if (f == "40" + nsp + ",")
-            Emit("assignSocket", {{"userId", userId}, {"playerIndex", playerId}, {"clientSeed", kSeed}});
-        // The answer to `cardSeen` is the player's hand record.
-        const std::string seenAck = "43" + nsp + "," + std::to_string(cardSeenAck) + "[";
-        if (cardSeenAck && f.rfind(seenAck, 0) == 0 && !deals.empty()) {
-            const Json a = Json::parse(f.substr(seenAck.size() - 1), nullptr, false);
-            if (a.is_array() && !a.empty() && a[0].contains("cards"))
-                deals.back().mine = Hand(a[0]["cards"]["playerHands"]);
-        }
-        const std::string prefix = "42" + nsp + ",";
-        if (f.rfind(prefix, 0) != 0) return;
-        const Json a = Json::parse(f.substr(prefix.size()), nullptr, false);
-        if (!a.is_array() || a.size() < 2 || !a[0].is_string()) return;
-        const std::string event = a[0];
-        const Json& p = a[1];
+    void OnEvent(const std::string& event, const Json& p) {
         // A deal running when he joins is announced by `tableInit` (a timer follows it), others by their
         // start.
         if (event == "tableInit") joinedFair = p.value("fairDeal", Json());
@@ -154,22 +122,18 @@ class TablePlayer {
     }
 
   public:
-    void Leave() { Emit("leave", Json::object()); }
+    void Leave() { socket.Send("leave", Json::object()); }
     void Act() {
         deals.back().acted = true;
-        Emit("cardSeen", {{"playerId", playerId}});
-        cardSeenAck = lastAck;
-        Emit("action", {{"playerId", playerId}, {"action", "packed"}});
+        cardSeenAck = socket.Send("cardSeen", {{"playerId", playerId}});
+        socket.Send("action", {{"playerId", playerId}, {"action", "packed"}});
     }
     static constexpr const char* kSeed = "5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed5eed";
 
   private:
-    QWebSocket ws;
-    QTimer ping;
-    std::string nsp;
+    RawSocket socket;
     long long userId;
     int playerId;
-    int lastAck = 0;
     int awaited = 0;
     int cardSeenAck = 0;
     Json joinedFair;

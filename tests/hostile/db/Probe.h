@@ -2,6 +2,7 @@
 
 // What the database-fault probes share: a bare Socket.IO client on a table's namespace, a second SQLite
 // connection that holds the write lock, and the chip audit of the server's own admin command.
+#include "../../integration/server/RawSocket.h"
 #include "../../integration/server/ServerHarness.h"
 
 #include <gmock/gmock.h>
@@ -12,7 +13,6 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
-#include <QtWebSockets/QWebSocket>
 
 #include <functional>
 #include <map>
@@ -22,97 +22,17 @@
 
 namespace mirvo::testing {
 
-// Runs Qt's events until `done` holds or `ms` pass.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // Lets Qt's events run for `ms` (a fault held for a while; nothing is timed against it).
 inline void Hold(int ms) {
     QDeadlineTimer deadline(ms);
     WaitUntil([&] { return deadline.hasExpired(); }, ms + 1000);
 }
 
-// Just enough of a Socket.IO client on one table namespace: emits with an acknowledgement, the events
-// received, and the Engine.IO pings that keep it open.
-class TableChannel {
+// A bare Socket.IO client on one table's namespace.
+class TableChannel : public RawSocket {
   public:
     TableChannel(int port, const std::string& token, long long tableId)
-        : nsp("/table-" + std::to_string(tableId)) {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& f) { OnFrame(f); });
-        QObject::connect(&ping, &QTimer::timeout, [this] { ws.sendTextMessage("2"); });
-        ping.start(5000);
-        ws.open(QUrl(QString("ws://127.0.0.1:%1/socket.io/?EIO=3&transport=websocket&token=%2")
-                         .arg(port)
-                         .arg(QString::fromStdString(token))));
-    }
-    ~TableChannel() { ws.close(); }
-
-    bool Joined() {
-        return WaitUntil([this] { return joined; });
-    }
-    // Emits and waits for the acknowledgement's first argument; null when none came.
-    Json Emit(const std::string& event, const Json& payload) {
-        const int id = ++lastAck;
-        ws.sendTextMessage(QString::fromStdString("42" + nsp + "," + std::to_string(id) +
-                                                  Json::array({event, payload}).dump()));
-        if (!WaitUntil([&] { return acks.count(id) > 0; })) return nullptr;
-        return acks[id];
-    }
-    std::vector<Json> Events(const std::string& name) const {
-        std::vector<Json> out;
-        for (const auto& [n, payload] : events)
-            if (n == name) out.push_back(payload);
-        return out;
-    }
-    // Waits for an event of `name` after the first `after` ones for which `match` holds.
-    bool WaitForEvent(const std::string& name, const std::function<bool(const Json&)>& match = {},
-                      std::size_t after = 0, int ms = 15000) {
-        return WaitUntil(
-            [&] {
-                std::size_t n = 0;
-                for (const auto& e : Events(name))
-                    if (!match || match(e)) ++n;
-                return n > after;
-            },
-            ms);
-    }
-    std::size_t Count(const std::string& name) const { return Events(name).size(); }
-
-  private:
-    void OnFrame(const QString& text) {
-        const std::string f = text.toStdString();
-        if (f.rfind("0{", 0) == 0) ws.sendTextMessage(QString::fromStdString("40" + nsp + ","));
-        if (f.rfind("40" + nsp, 0) == 0) joined = true;
-        const std::string event = "42" + nsp + ",", ack = "43" + nsp + ",";
-        if (f.rfind(event, 0) == 0) {
-            const Json a = Json::parse(f.substr(event.size()), nullptr, false);
-            if (a.is_array() && !a.empty() && a[0].is_string())
-                events.emplace_back(a[0].get<std::string>(), a.size() > 1 ? a[1] : Json());
-        }
-        if (f.rfind(ack, 0) == 0) {
-            const std::size_t open = f.find('[', ack.size());
-            if (open == std::string::npos) return;
-            const Json a = Json::parse(f.substr(open), nullptr, false);
-            acks[std::stoi(f.substr(ack.size(), open - ack.size()))] =
-                a.is_array() && !a.empty() ? a[0] : Json();
-        }
-    }
-
-    std::string nsp;
-    QWebSocket ws;
-    QTimer ping;
-    bool joined = false;
-    int lastAck = 0;
-    std::map<int, Json> acks;
-    std::vector<std::pair<std::string, Json>> events;
+        : RawSocket(port, token, "/table-" + std::to_string(tableId)) {}
 };
 
 // Another process's hold on the database: a connection of its own inside BEGIN IMMEDIATE.

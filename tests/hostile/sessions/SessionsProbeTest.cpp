@@ -16,90 +16,23 @@ namespace {
 
 // One real-time connection as the client makes it: the lobby's announces the user on the root namespace,
 // the table's joins its namespace and assigns the seat. It records what the server sends and its close.
-class Connection {
+class Connection : public RawSocket {
   public:
     Connection(int port, const std::string& token, long long userId, long long tableId = 0)
-        : userId(userId), prefix(tableId ? "/table-" + std::to_string(tableId) + "," : "") {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& f) { OnFrame(f); });
-        QObject::connect(&ws, &QWebSocket::disconnected, [this] { closed = true; });
-        QObject::connect(&ping, &QTimer::timeout, [this] { ws.sendTextMessage("2"); });
-        ping.start(5000);
-        ws.open(QUrl(QString("ws://127.0.0.1:%1/socket.io/?EIO=3&transport=websocket&token=%2")
-                         .arg(port)
-                         .arg(QString::fromStdString(token))));
+        : RawSocket(port, token, tableId ? "/table-" + std::to_string(tableId) : "/"), root_(tableId == 0) {
+        if (root_) onJoined = [this, userId] { announce_ = Send("userConnected", {{"userId", userId}}); };
     }
-    ~Connection() { ws.close(); }
 
     // The namespace joined and, for the lobby, the user announced.
     bool Ready() {
-        return WaitUntil([this] { return ready || closed; }) && ready;
+        if (!root_) return Joined();
+        return WaitUntil([this] { return (announce_ && Ack(announce_)) || IsClosed(); }) && announce_ &&
+               Ack(announce_);
     }
-    bool Closed(int ms = 15000) {
-        return WaitUntil([this] { return closed; }, ms);
-    }
-    Json Emit(const std::string& event, const Json& payload) {
-        const int id = ++lastAck;
-        ws.sendTextMessage(QString::fromStdString("42" + prefix + std::to_string(id) +
-                                                  Json::array({event, payload}).dump()));
-        if (!WaitUntil([&] { return acks.count(id) > 0 || closed; }) || !acks.count(id)) return nullptr;
-        return acks[id];
-    }
-    std::vector<Json> Events(const std::string& name) const {
-        std::vector<Json> out;
-        for (const auto& [n, payload] : events)
-            if (n == name) out.push_back(payload);
-        return out;
-    }
-    bool WaitForEvent(const std::string& name, const std::function<bool(const Json&)>& match = {},
-                      int ms = 15000) {
-        return WaitUntil(
-            [&] {
-                for (const auto& e : Events(name))
-                    if (!match || match(e)) return true;
-                return false;
-            },
-            ms);
-    }
-    // The text of the root namespace's error packets ("44…").
-    const std::vector<std::string>& Errors() const { return errors; }
 
   private:
-    void OnFrame(const QString& text) {
-        const std::string f = text.toStdString();
-        if (f.rfind("0{", 0) == 0 && !prefix.empty())
-            ws.sendTextMessage(QString::fromStdString("40" + prefix));
-        if (f == "40" && prefix.empty()) {
-            const std::string announce = "42" + std::to_string(++lastAck) +
-                                         Json::array({"userConnected", {{"userId", userId}}}).dump();
-            ws.sendTextMessage(QString::fromStdString(announce));
-        }
-        if (!prefix.empty() && f == "40" + prefix) ready = true;
-        if (f.rfind("44", 0) == 0) errors.push_back(f.substr(2));
-        const std::string event = "42" + prefix, ack = "43" + prefix;
-        if (f.rfind(event, 0) == 0) {
-            const Json a = Json::parse(f.substr(event.size()), nullptr, false);
-            if (a.is_array() && !a.empty() && a[0].is_string())
-                events.emplace_back(a[0].get<std::string>(), a.size() > 1 ? a[1] : Json());
-        } else if (f.rfind(ack, 0) == 0) {
-            const std::size_t open = f.find('[', ack.size());
-            if (open == std::string::npos) return;
-            const Json a = Json::parse(f.substr(open), nullptr, false);
-            const int id = std::stoi(f.substr(ack.size(), open - ack.size()));
-            acks[id] = a.is_array() && !a.empty() ? a[0] : Json();
-            if (prefix.empty() && id == 1) ready = true;  // userConnected answered
-        }
-    }
-
-    long long userId;
-    std::string prefix;  // "/table-N," or "" for the root namespace
-    QWebSocket ws;
-    QTimer ping;
-    bool ready = false;
-    bool closed = false;
-    int lastAck = 0;
-    std::map<int, Json> acks;
-    std::vector<std::pair<std::string, Json>> events;
-    std::vector<std::string> errors;
+    bool root_;
+    int announce_ = 0;
 };
 
 struct Account {
@@ -178,7 +111,7 @@ TEST(SessionsProbe, APasswordChangeClosesTheOtherSessionsConnectionsAndItsSeatIs
     EXPECT_FALSE(again.Ready());
 
     // The seat waits for nobody: the deal goes on by the turn time-out and ends; chips are conserved.
-    ASSERT_TRUE(watcher.WaitForEvent("roundComplete", {}, 30000)) << server.Log();
+    ASSERT_TRUE(watcher.WaitForEvent("roundComplete", {}, 0, 30000)) << server.Log();
     for (const Json& r : watcher.Events("seatReconnecting"))
         EXPECT_FALSE(r.value("reconnecting", false))
             << "the seat of an ended session is not kept: " << r.dump();

@@ -1,89 +1,17 @@
 // Buying a locked variation on the global channel of the real server process, over a real WebSocket: the
 // unlock is charged once, a second purchase or one of an open variation is refused without a reply, and the
 // web service seats the user at the variation only once he owns it.
+#include "../server/RawSocket.h"
 #include "../server/ServerHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QEventLoop>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
-#include <QtWebSockets/QWebSocket>
 
-#include <functional>
-#include <map>
 #include <string>
-#include <vector>
 
 namespace mirvo::testing {
 namespace {
-
-// Just enough of a Socket.IO client on the root namespace: emits with an acknowledgement, and the events
-// received.
-class GlobalChannel {
-  public:
-    explicit GlobalChannel(const QUrl& url) {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived,
-                         [this](const QString& frame) { OnFrame(frame); });
-        ws.open(url);
-    }
-    ~GlobalChannel() { ws.close(); }
-
-    bool WaitFor(const std::function<bool()>& done) {
-        QEventLoop loop;
-        QTimer poll, watchdog;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (done()) loop.quit();
-        });
-        QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
-        poll.start(10);
-        watchdog.setSingleShot(true);
-        watchdog.start(10000);
-        if (!done()) loop.exec();
-        return done();
-    }
-    bool Connected() {
-        return WaitFor([this] { return connected; });
-    }
-
-    // Emits and waits for the acknowledgement; null when none came.
-    Json Emit(const std::string& event, const Json& payload) {
-        const int id = ++lastAck;
-        ws.sendTextMessage(
-            QString::fromStdString("42" + std::to_string(id) + Json::array({event, payload}).dump()));
-        if (!WaitFor([&] { return acks.count(id) > 0; })) return nullptr;
-        return acks[id];
-    }
-    std::vector<Json> Events(const std::string& name) const {
-        std::vector<Json> out;
-        for (const auto& [n, payload] : events)
-            if (n == name) out.push_back(payload);
-        return out;
-    }
-
-  private:
-    void OnFrame(const QString& text) {
-        const std::string f = text.toStdString();
-        if (f == "40") connected = true;
-        if (f.rfind("42", 0) == 0) {
-            const Json a = Json::parse(f.substr(2), nullptr, false);
-            if (a.is_array() && !a.empty() && a[0].is_string())
-                events.emplace_back(a[0].get<std::string>(), a.size() > 1 ? a[1] : Json());
-        }
-        if (f.rfind("43", 0) == 0) {
-            const std::size_t open = f.find('[');
-            if (open == std::string::npos) return;
-            const Json a = Json::parse(f.substr(open), nullptr, false);
-            acks[std::stoi(f.substr(2, open - 2))] = a.is_array() && !a.empty() ? a[0] : Json();
-        }
-    }
-
-    QWebSocket ws;
-    bool connected = false;
-    int lastAck = 0;
-    std::map<int, Json> acks;
-    std::vector<std::pair<std::string, Json>> events;
-};
 
 TEST(PurchaseVariation, AnUnlockIsChargedOnceAndOpensTheVariationsTable) {
     QTemporaryDir tmp;
@@ -113,14 +41,14 @@ TEST(PurchaseVariation, AnUnlockIsChargedOnceAndOpensTheVariationsTable) {
     EXPECT_FALSE(refused.ok());
     EXPECT_EQ(refused.message(), "variation_locked");
 
-    GlobalChannel channel(QUrl(QString("ws://127.0.0.1:%1/socket.io/?EIO=3&transport=websocket&token=%2")
-                                   .arg(server.port())
-                                   .arg(QString::fromStdString(token))));
-    ASSERT_TRUE(channel.Connected()) << server.Log();
+    RawSocket channel(QUrl(QString("ws://127.0.0.1:%1/socket.io/?EIO=3&transport=websocket&token=%2")
+                               .arg(server.port())
+                               .arg(QString::fromStdString(token))));
+    ASSERT_TRUE(channel.Joined()) << server.Log();
     const Json bought = channel.Emit("purchaseVariations", {{"iUserId", userId}, {"iVariationId", 8}});
     ASSERT_TRUE(bought.is_object()) << server.Log();
     EXPECT_EQ(bought.value("status", false), true) << bought.dump();
-    ASSERT_TRUE(channel.WaitFor([&] { return !channel.Events("purchaseVariations").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !channel.Events("purchaseVariations").empty(); }));
     const Json reply = channel.Events("purchaseVariations").front();
     EXPECT_EQ(reply.value("balance", 0LL), before - 3000) << reply.dump();
     EXPECT_EQ(reply.value("vUnlockedVariations", std::string()), "8");

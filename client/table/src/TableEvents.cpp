@@ -29,12 +29,21 @@ model::TableMode ModeOf(GameMode mode) {
 // ---- The table state
 
 void ViewGamePlayScreen::OnTableInit(const model::TableInitEvent& e) {
-    if (Get(app_.globals().store(), keys::userLastClickedBtnType) != "fbBtn")
+    GLOBALS& g = app_.globals();
+    // A user back at his kept seat of a running deal waits for nobody.
+    const model::SeatRecord* mine = SeatOf(e.state, g.myPlayerIndex);
+    const bool dealRuns = DealRunsIn(e.state);
+    const bool rejoined =
+        dealRuns && mine && mine->userId == g.myUserId && (mine->mode == "playing" || mine->mode == "packed");
+    if (!rejoined && Get(g.store(), keys::userLastClickedBtnType) != "fbBtn")
         DisplayDealerMessage(Msg("waiting_for_new_player"_msg), "", "");
     fairDeal_->OnTableInit(e);
     SetTableLimits(e.state, true);
     RefreshGamePlayTableInitData();
-    if (e.playerEntries > 0) PlayerInitialization(e.state);
+    if (e.playerEntries > 0) {
+        PlayerInitialization(e.state);
+        if (dealRuns && Online()) DrawRunningDeal(held_, e.putIn);
+    }
 }
 
 void ViewGamePlayScreen::OnRoundInit(const model::RoundInitEvent& e) {

@@ -1475,6 +1475,16 @@ Json TableManager::TableInit(const Room& room) const {
     Json state = room.table->tableState();
     // How long a seat waits for a dropped connection, so the client keeps trying as long.
     state["seatGraceSeconds"] = settings.seatGraceSeconds * settings.timeScale;
+    // What each player of the running deal has put into its pot, so that a table entered mid-deal (a kept
+    // seat rejoined) shows every seat's stake so far.
+    if (room.table->dealRunning()) {
+        Json putIn = Json::object();
+        for (const auto& [key, entry] : state["players"].items()) {
+            const auto p = room.table->player(entry.value("id", 0));
+            if (p && p->inDeal) putIn[key] = p->putIn;
+        }
+        state["putIn"] = std::move(putIn);
+    }
     return state;
 }
 

@@ -3,8 +3,8 @@
 // takes the table back to the lobby with the no-internet notice, the user plays on once the network is back,
 // and no chip is lost: the client's balance is the server's and every balance is its ledger's sum. The
 // server keeps a dropped player's seat for a short window (12 s here, to keep the tests quick): a 9 s cut,
-// longer than his turn, finds him at his seat and turn; a 16 s one packs him and sends him to the
-// lobby.
+// longer than his turn, finds him at his seat and turn with the cards he had seen face up; a 16 s one packs
+// him and sends him to the lobby.
 
 #include <gtest/gtest.h>
 
@@ -263,6 +263,7 @@ TEST_F(NetworkFaultE2ETest, ACutNetworkMidDealGoesBackToTheLobbyAndPlayResumes) 
 TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndTurn) {
     ASSERT_TRUE(PlayUntilMyTurn()) << client->Describe();
     SeeMyCards();
+    const std::vector<std::string> seen = MyCards();
     const int tableId = client->g().runningGameTableId;
     const int seat = client->g().myPlayerIndex;
     ClientApplication& app = client->app();
@@ -282,14 +283,29 @@ TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndTurn
                      });
     EXPECT_TRUE(noticeSeen) << "no reconnecting notice: " << client->Describe();
     EXPECT_FALSE(leftTable) << "the table was left inside the window";
+    // His cards as drawn before the cut are wiped: what shows them after the return was drawn by it.
+    Player* me = app.table.seats().FindSeat(seat);
+    ASSERT_TRUE(me);
+    for (CardSlot& slot : me->allCards.allCardsList)
+        if (slot.card) slot.card->SetActive(false);
     proxy->SetRefusing(false);
     // Back at his seat, still in the deal with the same cards, and his turn again.
-    ASSERT_TRUE(client->RunUntil([&] { return client->MyTurn(); }, kStepMillis))
+    ASSERT_TRUE(
+        client->RunUntil([&] { return client->MyTurn() && MyCards().size() == seen.size(); }, kStepMillis))
         << "his turn did not come back: " << client->Describe() << "\n"
         << server->Log();
     EXPECT_FALSE(Shown(reconnecting));
     EXPECT_EQ(client->g().runningGameTableId, tableId);
     EXPECT_EQ(client->g().myPlayerIndex, seat);
+    // The cards he had seen are drawn face up again, with nothing face down over them, and he plays seen.
+    SavePicture("rejoined");
+    EXPECT_EQ(app.table.seats().FindSeat(seat), me);
+    EXPECT_EQ(MyCards(), seen);
+    EXPECT_TRUE(me->isCardSeen);
+    EXPECT_FALSE(Shown(me->coverCardElement));
+    EXPECT_FALSE(Shown(me->cardSeeBtn));
+    EXPECT_FALSE(Shown(app.table.Find("blindActionBtn")));
+    EXPECT_TRUE(Shown(app.table.Find("chaalActionBtn")));
     FinishTheDeal();
     app.table.CommonBackToLobby();
     ASSERT_TRUE(client->RunUntil([&] { return client->InLobby(); }, kStepMillis));

@@ -426,6 +426,16 @@ TEST_F(SeatKeepTest, APlayerBackWithinTheWindowIsNotPackedAndPlaysOnFromHisSeat)
     ASSERT_TRUE(again.ok);
     ASSERT_FALSE(again.direct.empty());
     EXPECT_EQ(again.direct.front().first, "tableInit");
+    // Every seat's stake so far comes with it; together they are the pot.
+    const Json& init = again.direct.front().second;
+    ASSERT_TRUE(init.contains("putIn")) << init.dump();
+    Chips staked = 0;
+    for (const auto& [key, amount] : init["putIn"].items()) {
+        EXPECT_EQ(amount.get<Chips>(), Table().player(std::stoi(key))->putIn) << key;
+        staked += amount.get<Chips>();
+    }
+    EXPECT_EQ(staked, init.value("potValue", Chips{-1}));
+    EXPECT_GT(init["putIn"].value(std::to_string(seat.playerIndex), Chips{0}), 0);
     const auto cards = std::find_if(again.direct.begin(), again.direct.end(),
                                     [](const auto& d) { return d.first == "set-cards"; });
     ASSERT_NE(cards, again.direct.end()) << "his cards, seen before the drop, come back";

@@ -172,6 +172,11 @@ void RoundEndPart::ResetPotText() {
     ui::SetText(currGamePotAmountText_, Pot(0));
 }
 
+void RoundEndPart::DrawPot(Chips amount) {
+    ui::SetText(currGamePotAmountText_, Pot(amount));
+    ui::SetShown(potAmountBarCoinsStack_, amount > 0);
+}
+
 void RoundEndPart::HidePotCoins() {
     ui::SetShown(potAmountBarCoinsStack_, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct TableInitEvent {
     std::size_t playerEntries = 0;  // entries of "players" of any type (seating happens when > 0)
     // "fairDeal" of the deal running when the table was entered (see RoundInitEvent).
     std::optional<fair::Announcement> fairDeal;
+    // "putIn" (an extra field): player id -> chips he has put into the deal running when the table was
+    // entered. Ids that are not numbers and refused amounts are left out.
+    std::map<int, Chips> putIn;
 
     bool operator==(const TableInitEvent&) const = default;
 };

@@ -53,6 +53,8 @@ class RoundEndPart {
     void BetBoxToPot(Player& player, Chips amount);
     void ResetPotText();
     void HidePotCoins();
+    // The pot of a deal that runs as it stands, with its coins and without a punch (a table rejoined).
+    void DrawPot(Chips amount);
 
     // ---- The winners
     // Credits each winner his share of the pot once (pot / n, the remainder one chip each to the first

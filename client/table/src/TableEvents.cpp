@@ -44,9 +44,12 @@ void ViewGamePlayScreen::OnTableInit(const model::TableInitEvent& e) {
         PlayerInitialization(e.state);
         if (dealRuns && Online()) DrawRunningDeal(held_, e.putIn);
     }
+    // The timer that follows the record goes on with the turn as far as it is.
+    turnSecondsLeft_ = dealRuns ? e.turnSecondsLeft : std::nullopt;
 }
 
 void ViewGamePlayScreen::OnRoundInit(const model::RoundInitEvent& e) {
+    turnSecondsLeft_.reset();
     fairDeal_->OnRoundInit(e);
     SetTableLimits(e.state, false);
     RefreshGamePlayTableInitData();
@@ -89,6 +92,8 @@ void ViewGamePlayScreen::OnRecalculate(const model::RecalculateEvent& e) {
     HideNewRoundBeginPopup();
     held_ = model::ApplyRecalculate(held_, e);
     RefreshGameData(held_);
+    // The record that follows a settled deal redraws the last actions; its winners stay marked.
+    roundEnd_->DrawDeclaredWinners();
     leaving_->SetBackBtnInteractable(true);
 }
 

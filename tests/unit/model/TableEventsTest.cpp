@@ -27,6 +27,12 @@ TEST(ModelEvents, TableEntryAndRoundStartCountEveryPlayerEntry) {
     EXPECT_EQ(midDeal.value.putIn, (std::map<int, Chips>{{3, 300}, {1, 450}}));
     EXPECT_EQ(midDeal.warnings.size(), 2u);
     EXPECT_TRUE(DecodeTableInit(P(R"({"putIn":[300]})")).value.putIn.empty());
+    // The seconds left of the turn running: a number not below zero, else none.
+    EXPECT_EQ(DecodeTableInit(P(R"({"turnSecondsLeft":7.5})")).value.turnSecondsLeft, 7.5);
+    EXPECT_EQ(DecodeTableInit(P(R"({"turnSecondsLeft":0})")).value.turnSecondsLeft, 0.0);
+    for (const char* odd : {R"({"turnSecondsLeft":-1})", R"({"turnSecondsLeft":"7"})",
+                            R"({"turnSecondsLeft":null})", R"({"players":{}})"})
+        EXPECT_FALSE(DecodeTableInit(P(odd)).value.turnSecondsLeft) << odd;
 
     const auto round = DecodeRoundInit(P(R"({"boot":50})"));
     EXPECT_EQ(round.value.playerEntries, 0u);

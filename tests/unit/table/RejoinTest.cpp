@@ -207,5 +207,109 @@ TEST_F(RejoinTest, AWatcherEnteringMidDealSeesEveryDealtSeatAndIsToldToWait) {
     for (int id : {1, 2, 3, 4}) EXPECT_EQ(CoversShown(SeatOf(id).playerSeatIndex), 0);
 }
 
+// Two left after the cut (Kabir packed too): the panel redrawn from the record offers the show. The show
+// goes out at the record's amount and the server's answer settles the deal on the screen whoever wins it:
+// his turn is over, the winner's seat says so and keeps saying so when the settled record is drawn after,
+// and only his own win brings the winner popup.
+TEST_F(RejoinTest, AShowOfferedAfterTheRejoinSettlesTheDealWhoeverWins) {
+    for (const int winner : {1, 3}) {
+        SCOPED_TRACE(winner);
+        TearDown();
+        SetUp();
+        SeeCards();
+        Cut();
+        screen->OnTableReconnecting(false);
+        Json record = RejoinRecord(true, true);
+        record["players"]["4"]["mode"] = "packed";
+        record["players"]["3"]["isShowPossible"] = true;
+        Event("tableInit", record);
+        Event("set-cards", HandRecord());
+        Event("timer", Json{{"currentPlayerId", 3}, {"playerId", 3}});
+        Element* show = screen->Find("showActionBtn");
+        ASSERT_TRUE(Shown(show) && show->button->interactable);
+        emitter.sent.clear();
+        show->button->onClick();
+        EXPECT_EQ(Sent("animationBroadcast").front(),
+                  R"({"playerIndex":3,"animationType":"BetAmountBoxAnim","animData":{"betAmount":400}})");
+        EXPECT_EQ(Sent("action"), std::vector<std::string>{R"({"playerId":3,"action":"show","xFactor":1})"});
+
+        // The server's answer, in its order: the broadcasts echoed, the show, both hands, the round end.
+        Event("animationBroadcast", Json{{"playerIndex", 3},
+                                         {"animationType", "BetAmountBoxAnim"},
+                                         {"animData", {{"betAmount", 400}}}});
+        Event("animationBroadcast", Json{{"playerIndex", 3},
+                                         {"animationType", "ShowActionAnim"},
+                                         {"animData", {{"showActionUserName", "Meera"}}}});
+        Event("action", Json{{"players", {{"3", {{"balance", 24500}, {"lastAction", "Show"}}}}},
+                             {"currentPlayerId", 0},
+                             {"actionPlayerId", 3},
+                             {"potValue", 1500}});
+        const Json hands = Json::array({{{"id", 3},
+                                         {"playerHands", Json::array({Card(14, 0), Card(13, 1), Card(2, 3)})},
+                                         {"finalHands", {{"cards", Json::array()}, {"handType", 1}}}},
+                                        {{"id", 1},
+                                         {"playerHands", Json::array({Card(3, 0), Card(3, 1), Card(3, 3)})},
+                                         {"finalHands", {{"cards", Json::array()}, {"handType", 6}}}}});
+        Event("allCards", Json{{"cards", hands}, {"winnerPlayerId", Json::array({winner})}});
+        Event("roundComplete", Json{{"currentPlayerId", winner}});
+        Event("recalculate",
+              Json{{"currentPlayerId", 0},
+                   {"potValue", 0},
+                   {"players", Json::array({{{"id", 3}, {"balance", winner == 3 ? 26000 : 24500}},
+                                            {{"id", 1}, {"balance", winner == 1 ? 11500 : 10000}},
+                                            {{"id", 4}, {"balance", 10000}}})}});
+        EXPECT_FALSE(Shown(screen->Find("userActionsBtnsPanel")));
+        EXPECT_FALSE(screen->betting().TurnTimerRunning());
+        EXPECT_EQ(g->currTableWinnerPlayerId, winner);
+        EXPECT_EQ(Text(SeatOf(winner).userCurrentStatusText), g->GetLangMessage("winner"_msg));
+        EXPECT_EQ(Sprite(SeatOf(winner).userLastActionBarBG), "LastAction_Winner");
+        EXPECT_EQ(Shown(screen->Find("winnerPopup")), winner == 3);
+        // The show's popup goes after its time and holds no turn back.
+        Advance(BettingPart::kShowActionPopupSeconds + 0.5);
+        EXPECT_FALSE(Shown(screen->Find("showActionPopup")));
+        EXPECT_EQ(screen->betting().State(), TurnState::Waiting);
+    }
+}
+
+// The turn running when he comes back is drawn with the time the server says is left of it, on his seat or
+// another's; without the field, and for the turns after, the bar starts full.
+TEST_F(RejoinTest, TheTurnBarGoesOnWithTheSecondsTheServerHasLeft) {
+    struct Row {
+        const char* name;
+        bool myTurn;
+        Json left;  // "turnSecondsLeft", null for none
+        int secondsShown;
+    };
+    const Row rows[] = {{"his turn, 8 s left", true, 8.0, 8},
+                        {"another's turn, 3 s left", false, 3.0, 3},
+                        {"longer than the bar", true, 40, 15},
+                        {"no field", true, nullptr, 15}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        Cut();
+        screen->OnTableReconnecting(false);
+        Json record = RejoinRecord(false, row.myTurn);
+        if (!row.left.is_null()) record["turnSecondsLeft"] = row.left;
+        Event("tableInit", record);
+        const int current = row.myTurn ? 3 : 4;
+        Event("timer", Json{{"currentPlayerId", current}, {"playerId", current}});
+        Player& seat = SeatOf(current);
+        EXPECT_NEAR(seat.userTurnTimeBar->image->fillAmount, row.secondsShown / BettingPart::kTurnDuration,
+                    0.02);
+        Advance(BettingPart::kTurnStep + 0.01);
+        EXPECT_EQ(Text(seat.userTurnTimeTextValue->Child(0)), std::to_string(row.secondsShown));
+        // The timer runs out with the server's turn.
+        Advance(row.secondsShown + 0.5);
+        EXPECT_FALSE(screen->betting().TurnTimerRunning());
+        // The next turn's timer is a whole one.
+        Event("action", Json{{"currentPlayerId", 1}, {"actionPlayerId", current}});
+        Event("timer", Json{{"currentPlayerId", 1}, {"playerId", 1}});
+        Advance(BettingPart::kTurnStep + 0.01);
+        EXPECT_EQ(Text(SeatOf(1).userTurnTimeTextValue->Child(0)), "15");
+    }
+}
+
 }  // namespace
 }  // namespace mirvo::test

@@ -33,6 +33,9 @@ struct TableInitEvent {
     // "putIn" (an extra field): player id -> chips he has put into the deal running when the table was
     // entered. Ids that are not numbers and refused amounts are left out.
     std::map<int, Chips> putIn;
+    // "turnSecondsLeft" (an extra field): seconds left of the current player's turn in the deal running
+    // when the table was entered; nullopt when absent, not a number or negative.
+    std::optional<double> turnSecondsLeft;
 
     bool operator==(const TableInitEvent&) const = default;
 };

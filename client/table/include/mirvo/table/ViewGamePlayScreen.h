@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -300,6 +301,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     std::unique_ptr<LeavingPart> leaving_;
     std::unique_ptr<RoundEndPart> roundEnd_;
     std::unique_ptr<FairDealPart> fairDeal_;
+    // The seconds left of the turn of a deal entered mid-way (tableInit), for the timer that follows it.
+    std::optional<double> turnSecondsLeft_;
 };
 
 }  // namespace mirvo

@@ -62,6 +62,8 @@ class RoundEndPart {
     void DeclareWinner(const std::vector<int>& winners, int winnerHandType);
     // A broadcast winner's box flies to `seat` with `amount`.
     void WinnerBoxToSeat(Player& seat, Chips amount);
+    // The declared winners' seats say "winner" again (a record drawn after the deal was settled).
+    void DrawDeclaredWinners();
     // A new full record: the winners may be declared again.
     void ForgetDeclaredWinners() { declaredWinners_.clear(); }
     void ShowWinnerPopup();
@@ -72,6 +74,7 @@ class RoundEndPart {
   private:
     Routine CollectBootRoutine();
     void PatchMethodForRefreshPotValue();
+    void DrawWinnerLabel(Player& seat);
     void ResetAllBetInfoBox();
     void WaitingForPuchPotAnimation();
     void UpdateUserBalaceAfterPuchAnimation();

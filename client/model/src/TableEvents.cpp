@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "Decoders.h"
 
@@ -51,20 +52,47 @@ Decoded<TableInitEvent> TableInitOf(V& payload) {
     if (kind != JsonKind::Object) {
         std::size_t entries = 0;
         auto state = TableStateOf(payload, &entries);
-        return {{std::move(state.value), entries, std::nullopt}, std::move(state.warnings)};
+        return {{std::move(state.value), entries, std::nullopt, {}, std::nullopt}, std::move(state.warnings)};
     }
-    // The table state's members, and the fair deal beside them, in one pass.
+    // The table state's members, and the fair deal and stakes beside them, in one pass.
     std::size_t entries = 0;
     Decoded<ActionUpdate> update;
     std::optional<fair::Announcement> fairDeal;
+    std::optional<double> turnLeft;
+    // "putIn" as read: the last value of each id at its first place, judged once at the end (as a tree keeps
+    // repeated keys).
+    std::vector<std::pair<std::string, ChipsRead>> stakes;
     Members(payload, [&](std::string_view key, auto& v) {
         if (Is(key, "fairDeal")) {
             fairDeal = FairDealOf(v);
+        } else if (Is(key, "turnSecondsLeft")) {
+            const double left = KindOf(v) == JsonKind::Number ? Float(v) : -1;
+            turnLeft = std::isfinite(left) && left >= 0 ? std::optional<double>(left) : std::nullopt;
+        } else if (Is(key, "putIn")) {
+            stakes.clear();
+            Members(v, [&](std::string_view id, auto& amount) {
+                const ChipsRead read = ReadAmount(amount);
+                const auto at =
+                    std::find_if(stakes.begin(), stakes.end(), [&](const auto& s) { return s.first == id; });
+                if (at != stakes.end()) {
+                    at->second = read;
+                } else {
+                    stakes.emplace_back(std::string(id), read);
+                }
+            });
         } else {
             ActionMember(update.value, update.warnings, key, v, &entries);
         }
     });
-    return {{ToTableState(update.value), entries, std::move(fairDeal)}, std::move(update.warnings)};
+    std::map<int, Chips> putIn;
+    for (const auto& [id, read] : stakes) {
+        const auto chips = Judge(read, "putIn of player " + id, update.warnings);
+        int n = 0;
+        const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), n);
+        if (ec == std::errc() && end == id.data() + id.size() && n > 0 && chips) putIn[n] = *chips;
+    }
+    return {{ToTableState(update.value), entries, std::move(fairDeal), std::move(putIn), turnLeft},
+            std::move(update.warnings)};
 }
 
 template <class V>

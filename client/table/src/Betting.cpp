@@ -3,6 +3,8 @@
 
 #include "mirvo/table/ViewGamePlayScreen.h"
 
+#include <utility>
+
 #include "mirvo/net/TableChannel.h"
 #include "mirvo/platform/Json.h"
 
@@ -97,7 +99,7 @@ void ViewGamePlayScreen::HideShowActionPopup() {
 }
 
 void ViewGamePlayScreen::RefreshPlayerTimeData(const model::TimerEvent&) {
-    betting_->RefreshPlayerTimeData();
+    betting_->RefreshPlayerTimeData(std::exchange(turnSecondsLeft_, std::nullopt));
 }
 
 void ViewGamePlayScreen::ResetTurnTimeVars() {

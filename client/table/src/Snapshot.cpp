@@ -79,4 +79,43 @@ void ViewGamePlayScreen::RefreshGameData(const model::TableState& res) {
     dealer_->PlayRandomAnimations();
 }
 
+const model::SeatRecord* ViewGamePlayScreen::SeatOf(const model::TableState& record, int playerId) {
+    if (playerId <= 0) return nullptr;
+    for (const model::SeatRecord& entry : record.seats)
+        if (entry.id == playerId) return &entry;
+    return nullptr;
+}
+
+bool ViewGamePlayScreen::DealRunsIn(const model::TableState& record) {
+    if (record.potValue.value_or(0) <= 0) return false;
+    const model::SeatRecord* current = SeatOf(record, record.currentPlayerId);
+    return current && current->mode == "playing";
+}
+
+void ViewGamePlayScreen::DrawRunningDeal(const model::TableState& record, const std::map<int, Chips>& putIn) {
+    GLOBALS& g = app_.globals();
+    cards_->StopDealing();
+    const int cardsEach =
+        record.dealCardCount > 0 ? record.dealCardCount : g.currSelectedVariationDealCardCount;
+    for (const model::SeatRecord& entry : record.seats) {
+        if (entry.mode != "playing" && entry.mode != "packed") continue;
+        Player* seat = seats_->FindSeat(entry.id);
+        if (!seat) continue;
+        cards_->DrawDealtCoverCards(*seat, cardsEach);
+        // The seat's amount put in this deal is its balance's fall from the deal's start.
+        if (const auto it = putIn.find(entry.id); it != putIn.end() && it->second > 0)
+            seat->round_starting_balance = seat->balance + it->second;
+        if (entry.userId != 0 && entry.userId == g.myUserId) {
+            // His own cards face up come with the hand message; blind he may still look at them.
+            if (entry.isCardSeen) SetShown(seat->coverCardElement, false);
+            SetShown(seat->cardSeeBtn,
+                     !entry.isCardSeen && entry.mode == "playing" && Shown(seat->cardSeeBtn));
+        } else if (entry.isCardSeen) {
+            cards_->SetCardSeenImage(entry.id, false);
+        }
+    }
+    RefreshGameData(record);
+    roundEnd_->DrawPot(currGamePotAmount);
+}
+
 }  // namespace mirvo

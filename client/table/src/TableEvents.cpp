@@ -29,15 +29,27 @@ model::TableMode ModeOf(GameMode mode) {
 // ---- The table state
 
 void ViewGamePlayScreen::OnTableInit(const model::TableInitEvent& e) {
-    if (Get(app_.globals().store(), keys::userLastClickedBtnType) != "fbBtn")
+    GLOBALS& g = app_.globals();
+    // A user back at his kept seat of a running deal waits for nobody.
+    const model::SeatRecord* mine = SeatOf(e.state, g.myPlayerIndex);
+    const bool dealRuns = DealRunsIn(e.state);
+    const bool rejoined =
+        dealRuns && mine && mine->userId == g.myUserId && (mine->mode == "playing" || mine->mode == "packed");
+    if (!rejoined && Get(g.store(), keys::userLastClickedBtnType) != "fbBtn")
         DisplayDealerMessage(Msg("waiting_for_new_player"_msg), "", "");
     fairDeal_->OnTableInit(e);
     SetTableLimits(e.state, true);
     RefreshGamePlayTableInitData();
-    if (e.playerEntries > 0) PlayerInitialization(e.state);
+    if (e.playerEntries > 0) {
+        PlayerInitialization(e.state);
+        if (dealRuns && Online()) DrawRunningDeal(held_, e.putIn);
+    }
+    // The timer that follows the record goes on with the turn as far as it is.
+    turnSecondsLeft_ = dealRuns ? e.turnSecondsLeft : std::nullopt;
 }
 
 void ViewGamePlayScreen::OnRoundInit(const model::RoundInitEvent& e) {
+    turnSecondsLeft_.reset();
     fairDeal_->OnRoundInit(e);
     SetTableLimits(e.state, false);
     RefreshGamePlayTableInitData();
@@ -80,6 +92,8 @@ void ViewGamePlayScreen::OnRecalculate(const model::RecalculateEvent& e) {
     HideNewRoundBeginPopup();
     held_ = model::ApplyRecalculate(held_, e);
     RefreshGameData(held_);
+    // The record that follows a settled deal redraws the last actions; its winners stay marked.
+    roundEnd_->DrawDeclaredWinners();
     leaving_->SetBackBtnInteractable(true);
 }
 

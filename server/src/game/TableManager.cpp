@@ -206,6 +206,7 @@ struct TableManager::Room {
     std::vector<int> dealOrder;  // the players of the deal's roundInit record, in its order
     Stage stage = Stage::Waiting;
     Scheduler::Id turnTimer = 0, botTimer = 0, stageTimer = 0;
+    double turnEndsAt = 0;  // game seconds at which the turn timer runs out
     int chooser = 0;
     int lastChooser = 0;
     double pickLeft = 0;
@@ -1342,6 +1343,7 @@ void TableManager::ScheduleTurn(Room& room) {
             }
         });
     }
+    room.turnEndsAt = scheduler.Now() + settings.turnSeconds;
     room.turnTimer = After(settings.turnSeconds, [this, id, awaited] {
         if (Room* r = Find(id)) {
             r->turnTimer = 0;
@@ -1425,6 +1427,7 @@ void TableManager::TurnTimeout(Room& room, int playerId) {
         auto g = room.dropped.find(it->second.userId);
         if (g != room.dropped.end() && g->second.until > scheduler.Now()) {
             const std::int64_t id = room.id;
+            room.turnEndsAt = g->second.until;
             room.turnTimer = After(g->second.until - scheduler.Now(), [this, id, playerId] {
                 if (Room* r = Find(id)) {
                     r->turnTimer = 0;
@@ -1562,6 +1565,20 @@ Json TableManager::TableInit(const Room& room) const {
     Json state = room.table->tableState();
     // How long a seat waits for a dropped connection, so the client keeps trying as long.
     state["seatGraceSeconds"] = settings.seatGraceSeconds * settings.timeScale;
+    // What each player of the running deal has put into its pot, so that a table entered mid-deal (a kept
+    // seat rejoined) shows every seat's stake so far.
+    if (room.table->dealRunning()) {
+        Json putIn = Json::object();
+        for (const auto& [key, entry] : state["players"].items()) {
+            const auto p = room.table->player(entry.value("id", 0));
+            if (p && p->inDeal) putIn[key] = p->putIn;
+        }
+        state["putIn"] = std::move(putIn);
+        // How long the current turn still runs (wall seconds, as the client counts), so that a table entered
+        // mid-turn draws the turn's time as it stands.
+        if (room.turnTimer)
+            state["turnSecondsLeft"] = std::max(0.0, room.turnEndsAt - scheduler.Now()) * settings.timeScale;
+    }
     return state;
 }
 

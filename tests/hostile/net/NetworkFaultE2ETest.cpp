@@ -3,8 +3,8 @@
 // takes the table back to the lobby with the no-internet notice, the user plays on once the network is back,
 // and no chip is lost: the client's balance is the server's and every balance is its ledger's sum. The
 // server keeps a dropped player's seat for a short window (12 s here, to keep the tests quick): a 9 s cut,
-// longer than his turn, finds him at his seat and turn; a 16 s one packs him and sends him to the
-// lobby.
+// longer than his turn, finds him at his seat and turn with the cards he had seen face up; a 16 s one packs
+// him and sends him to the lobby.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "ServerHarness.h"
 #include "mirvo/platform/qt/QtClock.h"
 #include "mirvo/platform/qt/QtHttpClient.h"
+#include "mirvo/table/parts/FairDealPart.h"
 #include "mirvo/table/parts/SeatsPart.h"
 
 namespace mirvo::testing {
@@ -190,12 +191,14 @@ class NetworkFaultE2ETest : public ::testing::Test {
         ASSERT_TRUE(client->RunUntil([&] { return MyCards().size() == 3; }, kStepMillis))
             << client->Describe();
     }
-    // Plays each of his turns (show when it is offered, else chaal or blind) until the deal is settled.
+    // Plays each of his turns (show when it is offered, else chaal or blind) until the deal he is in is
+    // settled on the screen, whoever wins it: its check (the first since the record of his return) is done
+    // and passed, a seat is drawn as the winner, his turn is over, and the winner popup is up if he won.
     void FinishTheDeal() {
         ClientApplication& app = client->app();
-        Element* winner = app.table.Find("winnerPopup");
+        FairDealPart& fair = app.table.fairDeal();
         EXPECT_TRUE(client->RunUntil(
-            [&] { return winner->ActiveInHierarchy(); }, kStepMillis,
+            [&] { return fair.LastResult().has_value(); }, kStepMillis,
             [&] {
                 if (!client->MyTurn()) return;
                 for (const char* btn : {"showActionBtn", "chaalActionBtn", "blindActionBtn"}) {
@@ -206,7 +209,18 @@ class NetworkFaultE2ETest : public ::testing::Test {
                     }
                 }
             }))
-            << "the deal did not end: " << client->Describe();
+            << "the deal did not end: " << client->Describe() << "\n"
+            << server->Log();
+        if (!fair.LastResult()) return;
+        EXPECT_TRUE(fair::Passed(fair.LastResult()->verification.verdict)) << fair.ExplanationText();
+        EXPECT_FALSE(client->MyTurn()) << client->Describe();
+        const int winner = client->g().currTableWinnerPlayerId;
+        Player* seat = app.table.seats().FindSeat(winner);
+        ASSERT_TRUE(seat) << "no winner drawn: " << client->Describe();
+        Element* status = seat->userCurrentStatusText;
+        ASSERT_TRUE(status && status->text);
+        EXPECT_EQ(status->text->text, client->g().GetLangMessage("winner"_msg));
+        EXPECT_EQ(Shown(app.table.Find("winnerPopup")), winner == client->g().myPlayerIndex);
     }
 
     QTemporaryDir serverData, clientData;
@@ -263,6 +277,7 @@ TEST_F(NetworkFaultE2ETest, ACutNetworkMidDealGoesBackToTheLobbyAndPlayResumes) 
 TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndTurn) {
     ASSERT_TRUE(PlayUntilMyTurn()) << client->Describe();
     SeeMyCards();
+    const std::vector<std::string> seen = MyCards();
     const int tableId = client->g().runningGameTableId;
     const int seat = client->g().myPlayerIndex;
     ClientApplication& app = client->app();
@@ -282,14 +297,34 @@ TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndTurn
                      });
     EXPECT_TRUE(noticeSeen) << "no reconnecting notice: " << client->Describe();
     EXPECT_FALSE(leftTable) << "the table was left inside the window";
+    // His cards as drawn before the cut are wiped: what shows them after the return was drawn by it.
+    Player* me = app.table.seats().FindSeat(seat);
+    ASSERT_TRUE(me);
+    for (CardSlot& slot : me->allCards.allCardsList)
+        if (slot.card) slot.card->SetActive(false);
     proxy->SetRefusing(false);
     // Back at his seat, still in the deal with the same cards, and his turn again.
-    ASSERT_TRUE(client->RunUntil([&] { return client->MyTurn(); }, kStepMillis))
+    ASSERT_TRUE(
+        client->RunUntil([&] { return client->MyTurn() && MyCards().size() == seen.size(); }, kStepMillis))
         << "his turn did not come back: " << client->Describe() << "\n"
         << server->Log();
     EXPECT_FALSE(Shown(reconnecting));
     EXPECT_EQ(client->g().runningGameTableId, tableId);
     EXPECT_EQ(client->g().myPlayerIndex, seat);
+    // The cards he had seen are drawn face up again, with nothing face down over them, and he plays seen.
+    SavePicture("rejoined");
+    EXPECT_EQ(app.table.seats().FindSeat(seat), me);
+    EXPECT_EQ(MyCards(), seen);
+    EXPECT_TRUE(me->isCardSeen);
+    EXPECT_FALSE(Shown(me->coverCardElement));
+    EXPECT_FALSE(Shown(me->cardSeeBtn));
+    EXPECT_FALSE(Shown(app.table.Find("blindActionBtn")));
+    EXPECT_TRUE(Shown(app.table.Find("chaalActionBtn")));
+    // His turn's bar counts the server's turn (8 s), not a whole bar of 15.
+    Element* label = me->userTurnTimeTextValue ? me->userTurnTimeTextValue->Child(0) : nullptr;
+    ASSERT_TRUE(label && label->text);
+    ASSERT_TRUE(client->RunUntil([&] { return !label->text->text.empty(); }, kStepMillis));
+    EXPECT_LE(std::stoi(label->text->text), 8) << label->text->text;
     FinishTheDeal();
     app.table.CommonBackToLobby();
     ASSERT_TRUE(client->RunUntil([&] { return client->InLobby(); }, kStepMillis));

@@ -426,13 +426,29 @@ TEST_F(SeatKeepTest, APlayerBackWithinTheWindowIsNotPackedAndPlaysOnFromHisSeat)
     ASSERT_TRUE(again.ok);
     ASSERT_FALSE(again.direct.empty());
     EXPECT_EQ(again.direct.front().first, "tableInit");
+    // Every seat's stake so far comes with it; together they are the pot.
+    const Json& init = again.direct.front().second;
+    ASSERT_TRUE(init.contains("putIn")) << init.dump();
+    Chips staked = 0;
+    for (const auto& [key, amount] : init["putIn"].items()) {
+        EXPECT_EQ(amount.get<Chips>(), Table().player(std::stoi(key))->putIn) << key;
+        staked += amount.get<Chips>();
+    }
+    EXPECT_EQ(staked, init.value("potValue", Chips{-1}));
+    EXPECT_GT(init["putIn"].value(std::to_string(seat.playerIndex), Chips{0}), 0);
+    // His turn began again as he came back: all of its 15 s are left, and a second later one less.
+    EXPECT_DOUBLE_EQ(init.value("turnSecondsLeft", -1.0), 15.0);
+    scheduler.Advance(1);
+    const Json later =
+        manager->OnEvent(seat.tableId, user, "assignSocket", {{"userId", user}}).direct.front().second;
+    EXPECT_DOUBLE_EQ(later.value("turnSecondsLeft", -1.0), 14.0);
     const auto cards = std::find_if(again.direct.begin(), again.direct.end(),
                                     [](const auto& d) { return d.first == "set-cards"; });
     ASSERT_NE(cards, again.direct.end()) << "his cards, seen before the drop, come back";
     EXPECT_EQ(cards->second, cardsBefore);
     EXPECT_EQ(Table().handRecord(seat.playerIndex), cardsBefore);
     // His turn has its whole time again, and he plays it.
-    scheduler.Advance(10);
+    scheduler.Advance(9);
     EXPECT_FALSE(Packed());
     auto act = manager->OnEvent(seat.tableId, user, "action",
                                 {{"playerId", seat.playerIndex}, {"action", "chaal"}, {"xFactor", 1}});

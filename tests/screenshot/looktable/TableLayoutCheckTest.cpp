@@ -127,6 +127,27 @@ TEST_P(TableLayoutCheckTest, TheServersDealerNotices) {
     }
 }
 
+// A dropped connection mid-deal: the user's "Reconnecting…" notice, and the mark of every other seat.
+TEST_P(TableLayoutCheckTest, TheReconnectingNoticeAndSeatMarks) {
+    const Json deal = LoadDeal();
+    Play(deal, 0, [](const Json& e) { return json::Text(e, "event") == "timer"; });
+    Run(1.0);
+    int marked = 0;
+    for (Player& p : screen->seats().Seats()) {
+        if (!p.IsOccupied() || p.playerIndex == kMe) continue;
+        table.channel->DispatchTableEvent(
+            "seatReconnecting",
+            Json::array({Json{{"playerId", p.playerIndex}, {"reconnecting", true}, {"seconds", 30}}}));
+        EXPECT_TRUE(p.reconnectingMark->ActiveInHierarchy());
+        ++marked;
+    }
+    EXPECT_GT(marked, 1);
+    screen->OnTableReconnecting(true);
+    Run(0.5);
+    ASSERT_TRUE(screen->Find("reconnectingNotice")->ActiveInHierarchy());
+    ExpectClean("the reconnecting notice and marks");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, TableLayoutCheckTest, ::testing::Values("en", "hd", "guj"));
 
 }  // namespace

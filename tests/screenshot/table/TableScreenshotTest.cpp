@@ -141,6 +141,40 @@ TEST_F(TableScreenshotTest, TheWinnerPopupAfterAShow) {
     ExpectDrawn(Save("table_winner_en"));
 }
 
+// The user's own "Reconnecting…" notice over the table and another seat's reconnecting mark, in each
+// language (table_reconnecting_<lang>.png).
+TEST_F(TableScreenshotTest, TheReconnectingNoticeAndSeatMarkInEachLanguage) {
+    const Json deal = LoadDeal();
+    Play(deal, 0, [](const Json& e) { return json::Text(e, "event") == "timer"; });
+    Run(1.0);
+    Player* other = nullptr;
+    for (Player& p : screen->seats().Seats())
+        if (!other && p.IsOccupied() && p.playerIndex != kMe) other = &p;
+    ASSERT_TRUE(other && other->reconnectingMark);
+    table.channel->DispatchTableEvent(
+        "seatReconnecting",
+        Json::array({Json{{"playerId", other->playerIndex}, {"reconnecting", true}, {"seconds", 30}}}));
+    screen->OnTableReconnecting(true);
+    Element* notice = screen->Find("reconnectingNotice");
+    ASSERT_TRUE(notice);
+    struct Row {
+        const char* lang;
+        const char* text;
+    };
+    const Row rows[] = {{"en", "Reconnecting…"}, {"hd", "पुनः जुड़ रहा है…"}, {"guj", "ફરી જોડાઈ રહ્યું છે…"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lang);
+        app->globals().myLangCode = row.lang;
+        app->lang().ConvertScreenDataByLanguage(row.lang);
+        Run(0.3);
+        EXPECT_TRUE(notice->ActiveInHierarchy());
+        EXPECT_TRUE(other->reconnectingMark->ActiveInHierarchy());
+        EXPECT_EQ(screen->Find("reconnectingNoticeText")->text->text, row.text);
+        EXPECT_EQ(other->reconnectingMark->Find("reconnectingMarkText")->text->text, row.text);
+        ExpectDrawn(Save((std::string("table_reconnecting_") + row.lang).c_str()));
+    }
+}
+
 TEST_F(TableScreenshotTest, TheChatAndFriendsListsShowOneRowUnderAnother) {
     const char* lines[][2] = {{"Asha", "Good luck everyone"},
                               {"Meera", "Thanks! You too"},

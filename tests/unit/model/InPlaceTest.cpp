@@ -49,6 +49,8 @@ TEST(ModelInPlace, OddRecordsReadAsFromTheirTrees) {
         R"({"currentPlayerId":1e10,"dealerId":-1e10,"timer":"12.7","preSideShowRequest":"True","variationCode":2.50})",
         R"({"players":[{"balance":9007199254740991},{"balance":9007199254740992},5,null]})",
         R"({"potValue":-0,"betAmount":0.0,"boot":"-0","chaal":true,"blind":null})",
+        R"({"putIn":{"3":300,"x":5,"4":[1],"3":"9e99","5":1.5},"putIn":{"2":"7"},"players":{"3":{"id":3}}})",
+        R"({"turnSecondsLeft":7.25,"turnSecondsLeft":-2,"players":{}})",
         "[1,2]",
         "\"text\"",
         "null",

@@ -21,6 +21,18 @@ TEST(ModelEvents, TableEntryAndRoundStartCountEveryPlayerEntry) {
     EXPECT_EQ(init.value.state.potValue, 150);
     EXPECT_TRUE(init.value.state.isLimit);
     EXPECT_EQ(init.warnings.size(), 1u);
+    // The stakes of a deal entered mid-way: ids that are not players and amounts that are not chips are left
+    // out, with a warning for each amount.
+    const auto midDeal = DecodeTableInit(P(R"({"putIn":{"3":300,"x":5,"0":7,"4":[1],"2":"-20","1":"450"}})"));
+    EXPECT_EQ(midDeal.value.putIn, (std::map<int, Chips>{{3, 300}, {1, 450}}));
+    EXPECT_EQ(midDeal.warnings.size(), 2u);
+    EXPECT_TRUE(DecodeTableInit(P(R"({"putIn":[300]})")).value.putIn.empty());
+    // The seconds left of the turn running: a number not below zero, else none.
+    EXPECT_EQ(DecodeTableInit(P(R"({"turnSecondsLeft":7.5})")).value.turnSecondsLeft, 7.5);
+    EXPECT_EQ(DecodeTableInit(P(R"({"turnSecondsLeft":0})")).value.turnSecondsLeft, 0.0);
+    for (const char* odd : {R"({"turnSecondsLeft":-1})", R"({"turnSecondsLeft":"7"})",
+                            R"({"turnSecondsLeft":null})", R"({"players":{}})"})
+        EXPECT_FALSE(DecodeTableInit(P(odd)).value.turnSecondsLeft) << odd;
 
     const auto round = DecodeRoundInit(P(R"({"boot":50})"));
     EXPECT_EQ(round.value.playerEntries, 0u);

@@ -546,19 +546,22 @@ bool BettingPart::TurnTimerRunning() const {
     return table_.Loop().IsRoutineRunning(this, kTimerRoutine);
 }
 
-void BettingPart::RefreshPlayerTimeData() {
+void BettingPart::RefreshPlayerTimeData(std::optional<double> secondsLeft) {
     Player* current = seats_.CurrentPlayer();
     if (!current) return;
     MainLoop& loop = table_.Loop();
     loop.StopRoutine(this, kTimerRoutine);
     ResetTurnTimerState();
+    // A turn already under way starts that many steps in (a turn longer than the bar's starts it full).
+    const double left = std::clamp(secondsLeft.value_or(duration_), 0.0, duration_);
+    startStep_ = static_cast<int>(std::lround((duration_ - left) / smoothness_));
     ui::SetShown(current->userTurnTimebarBG, true);
     currentTimerBGColor_ = kGreen;
     currTurnTimeProgressbar_ = current->userTurnTimeBar;
     currTurnTimeText_ = current->userTurnTimeTextValue;
     if (currTurnTimeProgressbar_) {
         currTurnTimeProgressbar_->Image().color = currentTimerBGColor_;
-        currTurnTimeProgressbar_->image->fillAmount = 1;
+        currTurnTimeProgressbar_->image->fillAmount = static_cast<float>(left / duration_);
     }
     loop.StartRoutine(this, kTimerRoutine, DecreaseTurnTime());
 }
@@ -571,8 +574,9 @@ Routine BettingPart::DecreaseTurnTime() {
     }
     if (currTurnTimeProgressbar_) currTurnTimeProgressbar_->position = {0, 0};
     increment_ = smoothness_ / duration_;
-    turnTimerSteps_ = 0;
-    int previous = 0;
+    turnTimerSteps_ = startStep_;
+    progress_ = smoothness_ * turnTimerSteps_;
+    int previous = RemainingSeconds(duration_, progress_);
     while (progress_ <= duration_ + 1e-9) {
         if (turnTimerSteps_ > 0) {
             if (currTurnTimeText_) {

@@ -241,15 +241,28 @@ void CardsPart::SetTableCardsUI(const std::vector<model::Card>& list) {
     }
 }
 
-void CardsPart::SetCardSeenImage(int id) {
+void CardsPart::SetCardSeenImage(int id, bool withSound) {
     if (id <= 0) return;
     Player* seat = seats_.FindSeat(id);
     if (!seat) return;
     ui::SetShown(seat->coverCardElement, false);
     if (!ui::Shown(seat->cardSeenImage)) {
         ui::SetShown(seat->cardSeenImage, true);
-        table_.Sound("cardSeenSound");
+        if (withSound) table_.Sound("cardSeenSound");
     }
+}
+
+void CardsPart::DrawDealtCoverCards(Player& seat, int cardsEach) {
+    const std::vector<Element*>& covers = seat.coverCard.allCoverCardsList;
+    const std::string deck = DeckSprite();
+    const int n = std::clamp(cardsEach > 0 ? cardsEach : kDefaultDealCount, 1, static_cast<int>(kMaxCards));
+    const bool middleOnly = table_.Globals().currSelectedVairationDealType == 13;
+    for (std::size_t i = 0; i < covers.size(); ++i) {
+        const bool dealt = middleOnly ? i == 1 : i < static_cast<std::size_t>(n);
+        if (dealt) covers[i]->Image().sprite = deck;
+        ui::SetShown(covers[i], dealt);
+    }
+    ui::SetShown(seat.coverCardElement, true);
 }
 
 void CardsPart::HideFaceUpCardsForAllPlayers() {

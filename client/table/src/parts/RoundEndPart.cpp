@@ -172,6 +172,11 @@ void RoundEndPart::ResetPotText() {
     ui::SetText(currGamePotAmountText_, Pot(0));
 }
 
+void RoundEndPart::DrawPot(Chips amount) {
+    ui::SetText(currGamePotAmountText_, Pot(amount));
+    ui::SetShown(potAmountBarCoinsStack_, amount > 0);
+}
+
 void RoundEndPart::HidePotCoins() {
     ui::SetShown(potAmountBarCoinsStack_, false);
 }
@@ -205,11 +210,7 @@ void RoundEndPart::DeclareWinner(const std::vector<int>& winners, int winnerHand
         declaredWinners_.push_back(id);
         g.currTableWinnerPlayerId = id;
         currSplitedWinner_ = seat;
-        if (seat->userLastActionBarBG) {
-            ui::SetShown(seat->userLastActionBarBG, true);
-            seat->userLastActionBarBG->Image().sprite = lastActionWinnerSprite_;
-            ui::SetText(seat->userCurrentStatusText, table_.Msg("winner"_msg));
-        }
+        DrawWinnerLabel(*seat);
         ui::SetShown(seat->coverCardElement, false);
         ui::SetShown(seat->cardSeeBtn, false);
         ui::SetShown(seat->cardSeenImage, false);
@@ -240,6 +241,18 @@ void RoundEndPart::DeclareWinner(const std::vector<int>& winners, int winnerHand
         ui::SetShown(me->cardSeeBtn, false);
         ui::SetShown(me->coverCardElement, false);
     }
+}
+
+void RoundEndPart::DrawWinnerLabel(Player& seat) {
+    if (!seat.userLastActionBarBG) return;
+    ui::SetShown(seat.userLastActionBarBG, true);
+    seat.userLastActionBarBG->Image().sprite = lastActionWinnerSprite_;
+    ui::SetText(seat.userCurrentStatusText, table_.Msg("winner"_msg));
+}
+
+void RoundEndPart::DrawDeclaredWinners() {
+    for (int id : declaredWinners_)
+        if (Player* seat = seats_.FindSeat(id)) DrawWinnerLabel(*seat);
 }
 
 void RoundEndPart::WinnerBoxToSeat(Player& seat, Chips amount) {

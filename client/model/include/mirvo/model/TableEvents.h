@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ struct TableInitEvent {
     std::size_t playerEntries = 0;  // entries of "players" of any type (seating happens when > 0)
     // "fairDeal" of the deal running when the table was entered (see RoundInitEvent).
     std::optional<fair::Announcement> fairDeal;
+    // "putIn" (an extra field): player id -> chips he has put into the deal running when the table was
+    // entered. Ids that are not numbers and refused amounts are left out.
+    std::map<int, Chips> putIn;
+    // "turnSecondsLeft" (an extra field): seconds left of the current player's turn in the deal running
+    // when the table was entered; nullopt when absent, not a number or negative.
+    std::optional<double> turnSecondsLeft;
 
     bool operator==(const TableInitEvent&) const = default;
 };

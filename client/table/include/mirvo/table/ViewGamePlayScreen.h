@@ -2,7 +2,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +130,15 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     void PlayerInitialization(const model::TableState& record);
     // Draws the turn, the pot and the seats' stakes and balances of `drawn`.
     void RefreshGameData(const model::TableState& drawn);
+    // The entry of `record` with this player id, or null.
+    static const model::SeatRecord* SeatOf(const model::TableState& record, int playerId);
+    // A deal runs in `record`: a pot, and the turn at a seat still playing.
+    static bool DealRunsIn(const model::TableState& record);
+    // A whole record of a deal that runs, entered mid-deal (a kept seat rejoined): every dealt seat's
+    // face-down cards or seen mark, the user's see-cards button by his seen state, each seat's stake so far
+    // (`putIn`: player id -> chips), then the turn, the panel, the last actions and the pot as the record
+    // has them. The user's own seen cards follow in their own message.
+    void DrawRunningDeal(const model::TableState& record, const std::map<int, Chips>& putIn);
     void RefreshPlayerTimeData(const model::TimerEvent& timeData);
     void CollectInitialBootAmountFromAllUsers();
     void ShowNewRoundBeginPopup();
@@ -290,6 +301,8 @@ class ViewGamePlayScreen : public UIViewWithPopups<TableHooks>, public TableEven
     std::unique_ptr<LeavingPart> leaving_;
     std::unique_ptr<RoundEndPart> roundEnd_;
     std::unique_ptr<FairDealPart> fairDeal_;
+    // The seconds left of the turn of a deal entered mid-way (tableInit), for the timer that follows it.
+    std::optional<double> turnSecondsLeft_;
 };
 
 }  // namespace mirvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,8 @@ class BettingPart {
     void HideShowActionPopup();
 
     // ---- The turn timer
-    // Starts the current player's timer again from the full turn.
-    void RefreshPlayerTimeData();
+    // Starts the current player's timer again from the full turn, or with `secondsLeft` of it left.
+    void RefreshPlayerTimeData(std::optional<double> secondsLeft = std::nullopt);
     // Stops the timer and puts its bars back.
     void ResetTurnTimeVars();
     void ResetMyPlayerTurnTimerBGForSeenBtn();
@@ -168,6 +169,7 @@ class BettingPart {
     double progress_ = 0;
     double increment_ = 0;
     int turnTimerSteps_ = 0;  // steps done, for the bars' travel
+    int startStep_ = 0;       // the step the running timer started at
     Element* currTurnTimeText_ = nullptr;
     Element* currTurnTimeProgressbar_ = nullptr;
     Color currentTimerBGColor_{0, 1, 0, 0.7f};

@@ -51,8 +51,11 @@ class CardsPart final : public HandDrawing, public CardDealing {
     void ShowHands(const std::vector<model::ShownHand>& hands);
     void SetFaceUpCardsUI(const model::FaceUpEvent& faceUpCardPlayerData);
     void SetTableCardsUI(const std::vector<model::Card>& tableCardsData);
-    // The seat's seen mark (with its sound the first time).
-    void SetCardSeenImage(int playerId);
+    // The seat's seen mark (with its sound the first time, unless `withSound` is false).
+    void SetCardSeenImage(int playerId, bool withSound = true);
+    // The face-down cards of a seat dealt in a deal that runs, drawn at once without the throws (a table
+    // entered or rejoined mid-deal).
+    void DrawDealtCoverCards(Player& seat, int cardsEach);
     // The cover cards of every seat that shows them take the selected deck.
     void ChangeCurrentDeckForAllPlayer();
 

@@ -53,6 +53,8 @@ class RoundEndPart {
     void BetBoxToPot(Player& player, Chips amount);
     void ResetPotText();
     void HidePotCoins();
+    // The pot of a deal that runs as it stands, with its coins and without a punch (a table rejoined).
+    void DrawPot(Chips amount);
 
     // ---- The winners
     // Credits each winner his share of the pot once (pot / n, the remainder one chip each to the first
@@ -60,6 +62,8 @@ class RoundEndPart {
     void DeclareWinner(const std::vector<int>& winners, int winnerHandType);
     // A broadcast winner's box flies to `seat` with `amount`.
     void WinnerBoxToSeat(Player& seat, Chips amount);
+    // The declared winners' seats say "winner" again (a record drawn after the deal was settled).
+    void DrawDeclaredWinners();
     // A new full record: the winners may be declared again.
     void ForgetDeclaredWinners() { declaredWinners_.clear(); }
     void ShowWinnerPopup();
@@ -70,6 +74,7 @@ class RoundEndPart {
   private:
     Routine CollectBootRoutine();
     void PatchMethodForRefreshPotValue();
+    void DrawWinnerLabel(Player& seat);
     void ResetAllBetInfoBox();
     void WaitingForPuchPotAnimation();
     void UpdateUserBalaceAfterPuchAnimation();

@@ -2,9 +2,9 @@
 // delays, stalls and cuts its connections mid-deal. A slow network still plays the deal; a silent or cut one
 // takes the table back to the lobby with the no-internet notice, the user plays on once the network is back,
 // and no chip is lost: the client's balance is the server's and every balance is its ledger's sum. The
-// server keeps a dropped player's seat for a short window (12 s here, to keep the tests quick): a 9 s cut,
-// longer than his turn, finds him at his seat and turn with the cards he had seen face up; a 16 s one packs
-// him and sends him to the lobby.
+// server keeps a dropped player's seat for its default window of 30 s: a 10 s cut, longer than his turn,
+// finds him at his seat and turn with the cards he had seen face up; a 40 s one packs him and sends him to
+// the lobby.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ namespace mirvo::testing {
 namespace {
 
 constexpr int kStepMillis = 60000;  // watchdog of each step
-constexpr int kGraceSeconds = 12;   // how long the server keeps a dropped player's seat
+constexpr int kGraceSeconds = 30;   // how long the server keeps a dropped player's seat (its default)
 
 // Accounts whose balance differs from the sum of their ledger rows, and stakes of deals still open.
 struct LedgerCheck {
@@ -283,13 +283,13 @@ TEST_F(NetworkFaultE2ETest, ACutShorterThanTheWindowOnHisTurnKeepsHisSeatAndTurn
     ClientApplication& app = client->app();
     Element* reconnecting = app.table.Find("reconnectingNotice");
     ASSERT_TRUE(reconnecting);
-    // 9 s without a network: longer than the ping time-out and his turn, shorter than the window.
+    // 10 s without a network: longer than the ping time-out and his turn, shorter than the window.
     proxy->SetRefusing(true);
     proxy->CutAll();
     bool noticeSeen = false, leftTable = false;
     QElapsedTimer t;
     t.start();
-    client->RunUntil([&] { return t.elapsed() > 9000; }, 10000,
+    client->RunUntil([&] { return t.elapsed() > 10000; }, 11000,
                      [&] {
                          if (!noticeSeen && Shown(reconnecting)) SavePicture("reconnecting_notice");
                          noticeSeen = noticeSeen || Shown(reconnecting);
@@ -335,7 +335,7 @@ TEST_F(NetworkFaultE2ETest, ACutLongerThanTheWindowPacksHimAndReturnsToTheLobby)
     ASSERT_TRUE(PlayUntilMyTurn()) << client->Describe();
     ClientApplication& app = client->app();
     Element* reconnecting = app.table.Find("reconnectingNotice");
-    // 16 s without a network, longer than the window.
+    // 40 s without a network, longer than the window.
     QElapsedTimer cut;
     cut.start();
     proxy->SetRefusing(true);
@@ -346,7 +346,7 @@ TEST_F(NetworkFaultE2ETest, ACutLongerThanTheWindowPacksHimAndReturnsToTheLobby)
     EXPECT_TRUE(Shown(reconnecting));
     ExpectBackInTheLobbyWithTheNotice();
     EXPECT_FALSE(Shown(reconnecting));
-    client->RunUntil([&] { return cut.elapsed() > 16000; }, 17000);
+    client->RunUntil([&] { return cut.elapsed() > 40000; }, 41000);
     proxy->SetRefusing(false);
     EXPECT_NE(server->Log().find("did not come back to table"), std::string::npos) << server->Log();
     ExpectPlayResumesWithNothingLost();

@@ -81,6 +81,7 @@ class TableScreenshotTest : public ::testing::Test {
         return table.Play(deal, from, stop);
     }
     void MidDeal(const std::string& lang);
+    void Reconnecting(const std::string& lang, const std::string& text);
     QImage Save(const char* name) {
         window->Frame();
         const QImage img = window->Capture();
@@ -141,9 +142,23 @@ TEST_F(TableScreenshotTest, TheWinnerPopupAfterAShow) {
     ExpectDrawn(Save("table_winner_en"));
 }
 
-// The user's own "Reconnecting…" notice over the table and another seat's reconnecting mark, in each
-// language (table_reconnecting_<lang>.png).
-TEST_F(TableScreenshotTest, TheReconnectingNoticeAndSeatMarkInEachLanguage) {
+// The user's own "Reconnecting…" notice over the table and another seat's reconnecting mark, each language
+// from the deal's start (table_reconnecting_<lang>.png).
+TEST_F(TableScreenshotTest, TheReconnectingNoticeAndSeatMarkInEnglish) {
+    Reconnecting("en", "Reconnecting…");
+}
+
+TEST_F(TableScreenshotTest, TheReconnectingNoticeAndSeatMarkInHindi) {
+    Reconnecting("hd", "पुनः जुड़ रहा है…");
+}
+
+TEST_F(TableScreenshotTest, TheReconnectingNoticeAndSeatMarkInGujarati) {
+    Reconnecting("guj", "ફરી જોડાઈ રહ્યું છે…");
+}
+
+void TableScreenshotTest::Reconnecting(const std::string& lang, const std::string& text) {
+    app->globals().myLangCode = lang;
+    app->lang().ConvertScreenDataByLanguage(lang);
     const Json deal = LoadDeal();
     Play(deal, 0, [](const Json& e) { return json::Text(e, "event") == "timer"; });
     Run(1.0);
@@ -157,22 +172,12 @@ TEST_F(TableScreenshotTest, TheReconnectingNoticeAndSeatMarkInEachLanguage) {
     screen->OnTableReconnecting(true);
     Element* notice = screen->Find("reconnectingNotice");
     ASSERT_TRUE(notice);
-    struct Row {
-        const char* lang;
-        const char* text;
-    };
-    const Row rows[] = {{"en", "Reconnecting…"}, {"hd", "पुनः जुड़ रहा है…"}, {"guj", "ફરી જોડાઈ રહ્યું છે…"}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.lang);
-        app->globals().myLangCode = row.lang;
-        app->lang().ConvertScreenDataByLanguage(row.lang);
-        Run(0.3);
-        EXPECT_TRUE(notice->ActiveInHierarchy());
-        EXPECT_TRUE(other->reconnectingMark->ActiveInHierarchy());
-        EXPECT_EQ(screen->Find("reconnectingNoticeText")->text->text, row.text);
-        EXPECT_EQ(other->reconnectingMark->Find("reconnectingMarkText")->text->text, row.text);
-        ExpectDrawn(Save((std::string("table_reconnecting_") + row.lang).c_str()));
-    }
+    Run(0.3);
+    EXPECT_TRUE(notice->ActiveInHierarchy());
+    EXPECT_TRUE(other->reconnectingMark->ActiveInHierarchy());
+    EXPECT_EQ(screen->Find("reconnectingNoticeText")->text->text, text);
+    EXPECT_EQ(other->reconnectingMark->Find("reconnectingMarkText")->text->text, text);
+    ExpectDrawn(Save(("table_reconnecting_" + lang).c_str()));
 }
 
 TEST_F(TableScreenshotTest, TheChatAndFriendsListsShowOneRowUnderAnother) {

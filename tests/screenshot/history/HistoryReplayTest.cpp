@@ -199,7 +199,6 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
         ASSERT_TRUE(Shown(app.handHistoryView.replayControls));
         std::vector<DrawnState> replayed;
         DrawnState replayEnd;
-        double replayEndedAt = -1;
         replay->beforeEvent = [&](std::size_t index) {
             const Json& e = replay->event(index);
             if (json::Bool(e, "trail")) return;  // the events after the deal's end
@@ -208,11 +207,11 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
         };
         replay->onEvent = [&, controls = replay->onEvent](std::size_t index, const Json& event) {
             if (controls) controls(index, event);
-            if (json::Text(event, "event") != "roundComplete") return;
-            replayEndedAt = replay->now();
-            // The end is read kSettle after the deal's end as it was live; at 4x a slow frame would step
-            // past the winner's popup.
-            replay->SetSpeed(1);
+            // The end is read kSettle after the deal's end, on the replay's own clock: a slow frame of the
+            // window steps that clock by up to four of its lengths.
+            if (json::Text(event, "event") == "roundComplete")
+                replay->loop().Invoke(&replayEnd, "readEnd", kSettle,
+                                      [&] { replayEnd = Drawn(replay->screen()); });
         };
         Tap(app.handHistoryView.replayControls->Find("replaySpeedBtn"));
         Tap(app.handHistoryView.replayControls->Find("replaySpeedBtn"));
@@ -223,10 +222,6 @@ TEST(HistoryReplayTest, ReplayFromTheHistoryPopupMatchesTheLiveDeal) {
         ASSERT_TRUE(client.RunUntil(
             [&] { return !replayEnd.empty(); }, kWatchdogMillis,
             [&] {
-                if (replayEndedAt >= 0 && replay->now() - replayEndedAt >= kSettle) {
-                    replayEnd = Drawn(replay->screen());
-                    replayEndedAt = -1;
-                }
                 if (!shot && replay->next() * 2 > replay->size()) {
                     shot = true;
                     Tap(app.handHistoryView.replayControls->Find("replayPlayBtn"));  // pause mid-deal

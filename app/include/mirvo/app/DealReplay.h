@@ -47,8 +47,9 @@ class DealReplay {
     void SetSpeed(int speed);
     int speed() const { return speed_; }
     std::size_t next() const { return next_; }
-    // The replay's clock.
+    // The replay's clock, and the loop that runs on it (its timers fire at their exact replay time).
     double now() const { return clock_.now; }
+    MainLoop& loop() const { return *loop_; }
     std::size_t size() const { return events_.size(); }
     bool finished() const { return next_ >= events_.size(); }
     const Json& summary() const { return summary_; }

@@ -140,6 +140,13 @@ void SocketManager::Transition(ConnectionState next) {
     }
 }
 
+template <class Fn>
+void SocketManager::PostFromTransport(std::uint64_t attempt, Fn fn) {
+    loop_.Post([this, alive = std::weak_ptr<int>(life_), attempt, fn = std::move(fn)] {
+        if (!alive.expired() && attempt == attempt_) fn();
+    });
+}
+
 void SocketManager::EnterConnecting() {
     DropTransport();
     const std::uint64_t attempt = ++attempt_;
@@ -150,32 +157,27 @@ void SocketManager::EnterConnecting() {
         });
         return;
     }
-    // Transport callbacks are re-posted onto the main loop; those of a replaced transport are dropped.
-    const auto post = [this, alive = std::weak_ptr<int>(life_), attempt](std::function<void()> fn) {
-        loop_.Post([this, alive, attempt, fn = std::move(fn)] {
-            if (!alive.expired() && attempt == attempt_) fn();
-        });
-    };
+    // Transport callbacks are re-posted onto the main loop; those of a replaced transport are dropped. Each
+    // captures only [this, attempt], small enough for its std::function to hold without an allocation.
     WebSocketTransport::Callbacks callbacks;
-    callbacks.onOpen = [this, post] { post([this] { OnTransportOpen(); }); };
-    callbacks.onText = [this, alive = std::weak_ptr<int>(life_), attempt](std::string text) {
-        loop_.Post([this, alive, attempt, text = std::move(text)] {
-            if (!alive.expired() && attempt == attempt_) OnTransportText(text);
-        });
+    callbacks.onOpen = [this, attempt] { PostFromTransport(attempt, [this] { OnTransportOpen(); }); };
+    callbacks.onText = [this, attempt](std::string text) {
+        PostFromTransport(attempt, [this, text = std::move(text)] { OnTransportText(text); });
     };
-    callbacks.onBinary = [this, post](std::string bytes) {
-        post([this, size = bytes.size()] {
+    callbacks.onBinary = [this, attempt](std::string bytes) {
+        PostFromTransport(attempt, [this, size = bytes.size()] {
             Log([&] {
                 return "socket.io: dropped binary frame of " + std::to_string(size) +
                        " bytes: binary not supported";
             });
         });
     };
-    callbacks.onClose = [this, post](int code, std::string reason) {
-        post([this, code, reason = std::move(reason)] { OnTransportClose(code, reason); });
+    callbacks.onClose = [this, attempt](int code, std::string reason) {
+        PostFromTransport(attempt,
+                          [this, code, reason = std::move(reason)] { OnTransportClose(code, reason); });
     };
-    callbacks.onError = [this, post](std::string message) {
-        post([this, message = std::move(message)] { OnTransportError(message); });
+    callbacks.onError = [this, attempt](std::string message) {
+        PostFromTransport(attempt, [this, message = std::move(message)] { OnTransportError(message); });
     };
     transport_->SetCallbacks(std::move(callbacks));
     loop_.Invoke(this, "connect-timeout", options_.timeoutMs / 1000.0,

@@ -275,6 +275,9 @@ class SocketManager {
     void Heartbeat();
     void ReconnectTimerFired();
 
+    // Runs `fn` on the next tick unless the transport of `attempt` was replaced or the manager destroyed.
+    template <class Fn>
+    void PostFromTransport(std::uint64_t attempt, Fn fn);
     void OnTransportOpen();
     void OnTransportText(const std::string& text);
     void OnTransportClose(int code, const std::string& reason);

@@ -1,5 +1,7 @@
 #include "mirvo/protocol/SocketIo.h"
 
+#include <exception>
+
 namespace mirvo::protocol {
 
 const char* ToString(PacketType type) {
@@ -66,22 +68,26 @@ std::optional<Error> CheckPayload(PacketType type, const std::optional<Json>& da
     return bad("unknown");
 }
 
-std::optional<Error> CheckNamespace(const Packet& p) {
-    if (p.nsp.empty() || p.nsp.front() != '/') {
+std::optional<Error> CheckNamespace(PacketType type, std::string_view nsp, std::string_view query) {
+    if (nsp.empty() || nsp.front() != '/') {
         return MakeError(ErrorCode::BadNamespace, "namespace must start with '/'");
     }
-    if (p.nsp.find_first_of(",?") != std::string::npos) {
+    if (nsp.find_first_of(",?") != std::string_view::npos) {
         return MakeError(ErrorCode::BadNamespace, "namespace must not contain ',' or '?'");
     }
-    if (!p.query.empty()) {
-        if (p.type != PacketType::Connect) {
+    if (!query.empty()) {
+        if (type != PacketType::Connect) {
             return MakeError(ErrorCode::BadNamespace, "only CONNECT may carry a query");
         }
-        if (p.query.find(',') != std::string::npos) {
+        if (query.find(',') != std::string_view::npos) {
             return MakeError(ErrorCode::BadNamespace, "query must not contain ','");
         }
     }
     return std::nullopt;
+}
+
+std::optional<Error> CheckNamespace(const Packet& p) {
+    return CheckNamespace(p.type, p.nsp, p.query);
 }
 
 }  // namespace
@@ -304,29 +310,99 @@ Result<Frame> DecodeFrame(std::string_view frame, const Limits& limits) {
     return out;
 }
 
+namespace {
+
+// Appends `value` as DumpJson writes it. False when the serializer threw (DumpJson then writes "null").
+bool AppendJson(std::string& out, const Json& value) {
+    try {
+        nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                  Json::error_handler_t::replace);
+        writer.dump(value, false, false, 0);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Appends `text` as a JSON string when it needs no escaping; false otherwise.
+bool AppendPlainString(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+    }
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
+    return true;
+}
+
+// "4", the packet type, the namespace unless the root, and the ack id: a message frame up to its payload.
+std::string MessageHead(PacketType type, std::string_view nsp, std::optional<std::uint64_t> ackId,
+                        std::size_t payloadHint) {
+    std::string out;
+    out.reserve(3 + nsp.size() + 20 + payloadHint);
+    out.push_back(static_cast<char>('0' + static_cast<int>(EngineType::Message)));
+    out.push_back(static_cast<char>('0' + static_cast<int>(type)));
+    if (nsp != "/") {
+        out.append(nsp);
+        out.push_back(',');
+    }
+    if (ackId) out += std::to_string(*ackId);
+    return out;
+}
+
+std::optional<Error> CheckFrameSize(const std::string& frame, const Limits& limits) {
+    if (frame.size() <= limits.maxFrameBytes) return std::nullopt;
+    return MakeError(ErrorCode::FrameTooLarge, "frame of " + std::to_string(frame.size()) +
+                                                   " bytes exceeds " + std::to_string(limits.maxFrameBytes));
+}
+
+// As EncodeMessageFrame of the packet, for the builders' fast path when the serializer threw.
+Result<std::string> EncodeThroughPacket(PacketType type, std::string_view nsp,
+                                        std::optional<std::uint64_t> ackId, Json data, const Limits& limits) {
+    Packet p;
+    p.type = type;
+    p.nsp = std::string(nsp);
+    p.ackId = ackId;
+    p.data = std::move(data);
+    return EncodeMessageFrame(p, limits);
+}
+
+}  // namespace
+
+// The frame is written in one string; the checks and the text are those of EncodeMessageFrame.
 Result<std::string> EventFrame(std::string_view nsp, std::string_view name, const Json& args,
                                std::optional<std::uint64_t> ackId, const Limits& limits) {
     if (!args.is_array()) return MakeError(ErrorCode::InvalidPayload, "event arguments must be an array");
-    Packet p;
-    p.type = PacketType::Event;
-    p.nsp = std::string(nsp);
-    p.ackId = ackId;
-    Json data = Json::array();
-    data.push_back(std::string(name));
-    for (const auto& a : args) data.push_back(a);
-    p.data = std::move(data);
-    return EncodeMessageFrame(p, limits);
+    if (auto err = CheckNamespace(PacketType::Event, nsp, {})) return *err;
+    if (ackId && *ackId > kMaxAckId) return MakeError(ErrorCode::BadAckId, "ack id out of range");
+    std::string out = MessageHead(PacketType::Event, nsp, ackId, name.size() + 16);
+    out.push_back('[');
+    bool written = AppendPlainString(out, name) || AppendJson(out, Json(std::string(name)));
+    for (const auto& a : args) {
+        if (!written) break;
+        out.push_back(',');
+        written = AppendJson(out, a);
+    }
+    if (!written) {
+        Json data = Json::array();
+        data.push_back(std::string(name));
+        for (const auto& a : args) data.push_back(a);
+        return EncodeThroughPacket(PacketType::Event, nsp, ackId, std::move(data), limits);
+    }
+    out.push_back(']');
+    if (auto err = CheckFrameSize(out, limits)) return *err;
+    return out;
 }
 
 Result<std::string> AckFrame(std::string_view nsp, std::uint64_t ackId, const Json& args,
                              const Limits& limits) {
     if (!args.is_array()) return MakeError(ErrorCode::InvalidPayload, "ack arguments must be an array");
-    Packet p;
-    p.type = PacketType::Ack;
-    p.nsp = std::string(nsp);
-    p.ackId = ackId;
-    p.data = args;
-    return EncodeMessageFrame(p, limits);
+    if (auto err = CheckNamespace(PacketType::Ack, nsp, {})) return *err;
+    if (ackId > kMaxAckId) return MakeError(ErrorCode::BadAckId, "ack id out of range");
+    std::string out = MessageHead(PacketType::Ack, nsp, ackId, 16);
+    if (!AppendJson(out, args)) return EncodeThroughPacket(PacketType::Ack, nsp, ackId, args, limits);
+    if (auto err = CheckFrameSize(out, limits)) return *err;
+    return out;
 }
 
 Result<std::string> ConnectFrame(std::string_view nsp, std::string_view query, std::optional<Json> data) {

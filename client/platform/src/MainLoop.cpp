@@ -201,10 +201,14 @@ void MainLoop::RunTimers() {
 
 void MainLoop::Tick() {
     if (!posted_.empty()) {
+        // The two buffers trade places, so posting reuses their storage instead of growing a new one.
         auto work = std::move(posted_);
+        posted_ = std::move(spare_);
         posted_.clear();
         ++changes_;
         for (auto& fn : work) Guard(fn);
+        work.clear();
+        if (work.capacity() > spare_.capacity()) spare_ = std::move(work);
     }
     RunTimers();
     const double now = Now();

@@ -22,8 +22,9 @@ void Require(bool condition, const char* what) {
 constexpr std::size_t kQueueCap = 6;
 constexpr std::size_t kAckCap = 5;
 
-// Frames a server plausibly sends, so the script reaches deep states quickly.
-const char* const kCanned[] = {
+// Frames a server plausibly sends, so the script reaches deep states quickly (strings built once, not per
+// use).
+const std::string kCanned[] = {
     "40",
     "40/t,",
     "41/t,",

@@ -393,6 +393,23 @@ TEST(SocketIoEncode, BuildersProduceTheWireForm) {
               "42[\"e\",\"a\xef\xbf\xbd\"]");
 }
 
+// The builders write the frame themselves; it must be the packet encoder's text, escaped names included.
+TEST(SocketIoEncode, BuildersMatchThePacketEncoder) {
+    const Json args = Json::array({1.5, "q\"\\\n", Json::parse(R"({"b":[null,true],"a":{}})"), "ok\xc3"});
+    for (const std::string name :
+         {"plain", "quo\"te", "back\\slash", "tab\t", "ctl\x01", "del\x7f", "ગુજરાતી", "bad\xff", ""}) {
+        for (const std::optional<std::uint64_t> ack :
+             {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{7}}) {
+            Json data = Json::array({name});
+            for (const auto& a : args) data.push_back(a);
+            const auto expected = EncodeMessageFrame(Packet{PacketType::Event, "/t", "", ack, data});
+            EXPECT_EQ(EventFrame("/t", name, args, ack).value(), expected.value()) << name;
+        }
+    }
+    const auto expected = EncodeMessageFrame(Packet{PacketType::Ack, "/t", "", 9, args});
+    EXPECT_EQ(AckFrame("/t", 9, args).value(), expected.value());
+}
+
 TEST(SocketIoEncode, RefusesWhatADecoderWouldRefuse) {
     const auto code = [](const Result<std::string>& r) {
         return r.ok() ? std::optional<ErrorCode>{} : r.error().code;

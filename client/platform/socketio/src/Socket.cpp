@@ -9,6 +9,11 @@
 
 namespace mirvo::socketio {
 
+namespace {
+// Room for the listeners a socket usually has, taken with the first one.
+constexpr std::size_t kListenerReserve = 16;
+}  // namespace
+
 bool IsReservedEvent(std::string_view name) {
     static const std::array<std::string_view, 13> reserved = {
         "connect",   "connect_error",     "connect_timeout",  "connecting",      "disconnect",   "error",
@@ -23,8 +28,12 @@ bool IsReservedEvent(std::string_view name) {
 Socket::Socket(SocketManager* manager, std::string nsp, std::string query)
     : manager_(manager), nsp_(std::move(nsp)), query_(std::move(query)) {}
 
-void Socket::Log(const std::string& line) const {
-    if (manager_) manager_->Log(line);
+bool Socket::Logging() const {
+    return manager_ && manager_->log_;
+}
+
+void Socket::Write(std::string_view line) const {
+    if (Logging()) manager_->log_->Write(line);
 }
 
 void Socket::Connect() {
@@ -70,26 +79,32 @@ bool Socket::Emit(std::string_view event, Json args, AckCallback onAck) {
 bool Socket::EmitPacket(std::string_view event, Json args, AckCallback onAck) {
     if (!manager_) return false;
     if (IsReservedEvent(event)) {
-        Log("socket.io: refused to emit reserved event \"" + std::string(event) + "\"");
+        Log([&] { return "socket.io: refused to emit reserved event \"" + std::string(event) + "\""; });
         return false;
     }
     if (!connected_ && queue_.size() >= manager_->options_.maxQueuedEmits) {
-        Log("socket.io: emit queue of " + nsp_ + " full, dropped \"" + std::string(event) + "\"");
+        Log([&] {
+            return "socket.io: emit queue of " + nsp_ + " full, dropped \"" + std::string(event) + "\"";
+        });
         return false;
     }
     std::optional<std::uint64_t> ackId;
     if (onAck) ackId = nextAckId_;
     auto frame = protocol::EventFrame(nsp_, event, args, ackId, manager_->sendLimits_);
     if (!frame) {
-        Log("socket.io: dropped emit \"" + std::string(event) + "\" on " + nsp_ + ": " +
-            frame.error().message);
+        Log([&] {
+            return "socket.io: dropped emit \"" + std::string(event) + "\" on " + nsp_ + ": " +
+                   frame.error().message;
+        });
         return false;
     }
     if (ackId) {
         ++nextAckId_;
         if (acks_.size() >= std::max<std::size_t>(1, manager_->options_.maxPendingAcks)) {
-            Log("socket.io: ack " + std::to_string(acks_.begin()->first) + " on " + nsp_ +
-                " still unanswered, forgotten");
+            Log([&] {
+                return "socket.io: ack " + std::to_string(acks_.begin()->first) + " on " + nsp_ +
+                       " still unanswered, forgotten";
+            });
             acks_.erase(acks_.begin());
         }
         acks_[*ackId] = PendingAck{std::move(onAck), connected_};
@@ -104,12 +119,14 @@ bool Socket::EmitPacket(std::string_view event, Json args, AckCallback onAck) {
 
 int Socket::On(std::string event, Listener listener) {
     const int id = nextListenerId_++;
+    if (listeners_.empty()) listeners_.reserve(kListenerReserve);
     listeners_.push_back(Entry{id, std::move(event), std::move(listener), nullptr});
     return id;
 }
 
 int Socket::OnRaw(std::string event, RawListener listener) {
     const int id = nextListenerId_++;
+    if (listeners_.empty()) listeners_.reserve(kListenerReserve);
     listeners_.push_back(
         Entry{id, std::move(event), nullptr,
               listener ? std::make_shared<const RawListener>(std::move(listener)) : nullptr});
@@ -147,7 +164,7 @@ void Socket::Invoke(const Listener& listener, const SocketEvent& event) {
         failure = "unknown exception";
     }
     if (failure.empty()) return;
-    Log("socket.io: listener of \"" + event.name + "\" on " + nsp_ + " threw: " + failure);
+    Log([&] { return "socket.io: listener of \"" + event.name + "\" on " + nsp_ + " threw: " + failure; });
     if (!firingError_) {
         firingError_ = true;
         Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", failure}}}));
@@ -160,7 +177,9 @@ std::optional<protocol::Error> RawSocketEvent::Finish() const {
 }
 
 void Socket::LogDropped(const protocol::Error& error, std::string_view frame) const {
-    Log("socket.io: dropped packet (" + detail::Describe(error) + "): " + detail::Excerpt(frame));
+    Log([&] {
+        return "socket.io: dropped packet (" + detail::Describe(error) + "): " + detail::Excerpt(frame);
+    });
 }
 
 bool Socket::InvokeRaw(const RawListener& listener, RawSocketEvent& event, std::string_view frame) {
@@ -180,7 +199,9 @@ bool Socket::InvokeRaw(const RawListener& listener, RawSocketEvent& event, std::
         return false;
     }
     if (failure.empty()) return true;
-    Log("socket.io: listener of \"" + std::string(event.name) + "\" on " + nsp_ + " threw: " + failure);
+    Log([&] {
+        return "socket.io: listener of \"" + std::string(event.name) + "\" on " + nsp_ + " threw: " + failure;
+    });
     if (!firingError_) {
         firingError_ = true;
         Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", failure}}}));
@@ -192,7 +213,7 @@ bool Socket::InvokeRaw(const RawListener& listener, RawSocketEvent& event, std::
 void Socket::HandleConnect() {
     if (!active_) return;
     if (connected_) {
-        Log("socket.io: duplicate connect for " + nsp_ + " ignored");
+        Log([&] { return "socket.io: duplicate connect for " + nsp_ + " ignored"; });
         return;
     }
     auto self = shared_from_this();
@@ -200,7 +221,7 @@ void Socket::HandleConnect() {
     // Emits made while disconnected go first, in the order they were made.
     while (!queue_.empty() && connected_ && manager_) {
         Queued q = std::move(queue_.front());
-        queue_.pop_front();
+        queue_.erase(queue_.begin());
         if (q.ackId) {
             if (auto it = acks_.find(*q.ackId); it != acks_.end()) it->second.sent = true;
         }
@@ -209,7 +230,7 @@ void Socket::HandleConnect() {
     Fire(kConnect, Json::array());
     while (!received_.empty() && connected_) {
         Early e = std::move(received_.front());
-        received_.pop_front();
+        received_.erase(received_.begin());
         HandleEventText(e.json, e.ackId, e.json);
     }
 }
@@ -225,7 +246,9 @@ void Socket::DropSentAcks() {
         }
     }
     if (dropped > 0)
-        Log("socket.io: " + std::to_string(dropped) + " unanswered acks on " + nsp_ + " dropped");
+        Log([&] {
+            return "socket.io: " + std::to_string(dropped) + " unanswered acks on " + nsp_ + " dropped";
+        });
 }
 
 void Socket::HandleClose(const char* reason) {
@@ -249,7 +272,9 @@ std::function<void(Json)> Socket::MakeAck(std::uint64_t id) {
         if (frame) {
             socket->manager_->SendFrame(*frame);
         } else {
-            socket->Log("socket.io: dropped ack " + std::to_string(id) + ": " + frame.error().message);
+            socket->Log([&] {
+                return "socket.io: dropped ack " + std::to_string(id) + ": " + frame.error().message;
+            });
         }
     };
 }
@@ -275,7 +300,9 @@ void Socket::HandleEventText(std::string_view json, std::optional<std::uint64_t>
     }
     if (IsReservedEvent(name)) {
         if (auto err = payload.Finish()) return LogDropped(*err, frame);
-        Log("socket.io: dropped server event with reserved name \"" + std::string(name) + "\"");
+        Log([&] {
+            return "socket.io: dropped server event with reserved name \"" + std::string(name) + "\"";
+        });
         return;
     }
     if (!connected_) {
@@ -283,7 +310,7 @@ void Socket::HandleEventText(std::string_view json, std::optional<std::uint64_t>
         if (received_.size() < manager_->options_.maxQueuedEmits) {
             received_.push_back(Early{std::string(json), ackId});
         } else {
-            Log("socket.io: dropped early event \"" + std::string(name) + "\" on " + nsp_);
+            Log([&] { return "socket.io: dropped early event \"" + std::string(name) + "\" on " + nsp_; });
         }
         return;
     }
@@ -355,7 +382,10 @@ void Socket::HandleEventText(std::string_view json, std::optional<std::uint64_t>
 void Socket::HandleAck(const protocol::Packet& packet) {
     const auto it = acks_.find(*packet.ackId);
     if (it == acks_.end()) {
-        Log("socket.io: dropped ack " + std::to_string(*packet.ackId) + " on " + nsp_ + ": no such emit");
+        Log([&] {
+            return "socket.io: dropped ack " + std::to_string(*packet.ackId) + " on " + nsp_ +
+                   ": no such emit";
+        });
         return;
     }
     auto callback = std::move(it->second.callback);
@@ -365,10 +395,10 @@ void Socket::HandleAck(const protocol::Packet& packet) {
     try {
         callback(*packet.data);
     } catch (const std::exception& e) {
-        Log("socket.io: ack callback on " + nsp_ + " threw: " + e.what());
+        Log([&] { return "socket.io: ack callback on " + nsp_ + " threw: " + e.what(); });
         Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", e.what()}}}));
     } catch (...) {
-        Log("socket.io: ack callback on " + nsp_ + " threw");
+        Log([&] { return "socket.io: ack callback on " + nsp_ + " threw"; });
         Fire(kError, Json::array({Json{{"kind", kErrorHandler}, {"message", "unknown exception"}}}));
     }
 }

@@ -50,7 +50,9 @@ SocketManager::SocketManager(MainLoop& loop, TransportFactory factory, std::stri
                options_.random01 ? options_.random01 : DefaultRandom()) {
     for (const auto& [key, value] : options_.query) {
         if (BuildHandshakeUrl("", "/", {{key, value}}) == BuildHandshakeUrl("", "/", {})) {
-            Log("socket.io: handshake query key \"" + key + "\" is reserved and was left out");
+            Log([&key = key] {
+                return "socket.io: handshake query key \"" + key + "\" is reserved and was left out";
+            });
         }
     }
     frameHook_ = loop_.AddFrameHook([this](double) { Heartbeat(); });
@@ -63,10 +65,6 @@ SocketManager::~SocketManager() {
     if (transport_) transport_->Close(1000, "");
     transport_.reset();
     for (auto& [nsp, socket] : sockets_) socket->manager_ = nullptr;
-}
-
-void SocketManager::Log(const std::string& line) const {
-    if (log_) log_->Write(line);
 }
 
 std::shared_ptr<Socket> SocketManager::socket(std::string_view nsp, std::string query) {
@@ -142,6 +140,13 @@ void SocketManager::Transition(ConnectionState next) {
     }
 }
 
+template <class Fn>
+void SocketManager::PostFromTransport(std::uint64_t attempt, Fn fn) {
+    loop_.Post([this, alive = std::weak_ptr<int>(life_), attempt, fn = std::move(fn)] {
+        if (!alive.expired() && attempt == attempt_) fn();
+    });
+}
+
 void SocketManager::EnterConnecting() {
     DropTransport();
     const std::uint64_t attempt = ++attempt_;
@@ -152,30 +157,27 @@ void SocketManager::EnterConnecting() {
         });
         return;
     }
-    // Transport callbacks are re-posted onto the main loop; those of a replaced transport are dropped.
-    const auto post = [this, alive = std::weak_ptr<int>(life_), attempt](std::function<void()> fn) {
-        loop_.Post([this, alive, attempt, fn = std::move(fn)] {
-            if (!alive.expired() && attempt == attempt_) fn();
-        });
-    };
+    // Transport callbacks are re-posted onto the main loop; those of a replaced transport are dropped. Each
+    // captures only [this, attempt], small enough for its std::function to hold without an allocation.
     WebSocketTransport::Callbacks callbacks;
-    callbacks.onOpen = [this, post] { post([this] { OnTransportOpen(); }); };
-    callbacks.onText = [this, alive = std::weak_ptr<int>(life_), attempt](std::string text) {
-        loop_.Post([this, alive, attempt, text = std::move(text)] {
-            if (!alive.expired() && attempt == attempt_) OnTransportText(text);
+    callbacks.onOpen = [this, attempt] { PostFromTransport(attempt, [this] { OnTransportOpen(); }); };
+    callbacks.onText = [this, attempt](std::string text) {
+        PostFromTransport(attempt, [this, text = std::move(text)] { OnTransportText(text); });
+    };
+    callbacks.onBinary = [this, attempt](std::string bytes) {
+        PostFromTransport(attempt, [this, size = bytes.size()] {
+            Log([&] {
+                return "socket.io: dropped binary frame of " + std::to_string(size) +
+                       " bytes: binary not supported";
+            });
         });
     };
-    callbacks.onBinary = [this, post](std::string bytes) {
-        post([this, size = bytes.size()] {
-            Log("socket.io: dropped binary frame of " + std::to_string(size) +
-                " bytes: binary not supported");
-        });
+    callbacks.onClose = [this, attempt](int code, std::string reason) {
+        PostFromTransport(attempt,
+                          [this, code, reason = std::move(reason)] { OnTransportClose(code, reason); });
     };
-    callbacks.onClose = [this, post](int code, std::string reason) {
-        post([this, code, reason = std::move(reason)] { OnTransportClose(code, reason); });
-    };
-    callbacks.onError = [this, post](std::string message) {
-        post([this, message = std::move(message)] { OnTransportError(message); });
+    callbacks.onError = [this, attempt](std::string message) {
+        PostFromTransport(attempt, [this, message = std::move(message)] { OnTransportError(message); });
     };
     transport_->SetCallbacks(std::move(callbacks));
     loop_.Invoke(this, "connect-timeout", options_.timeoutMs / 1000.0,
@@ -238,7 +240,7 @@ void SocketManager::DropTransport() {
 
 void SocketManager::ConnectFailed(const char* kind, const std::string& message) {
     if (state_ != ConnectionState::Connecting) return;
-    Log(std::string("socket.io: connection attempt failed (") + kind + "): " + message);
+    Log([&] { return std::string("socket.io: connection attempt failed (") + kind + "): " + message; });
     const bool wasReconnecting = reconnecting_;
     const bool exhausted = backoff_.attempts() >= options_.reconnectionAttempts;
     const bool retry = options_.reconnection && !exhausted;
@@ -256,7 +258,7 @@ void SocketManager::ConnectFailed(const char* kind, const std::string& message) 
 
 void SocketManager::ConnectionLost(const char* reason) {
     if (state_ != ConnectionState::Open) return;
-    Log(std::string("socket.io: connection lost: ") + reason);
+    Log([&] { return std::string("socket.io: connection lost: ") + reason; });
     const auto sockets = ActiveSockets();
     if (options_.reconnection) {
         reconnecting_ = true;
@@ -293,7 +295,7 @@ void SocketManager::Heartbeat() {
     if (now - lastPongMs_ > static_cast<double>(handshake_->pingTimeout)) {
         lastPongMs_ = now;
         std::weak_ptr<int> alive = life_;
-        Log("socket.io: no pong within " + std::to_string(handshake_->pingTimeout) + " ms");
+        Log([&] { return "socket.io: no pong within " + std::to_string(handshake_->pingTimeout) + " ms"; });
         ConnectionLost(kReasonPingTimeout);
         if (alive.expired()) return;
         if (onPongNotReceived) {
@@ -302,7 +304,9 @@ void SocketManager::Heartbeat() {
                 callback();
             } catch (const std::exception& e) {
                 if (!alive.expired())
-                    Log(std::string("socket.io: pong-not-received callback threw: ") + e.what());
+                    Log([&] {
+                        return std::string("socket.io: pong-not-received callback threw: ") + e.what();
+                    });
             } catch (...) {
                 if (!alive.expired()) Log("socket.io: pong-not-received callback threw");
             }
@@ -329,7 +333,9 @@ void SocketManager::OnTransportText(const std::string& text) {
         }
         auto head = protocol::DecodeFrameHead(text, options_.limits);
         if (!head) {
-            Log("socket.io: dropped packet (" + Describe(head.error()) + "): " + Excerpt(text));
+            Log([&] {
+                return "socket.io: dropped packet (" + Describe(head.error()) + "): " + Excerpt(text);
+            });
             return;
         }
         OnMessage(*head, text);
@@ -337,7 +343,7 @@ void SocketManager::OnTransportText(const std::string& text) {
     }
     auto frame = protocol::DecodeEngineFrame(text, options_.limits);
     if (!frame) {
-        Log("socket.io: dropped frame (" + Describe(frame.error()) + "): " + Excerpt(text));
+        Log([&] { return "socket.io: dropped frame (" + Describe(frame.error()) + "): " + Excerpt(text); });
         return;
     }
     switch (frame->type) {
@@ -377,7 +383,9 @@ void SocketManager::OnTransportText(const std::string& text) {
             }
             auto packet = protocol::DecodePacket(frame->data, options_.limits);
             if (!packet) {
-                Log("socket.io: dropped packet (" + Describe(packet.error()) + "): " + Excerpt(text));
+                Log([&] {
+                    return "socket.io: dropped packet (" + Describe(packet.error()) + "): " + Excerpt(text);
+                });
                 return;
             }
             OnPacket(std::move(packet).value());
@@ -394,7 +402,8 @@ void SocketManager::OnTransportClose(int code, const std::string& reason) {
         ConnectFailed(kErrorTransport,
                       "closed (" + std::to_string(code) + (reason.empty() ? "" : " " + reason) + ")");
     } else {
-        if (code != 1000) Log("socket.io: transport closed with " + std::to_string(code) + " " + reason);
+        if (code != 1000)
+            Log([&] { return "socket.io: transport closed with " + std::to_string(code) + " " + reason; });
         ConnectionLost(kReasonTransportClose);
     }
 }
@@ -403,7 +412,7 @@ void SocketManager::OnTransportError(const std::string& message) {
     if (state_ == ConnectionState::Connecting) {
         ConnectFailed(kErrorTransport, message);
     } else {
-        Log("socket.io: transport error: " + message);
+        Log([&] { return "socket.io: transport error: " + message; });
         ConnectionLost(kReasonTransportError);
     }
 }
@@ -419,7 +428,9 @@ void SocketManager::OnMessage(const protocol::FrameHead& head, std::string_view 
     }
     auto packet = protocol::ToPacket(head, options_.limits);
     if (!packet) {
-        Log("socket.io: dropped packet (" + Describe(packet.error()) + "): " + Excerpt(frame));
+        Log([&] {
+            return "socket.io: dropped packet (" + Describe(packet.error()) + "): " + Excerpt(frame);
+        });
         return;
     }
     OnPacket(std::move(packet).value());
@@ -432,14 +443,16 @@ void SocketManager::OnPacket(protocol::Packet packet) {
     if (packet.type == PacketType::Connect && packet.nsp == "/") rootJoined_ = true;
     if (!socket && packet.type == PacketType::Connect && packet.nsp != "/") {
         // Joined after the socket left (or never asked): leave again so the server does not keep it.
-        Log("socket.io: leaving namespace " + packet.nsp + " joined without a socket");
+        Log([&] { return "socket.io: leaving namespace " + packet.nsp + " joined without a socket"; });
         if (auto frame = protocol::DisconnectFrame(packet.nsp)) SendFrame(*frame);
         return;
     }
     if (!socket) {
         if (packet.type != PacketType::Connect || packet.nsp != "/") {
-            Log(std::string("socket.io: dropped ") + protocol::ToString(packet.type) + " for namespace " +
-                packet.nsp + " not joined");
+            Log([&] {
+                return std::string("socket.io: dropped ") + protocol::ToString(packet.type) +
+                       " for namespace " + packet.nsp + " not joined";
+            });
         }
         return;
     }
@@ -494,7 +507,7 @@ void SocketManager::JoinNamespace(Socket& socket) {
     if (socket.joinSentOn_ == attempt_) return;
     auto frame = protocol::ConnectFrame(socket.nsp_, socket.query_);
     if (!frame) {
-        Log("socket.io: cannot join " + socket.nsp_ + ": " + frame.error().message);
+        Log([&] { return "socket.io: cannot join " + socket.nsp_ + ": " + frame.error().message; });
         return;
     }
     socket.joinSentOn_ = attempt_;

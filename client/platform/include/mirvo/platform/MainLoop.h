@@ -110,6 +110,7 @@ class MainLoop {
     std::uint64_t nextSeq_ = 1;
     TimerId nextTimerId_ = 1;
     std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> spare_;  // emptied storage for posted_ (see Tick)
     std::vector<RoutineEntry> routines_;
     struct Hook {
         int id;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "mirvo/platform/Log.h"
@@ -186,7 +186,19 @@ class Socket : public std::enable_shared_from_this<Socket> {
     void HandleAck(const protocol::Packet& packet);
     void HandleError(const protocol::Packet& packet);
     void DropSentAcks();
-    void Log(const std::string& line) const;
+    // Writes a line to the manager's logger: `line` itself, or what `line()` returns, built only when there
+    // is a logger.
+    template <class Line>
+    void Log(Line&& line) const {
+        if (!Logging()) return;
+        if constexpr (std::is_invocable_v<Line&>) {
+            Write(line());
+        } else {
+            Write(line);
+        }
+    }
+    bool Logging() const;
+    void Write(std::string_view line) const;
 
     SocketManager* manager_;
     std::string nsp_;
@@ -198,8 +210,9 @@ class Socket : public std::enable_shared_from_this<Socket> {
     std::uint64_t joinSentOn_ = 0;  // the connection attempt on which this namespace's CONNECT went out
     std::uint64_t nextAckId_ = 0;
     std::map<std::uint64_t, PendingAck> acks_;
-    std::deque<Queued> queue_;
-    std::deque<Early> received_;  // server events that came before the namespace connect
+    // Vectors, not deques: most sockets never queue, and an empty vector allocates nothing.
+    std::vector<Queued> queue_;
+    std::vector<Early> received_;  // server events that came before the namespace connect
     std::vector<Entry> listeners_;
     int nextListenerId_ = 1;
     Listener unhandled_;
@@ -262,6 +275,9 @@ class SocketManager {
     void Heartbeat();
     void ReconnectTimerFired();
 
+    // Runs `fn` on the next tick unless the transport of `attempt` was replaced or the manager destroyed.
+    template <class Fn>
+    void PostFromTransport(std::uint64_t attempt, Fn fn);
     void OnTransportOpen();
     void OnTransportText(const std::string& text);
     void OnTransportClose(int code, const std::string& reason);
@@ -275,7 +291,16 @@ class SocketManager {
     std::vector<std::shared_ptr<Socket>> ActiveSockets() const;
     // Fires a connection event on every active socket. False when the manager was destroyed meanwhile.
     bool EmitAll(const char* name, const Json& args = Json::array());
-    void Log(const std::string& line) const;
+    // As Socket::Log.
+    template <class Line>
+    void Log(Line&& line) const {
+        if (!log_) return;
+        if constexpr (std::is_invocable_v<Line&>) {
+            log_->Write(line());
+        } else {
+            log_->Write(line);
+        }
+    }
     double NowMs() const { return loop_.Now() * 1000.0; }
 
     MainLoop& loop_;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "CardText.h"
 #include "FairDealLine.h"
 #include "mirvo/core/Format.h"
+#include "mirvo/model/TableState.h"
 
 namespace mirvo {
 
@@ -506,6 +508,14 @@ void PlayDriver::OnTableEvent(const std::string& name, const Json& p) {
         if (running) ++dealNo_;
         dealRunning_ = running;
         commitment_ = running ? bot::AnnouncedCommitment(name, p) : std::nullopt;
+        // A deal joined while it runs: its variation was announced before the bot came; the record names it.
+        if (const int id = std::atoi(model::DecodeTableState(p).value.variationCode.c_str());
+            running && id > 0) {
+            std::weak_ptr<bool> alive = alive_;
+            g_.loop().CallAfter(0, [this, alive, id, n = dealNo_] {
+                if (!alive.expired()) ReportVariation(n, id);
+            });
+        }
         std::string line = running ? "deal " + std::to_string(dealNo_) + " running;" : std::string("seats:");
         ForEachPlayer(record, [&](const std::string& id, const model::SeatUpdate& e) {
             line += " " + NameOf(id) + you(id) + " " + Money(e.balance.value_or(0));

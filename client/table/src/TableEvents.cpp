@@ -1,7 +1,9 @@
 // The table channel's events, each in one place: the table state updated with the model's pure functions,
 // then the screen and its parts asked to draw.
 
+#include <charconv>
 #include <cstdlib>
+#include <system_error>
 
 #include "mirvo/core/StoredKeys.h"
 #include "mirvo/model/TableUpdate.h"
@@ -40,6 +42,13 @@ void ViewGamePlayScreen::OnTableInit(const model::TableInitEvent& e) {
     fairDeal_->OnTableInit(e);
     SetTableLimits(e.state, true);
     RefreshGamePlayTableInitData();
+    // A deal joined while it runs: its "changedVariation" came before the user did; the record names it.
+    int variationId = 0;
+    const std::string& code = e.state.variationCode;
+    if (dealRuns && !code.empty() &&
+        std::from_chars(code.data(), code.data() + code.size(), variationId).ec == std::errc{} &&
+        variationId > 0)
+        variations_->RefreshChangedVariationData(model::ChangedVariationEvent{variationId});
     if (e.playerEntries > 0) {
         PlayerInitialization(e.state);
         if (dealRuns && Online()) DrawRunningDeal(held_, e.putIn);

@@ -62,10 +62,11 @@ class EchoClient {
         return Json::parse(found.substr(head.size() - 1));
     }
 
-    QWebSocket ws;
+    // The loop outlives the socket, whose close on destruction still calls the handlers above.
+    QEventLoop loop;
     std::vector<std::string> frames;
     bool closed = false;
-    QEventLoop loop;
+    QWebSocket ws;
 };
 
 struct EchoServer {

@@ -140,14 +140,15 @@ class RawSocket {
 
     std::string nsp_;
     std::string prefix_;  // "/table-N," or "" for the root namespace
-    QWebSocket ws_;
-    QTimer ping_;
     bool joined_ = false;
     bool closed_ = false;
     int lastAck_ = 0;
     std::map<int, Json> acks_;
     std::vector<std::pair<std::string, Json>> events_;
     std::vector<std::string> errors_;
+    // Last, so that its close on destruction finds every member above still alive.
+    QWebSocket ws_;
+    QTimer ping_;
 };
 
 }  // namespace mirvo::testing

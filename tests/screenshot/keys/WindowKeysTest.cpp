@@ -11,27 +11,17 @@
 #include <memory>
 #include <vector>
 
+#include "../WindowOnFakes.h"
 #include "mirvo/platform/qt/GameWindow.h"
 #include "mirvo/platform/testing/Fakes.h"
 
 namespace mirvo {
 namespace {
 
-class WindowKeysTest : public ::testing::Test {
+class WindowKeysTest : public testing::WindowOnFakes {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "keys_screenshot_test";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
     void SetUp() override {
-        QtDevice::Options o;
-        o.dataFolder = dataDir.path();
-        device = std::make_unique<QtDevice>(o);
-        window = std::make_unique<GameWindow>(assets, loop, *device);
-        window->resize(1280, 720);
+        WindowOnFakes::SetUp();
         root = Element::Create("root");
         root->anchorMin = {0, 0};
         root->anchorMax = {1, 1};
@@ -56,18 +46,8 @@ class WindowKeysTest : public ::testing::Test {
         e->input.emplace();
         return root->AddChild(std::move(e));
     }
-    QLineEdit* Editor() const {
-        for (QLineEdit* e : window->findChildren<QLineEdit*>())
-            if (e->isVisible()) return e;
-        return nullptr;
-    }
+    QLineEdit* Editor() const { return VisibleEditor(); }
 
-    QTemporaryDir dataDir;
-    testing::ManualClock clock;
-    MainLoop loop{clock};
-    AssetLibrary assets{QStringLiteral(MIRVO_BINARY_DIR "/assets")};
-    std::unique_ptr<QtDevice> device;
-    std::unique_ptr<GameWindow> window;
     Element::Ptr root;
     std::vector<KeyEvent> seen;
     bool useEscape = false;
